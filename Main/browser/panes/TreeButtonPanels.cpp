@@ -4,6 +4,7 @@
 #include "Main/browser/panes/TreeButtonCommands.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 
 namespace {
@@ -46,18 +47,47 @@ void CCollectionContainer::OpenMenu(const char* name, bool filter)
         target->ShowViewMenu(at);
 }
 
+// One button of the collection bar and what it does.
+struct CCollectionContainer::SCommand
+{
+    UINT id;
+    void (*run)(CCollectionContainer& bar);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CCollectionContainer::SCommand> CCollectionContainer::Commands()
+{
+    static constexpr SCommand kCommands[] = {
+        {kCollectionGroupMenu, [](CCollectionContainer& bar) { bar.OpenMenu("Class", false); }},
+        {kCollectionFilterMenu, [](CCollectionContainer& bar) { bar.OpenMenu("Filter", true); }},
+        {kCollectionNoCommand, [](CCollectionContainer&) {}},
+        {kCollectionDelete,
+         [](CCollectionContainer& bar) {
+             if (bar.m_pane)
+                 bar.m_pane->DeleteCurrentMedia();
+         }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the collection bar is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CCollectionContainer::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SCommand& command : Commands())
+        ids.push_back(command.id);
+    return ids;
+}
+
 BOOL CCollectionContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(wParam)) {
-    case kCollectionGroupMenu: OpenMenu("Class", false); return TRUE;
-    case kCollectionFilterMenu: OpenMenu("Filter", true); return TRUE;
-    case kCollectionNoCommand: return TRUE;
-    case kCollectionDelete:
-        if (m_pane)
-            m_pane->DeleteCurrentMedia();
-        return TRUE;
-    default: return CGraphPanel::OnCommand(wParam, lParam);
-    }
+    for (const SCommand& command : Commands())
+        if (command.id == LOWORD(wParam)) {
+            if (!command.available || command.available())
+                command.run(*this);
+            return TRUE;
+        }
+    return CGraphPanel::OnCommand(wParam, lParam);
 }
 
 CTagContainer::CTagContainer() : CGraphPanel("TagContr", kTagControls) {}
@@ -68,21 +98,45 @@ void CTagContainer::EnableAttach(int enable)
         attach->Enable(enable, 1);
 }
 
+// One command of the tag bar: what it does with the tag tree, and whether it can run (it needs a
+// tree); a command that cannot run is taken and does nothing.
+struct CTagContainer::SCommand
+{
+    UINT id;
+    void (*run)(CTagTreeView& tree);
+    bool (*available)(const CTagContainer& bar) = nullptr;
+};
+
+std::span<const CTagContainer::SCommand> CTagContainer::Commands()
+{
+    constexpr auto hasTree = [](const CTagContainer& bar) { return bar.target != nullptr; };
+    static constexpr SCommand kCommands[] = {
+        {kTagBarNewField, [](CTagTreeView& tree) { tree.OnNewField(); }, hasTree},
+        {kTagBarNewTag, [](CTagTreeView& tree) { tree.OnNewTag(); }, hasTree},
+        {kTagBarDelete, [](CTagTreeView& tree) { tree.OnDelete(); }, hasTree},
+        {kTagBarEdit, [](CTagTreeView& tree) { tree.OnEdit(); }, hasTree},
+        {kTagBarAttach, [](CTagTreeView& tree) { tree.AttachTag(-1, -1, -1); }, hasTree},
+        {kTagBarDetach, [](CTagTreeView& tree) { tree.DetachTag(-1, -1); }, hasTree},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the tag bar is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CTagContainer::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SCommand& command : Commands())
+        ids.push_back(command.id);
+    return ids;
+}
+
 BOOL CTagContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const UINT id = LOWORD(wParam);
-    if (id < kTagBarNewField || id > kTagBarDetach)
-        return CGraphPanel::OnCommand(wParam, lParam);
-    if (!target)
-        return TRUE;
-    switch (id) {
-    case kTagBarNewField: target->OnNewField(); break;
-    case kTagBarNewTag: target->OnNewTag(); break;
-    case kTagBarDelete: target->OnDelete(); break;
-    case kTagBarEdit: target->OnEdit(); break;
-    case kTagBarAttach: target->AttachTag(-1, -1, -1); break;
-    case kTagBarDetach: target->DetachTag(-1, -1); break;
-    default: break;
-    }
-    return TRUE;
+    for (const SCommand& command : Commands())
+        if (command.id == LOWORD(wParam)) {
+            if (!command.available || command.available(*this))
+                command.run(*target);
+            return TRUE;
+        }
+    return CGraphPanel::OnCommand(wParam, lParam);
 }

@@ -4,6 +4,8 @@
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/panes/RightPaneCommands.h"
+#include "Main/browser/panes/TreeButtonCommands.h"
+#include "Main/browser/panes/TreeButtonPanels.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 
@@ -67,6 +69,20 @@ TEST_F(PaneCommandTables, EveryFixPaneButtonIsOneRow)
     const std::set<UINT> buttons = LoadedButtons(pane.layout);
     ASSERT_EQ(buttons.size(), 11u) << "the seven tools and the four buttons below them";
     ExpectOneRowEach(buttons, CFixPane::CommandIds(), {});
+}
+
+// The bars above the left pane's tree: the tag bar has no Detach button and the collection bar
+// takes the tag bar's Delete number without doing anything.
+TEST_F(PaneCommandTables, EveryTreeBarButtonIsOneRow)
+{
+    CCollectionContainer collection(nullptr);
+    const std::set<UINT> collectionButtons = LoadedButtons(collection.layout);
+    ASSERT_EQ(collectionButtons.size(), 3u) << "Group, Show and Delete";
+    ExpectOneRowEach(collectionButtons, CCollectionContainer::CommandIds(), {kCollectionNoCommand});
+    CTagContainer tags;
+    const std::set<UINT> tagButtons = LoadedButtons(tags.layout);
+    ASSERT_EQ(tagButtons.size(), 5u) << "new field, new tag, delete, edit and attach";
+    ExpectOneRowEach(tagButtons, CTagContainer::CommandIds(), {kTagBarDetach});
 }
 
 // The canvas's menu in both its forms, and the strip's arrows, which the canvas makes itself.
