@@ -16,6 +16,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/DragSource.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
@@ -446,6 +447,14 @@ bool CTagTreeView::OnTreeKey(UINT key)
 
 void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
 {
+    CGraphMenuItemList items = ContextMenuItems(onItem);
+    POINT screen = point;
+    ClientToScreen(&screen);
+    TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
+}
+
+CGraphMenuItemList CTagTreeView::ContextMenuItems(bool onItem)
+{
     const bool selected = GetSelectedItem() != nullptr && onItem;
     const bool tagItem = selected && m_selectedTag >= 0 && m_selectedTag != 0xFFFF;
     CGraphMenuItemList items;
@@ -461,26 +470,55 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
     add(kTagMenuDetach, "Detach Tag", tagItem);
     items.push_back(std::make_unique<CGraphMenuItem>(1));
     add(kTagMenuHelp, UiText(kHelpMenuText).c_str(), true);
-    POINT screen = point;
-    ClientToScreen(&screen);
-    TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
+    return items;
+}
+
+// One command of the panel's menu: what it does, and whether it can run here at all (null:
+// always).
+struct CTagTreeView::SCommand
+{
+    UINT id;
+    void (*run)(CTagTreeView& view);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CTagTreeView::SCommand> CTagTreeView::Commands()
+{
+    // In the menu's order.
+    static constexpr SCommand kCommands[] = {
+        {kTagMenuNewField, [](CTagTreeView& view) { view.OnNewField(); }},
+        {kTagMenuNewTag, [](CTagTreeView& view) { view.OnNewTag(); }},
+        {kTagMenuDelete, [](CTagTreeView& view) { view.OnDelete(); }},
+        {kTagMenuEdit, [](CTagTreeView& view) { view.OnEdit(); }},
+        {kTagMenuAttach, [](CTagTreeView& view) { view.AttachTag(-1, -1, -1); }},
+        {kTagMenuDetach, [](CTagTreeView& view) { view.DetachTag(-1, -1); }},
+        {kTagMenuHelp,
+         [](CTagTreeView&) {
+             if (IBrowserHost* host = BrowserHost())
+                 host->ShowHelp(kTagPanelHelpTopic);
+         }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the tag panel's menu is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CTagTreeView::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SCommand& command : Commands())
+        ids.push_back(command.id);
+    return ids;
 }
 
 BOOL CTagTreeView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(wParam)) {
-    case kTagMenuNewField: OnNewField(); return TRUE;
-    case kTagMenuNewTag: OnNewTag(); return TRUE;
-    case kTagMenuDelete: OnDelete(); return TRUE;
-    case kTagMenuEdit: OnEdit(); return TRUE;
-    case kTagMenuAttach: AttachTag(-1, -1, -1); return TRUE;
-    case kTagMenuDetach: DetachTag(-1, -1); return TRUE;
-    case kTagMenuHelp:
-        if (IBrowserHost* host = BrowserHost())
-            host->ShowHelp(kTagPanelHelpTopic);
-        return TRUE;
-    default: return CTreeCtrl::OnCommand(wParam, lParam);
-    }
+    for (const SCommand& command : Commands())
+        if (command.id == LOWORD(wParam)) {
+            if (!command.available || command.available())
+                command.run(*this);
+            return TRUE;
+        }
+    return CTreeCtrl::OnCommand(wParam, lParam);
 }
 
 bool CTagTreeView::Ask(const char* text)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST_F(TagPanelTest, TagBarAndMenuReachTheTreesCommands)
     EXPECT_NE(view->FindItem(people, anna), nullptr);
     bar.DestroyWindow();
     SetSkinLayoutFolder(nullptr);
+}
+
+// Every item of the panel's menu is carried out by exactly one row of its command table, and every
+// row stands for an item.
+TEST_F(TagPanelTest, EveryMenuItemIsOneRowOfTheCommandTable)
+{
+    MakeView();
+    view->SelectItem(view->FindItem(people, anna));
+    std::vector<UINT> items;
+    for (const auto& item : view->ContextMenuItems(true))
+        if (!item->separator)
+            items.push_back(static_cast<UINT>(item->commandId));
+    ASSERT_EQ(items.size(), 7u);
+    const std::vector<UINT> rows = CTagTreeView::CommandIds();
+    for (UINT item : items)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), item), 1) << item;
+    for (UINT row : rows)
+        EXPECT_EQ(std::count(items.begin(), items.end(), row), 1) << row;
 }
 
 // The levels the pane recorded when it switched to the tags come back after a value of a grouping
