@@ -240,7 +240,7 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
     default: break;
     }
     // The remaining ids of the menus' range and the submenu rows do nothing here.
-    return id >= 2024 && id <= 2079 ? 1 : 0;
+    return id >= kCmdAddToStoryboard && id <= kCmdBackToVideo ? 1 : 0;
 }
 
 void CBrowseViewBase::AddSelectionToStoryboard()
