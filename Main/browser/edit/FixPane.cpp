@@ -1,5 +1,6 @@
 #include "Main/browser/edit/FixPane.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/NumberEdit.h"
 #include "Main/browser/edit/PictureEditHost.h"
@@ -610,22 +611,18 @@ static_assert(HasDistinctIds(kFixCommands), "a command of the fix pane is given 
 
 std::vector<UINT> CFixPane::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SFixCommand& command : kFixCommands)
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds<SFixCommand>(kFixCommands);
 }
 
 BOOL CFixPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    for (const SFixCommand& command : kFixCommands)
-        if (command.id == id) {
-            if (!command.available || command.available())
-                command.run(*this, id);
-            return TRUE;
-        }
+    if (const SFixCommand* command = FindCommandRow<SFixCommand>(kFixCommands, id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
+        return TRUE;
+    }
     if (id >= kFixPaneFirstRadio && id <= kFixPaneLastRadio) {
         OnRatioRadio(id);
         return TRUE;

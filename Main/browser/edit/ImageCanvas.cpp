@@ -1,5 +1,6 @@
 #include "Main/browser/edit/ImageCanvas.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/edit/CanvasGeometry.h"
 #include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/FixSaveDlg.h"
@@ -1223,21 +1224,17 @@ std::span<const CImageCanvas::SCommand> CImageCanvas::Commands()
 
 std::vector<UINT> CImageCanvas::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SCommand& command : Commands())
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds(Commands());
 }
 
 BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    for (const SCommand& command : Commands())
-        if (command.id == id) {
-            if (!command.available || command.available())
-                command.run(*this, id);
-            return TRUE;
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
+        return TRUE;
+    }
     if (id >= kCanvasFirstZoomStep && id < kCanvasFirstZoomStep + kCanvasZoomSteps) {
         SetZoomIndex(static_cast<int>(id - kCanvasFirstZoomStep));
         return TRUE;

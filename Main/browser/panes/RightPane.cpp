@@ -1,6 +1,7 @@
 #include "Main/browser/panes/RightPane.h"
 
 #include "Main/browser/commands/BrowserNameServices.h"
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/dialogs/ThumbLayoutDlg.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixPane.h"
@@ -317,10 +318,7 @@ std::span<const CRightPane::SCommand> CRightPane::Commands()
 
 std::vector<UINT> CRightPane::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SCommand& command : Commands())
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds(Commands());
 }
 
 void CRightPane::OnModeButton(UINT id)
@@ -336,12 +334,11 @@ void CRightPane::OnModeButton(UINT id)
 BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    for (const SCommand& command : Commands())
-        if (command.id == id) {
-            if (!command.available || command.available())
-                command.run(*this, id);
-            return TRUE;
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
+        return TRUE;
+    }
     if (id >= kRightPaneFirstLayout && id <= kRightPaneLastLayout) {
         // A layout made for the art album shows the album pages.
         if (IsArtAlbumLayout(static_cast<int>(id - kRightPaneFirstLayout)))

@@ -1,5 +1,6 @@
 #include "Main/browser/panes/TreeButtonPanels.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/TreeButtonCommands.h"
 #include "Main/browser/tags/TagTreeView.h"
@@ -73,20 +74,16 @@ std::span<const CCollectionContainer::SCommand> CCollectionContainer::Commands()
 
 std::vector<UINT> CCollectionContainer::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SCommand& command : Commands())
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds(Commands());
 }
 
 BOOL CCollectionContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    for (const SCommand& command : Commands())
-        if (command.id == LOWORD(wParam)) {
-            if (!command.available || command.available())
-                command.run(*this);
-            return TRUE;
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available())
+            command->run(*this);
+        return TRUE;
+    }
     return CGraphPanel::OnCommand(wParam, lParam);
 }
 
@@ -124,19 +121,15 @@ std::span<const CTagContainer::SCommand> CTagContainer::Commands()
 
 std::vector<UINT> CTagContainer::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SCommand& command : Commands())
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds(Commands());
 }
 
 BOOL CTagContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    for (const SCommand& command : Commands())
-        if (command.id == LOWORD(wParam)) {
-            if (!command.available || command.available(*this))
-                command.run(*target);
-            return TRUE;
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available(*this))
+            command->run(*target);
+        return TRUE;
+    }
     return CGraphPanel::OnCommand(wParam, lParam);
 }

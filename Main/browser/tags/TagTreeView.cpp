@@ -1,6 +1,7 @@
 #include "Main/browser/tags/TagTreeView.h"
 
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/CurrentListSelection.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
@@ -504,20 +505,16 @@ std::span<const CTagTreeView::SCommand> CTagTreeView::Commands()
 
 std::vector<UINT> CTagTreeView::CommandIds()
 {
-    std::vector<UINT> ids;
-    for (const SCommand& command : Commands())
-        ids.push_back(command.id);
-    return ids;
+    return CommandTableIds(Commands());
 }
 
 BOOL CTagTreeView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    for (const SCommand& command : Commands())
-        if (command.id == LOWORD(wParam)) {
-            if (!command.available || command.available())
-                command.run(*this);
-            return TRUE;
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available())
+            command->run(*this);
+        return TRUE;
+    }
     return CTreeCtrl::OnCommand(wParam, lParam);
 }
 
