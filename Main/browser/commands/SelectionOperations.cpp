@@ -3,6 +3,7 @@
 // removable disk or the disc staging folder. Each works on the selected ids taken at its start.
 
 #include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/items/MediaItemList.h"
@@ -348,23 +349,23 @@ int CMediaItemList::AddTagToSelection(CWnd* parent)
 
 int CMediaItemList::OnTagMenuCommand(unsigned id)
 {
-    if (id < 3024 || id > 5023)
+    if (id < kCmdFirstAddTag || id > kCmdLastRemoveTag)
         return 0;
     const CMediaIdList list = GetSelectedIds();
     if (list.empty() || !m_library)
         return 0;
     int field = -1;
     int tag = -1;
-    if (id < 4024) {
-        const std::size_t submenu = (id - 3024) / 50;
+    if (id < kCmdFirstRemoveTag) {
+        const std::size_t submenu = (id - kCmdFirstAddTag) / 50;
         if (submenu < tagMenuFields.size()) {
             field = tagMenuFields[submenu];
-            tag = static_cast<int>((id - 3024) % 50);
+            tag = static_cast<int>((id - kCmdFirstAddTag) % 50);
             for (MediaId media : list)
                 m_library->SetFieldValue(media, field, tag, nullptr);
         }
     } else {
-        const std::size_t entry = id - 4024;
+        const std::size_t entry = id - kCmdFirstRemoveTag;
         if (entry < removeTagKeys.size()) {
             field = removeTagKeys[entry] >> 16;
             const int removed = removeTagKeys[entry] & 0xFFFF;

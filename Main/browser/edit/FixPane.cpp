@@ -1,5 +1,6 @@
 #include "Main/browser/edit/FixPane.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/NumberEdit.h"
 #include "Main/browser/edit/PictureEditHost.h"
@@ -9,6 +10,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphEdit.h"
 #include "Main/ui/controls/GraphList.h"
@@ -26,26 +28,27 @@ namespace {
 
 const SkinControlDesc kFixControls[] = {
     {"FixPane", eLayoutGroup, 0, 0},
-    {"RedEye", eLayoutButton, 103, 0},
-    {"Fun", eLayoutButton, 104, 0},
-    {"Bright", eLayoutButton, 105, 0},
-    {"Sharpen", eLayoutButton, 106, 0},
-    {"Saturation", eLayoutButton, 107, 0},
-    {"Resize", eLayoutButton, 108, 0},
-    {"Crop", eLayoutButton, 109, 0},
+    {"RedEye", eLayoutButton, kFixPaneRedEye, 0},
+    {"Fun", eLayoutButton, kFixPaneFun, 0},
+    {"Bright", eLayoutButton, kFixPaneBright, 0},
+    {"Sharpen", eLayoutButton, kFixPaneSharpen, 0},
+    {"Saturation", eLayoutButton, kFixPaneSaturation, 0},
+    {"Resize", eLayoutButton, kFixPaneResize, 0},
+    {"Crop", eLayoutButton, kFixPaneCrop, 0},
     {"Left", eLayoutGroup, 0, 0},
     {"Right", eLayoutGroup, 0, 0},
     {"Bottom", eLayoutGroup, 0, 0},
-    {"Reset", eLayoutButton, 113, 0},
-    {"OK", eLayoutButton, 114, 0},
-    {"Save", eLayoutButton, 116, 0},
-    {"Back", eLayoutButton, 115, 0},
+    {"Reset", eLayoutButton, kFixPaneReset, 0},
+    {"OK", eLayoutButton, kFixPaneOk, 0},
+    {"Save", eLayoutButton, kFixPaneSave, 0},
+    {"Back", eLayoutButton, kFixPaneBack, 0},
     {"Func", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
 
 // The tools in the order of the option FixIndex.
-constexpr UINT kToolOrder[7] = {105, 107, 109, 108, 106, 103, 104};
+constexpr UINT kToolOrder[7] = {kFixPaneBright, kFixPaneSaturation, kFixPaneCrop,  kFixPaneResize,
+                                 kFixPaneSharpen, kFixPaneRedEye,     kFixPaneFun};
 
 struct SRatio
 {
@@ -119,7 +122,7 @@ void CFixPane::AddCaption(int index, unsigned text, int x, int y, bool half)
 
 void CFixPane::AddSlider(int index, int y, bool centred)
 {
-    auto slider = std::make_unique<CGraphScrollBar>(601 + index);
+    auto slider = std::make_unique<CGraphScrollBar>(kFixPaneFirstSlider + index);
     slider->LoadImageFiles(GetSkinLayoutFolder(), "ScrollBar");
     const int height = std::max(slider->loadedHeight, 12);
     RECT r{m_func.left + 4, m_func.top + y, m_func.right - 4, m_func.top + y + height};
@@ -130,7 +133,7 @@ void CFixPane::AddSlider(int index, int y, bool centred)
     auto value = std::make_unique<CGraphEdit>();
     const int x = m_func.left + (centred ? (m_func.right - m_func.left) / 2 - 16 : (m_func.right - m_func.left) - 65);
     RECT v{x, m_func.top + y - 16, x + 30, m_func.top + y};
-    value->Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_CENTER, v, this, 801 + index);
+    value->Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_CENTER, v, this, kFixPaneFirstValue + index);
     value->SetBkColor(m_funcColour);
     value->SetWindowText("0");
     m_values[index] = std::move(value);
@@ -138,12 +141,12 @@ void CFixPane::AddSlider(int index, int y, bool centred)
 
 void CFixPane::AddRadio(const char* text, int index, int x, int y, int width)
 {
-    auto radio = std::make_unique<CGraphTextButton>(701 + index);
+    auto radio = std::make_unique<CGraphTextButton>(kFixPaneFirstRadio + index);
     radio->LoadImages(GetSkinLayoutFolder(), "radio_fix", 0);
     radio->SetFaceColor(m_funcColour);
     const int height = (radio->pictures[0] ? radio->pictures[0]->height : 16) + 1;
     RECT r{m_func.left + x, m_func.top + y, m_func.left + x + width, m_func.top + y + height};
-    radio->Create(text, WS_CHILD | WS_VISIBLE | WS_GROUP, r, this, 701 + index);
+    radio->Create(text, WS_CHILD | WS_VISIBLE | WS_GROUP, r, this, kFixPaneFirstRadio + index);
     m_radios[index] = std::move(radio);
 }
 
@@ -151,7 +154,7 @@ void CFixPane::AddSizeEdit(int index, int x, int y)
 {
     auto edit = std::make_unique<CNumberEdit>(1, 10000);
     RECT r{m_func.left + x, m_func.top + y, m_func.left + x + 40, m_func.top + y + 18};
-    edit->Create(WS_CHILD | WS_VISIBLE | ES_CENTER, r, this, 901 + index);
+    edit->Create(WS_CHILD | WS_VISIBLE | ES_CENTER, r, this, kFixPaneWidthEdit + index);
     edit->SetLimitText(5);
     m_sizes[index] = std::move(edit);
 }
@@ -170,7 +173,7 @@ void CFixPane::AddEffectsList()
     m_list = std::make_unique<CGraphList>();
     const int width = m_func.right - m_func.left;
     RECT r{m_func.left + 6, m_func.top + 4, m_func.left + std::max(width - 6, 60), m_func.bottom - 4};
-    m_list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOSCROLL, r, this, 501);
+    m_list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOSCROLL, r, this, kFixPaneEffectList);
     m_list->SetBkColor(RGB(255, 255, 255));
     // Six rows and the header fit the tool area.
     m_list->SetRowHeight(std::max<int>((r.bottom - r.top - 24) / 6, 16));
@@ -199,7 +202,7 @@ void CFixPane::ClearToolControls()
 
 void CFixPane::CheckTool(UINT id)
 {
-    for (UINT tool = 103; tool <= 109; ++tool)
+    for (UINT tool = kFixPaneRedEye; tool <= kFixPaneCrop; ++tool)
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(tool))))
             button->SetCheck(tool == id);
 }
@@ -207,7 +210,7 @@ void CFixPane::CheckTool(UINT id)
 void CFixPane::SelectRememberedTool()
 {
     const int index = PictureEditHost()->FixIndex();
-    SelectTool(index >= 0 && index < 7 ? kToolOrder[index] : 105);
+    SelectTool(index >= 0 && index < 7 ? kToolOrder[index] : kFixPaneBright);
 }
 
 void CFixPane::SelectTool(UINT id)
@@ -225,11 +228,11 @@ void CFixPane::SelectTool(UINT id)
         Apply(1);
     ClearToolControls();
     CheckTool(id);
-    if (m_canvas && id != 109)
+    if (m_canvas && id != kFixPaneCrop)
         m_canvas->RemoveTracker();
     m_checkedRow = -1;
     switch (id) {
-    case 103:
+    case kFixPaneRedEye:
         m_type = kFixRedEye;
         AddLabel(UiText(13015).c_str(), 5, 10, 15, 100);
         // The hint is sentences: wrapped over the lines it needs, never cut in the middle.
@@ -237,18 +240,18 @@ void CFixPane::SelectTool(UINT id)
         if (m_canvas)
             m_canvas->BeginTrackerMode(0, 0, 0, 1);
         break;
-    case 104:
+    case kFixPaneFun:
         m_type = kFixFun;
         AddEffectsList();
         break;
-    case 105:
+    case kFixPaneBright:
         m_type = kFixBright;
         AddCaption(0, 13016, 5, 15, false);
         AddSlider(0, 35, false);
         AddCaption(1, 13030, 5, 60, false);
         AddSlider(1, 80, false);
         break;
-    case 106: {
+    case kFixPaneSharpen: {
         m_type = kFixSharpen;
         AddCaption(0, 13019, 5, 25, true);
         const int width = m_func.right - m_func.left;
@@ -256,12 +259,12 @@ void CFixPane::SelectTool(UINT id)
         AddSlider(0, 45, true);
         break;
     }
-    case 107:
+    case kFixPaneSaturation:
         m_type = kFixSaturation;
         AddCaption(0, 13017, 5, 25, false);
         AddSlider(0, 45, false);
         break;
-    case 108:
+    case kFixPaneResize:
         m_type = kFixResize;
         AddRadio(UiText(13021).c_str(), 0, 30, 10, 150);
         AddSizeEdit(0, 30, 34);
@@ -273,14 +276,14 @@ void CFixPane::SelectTool(UINT id)
         m_radios[0]->SetCheck(1);
         RefreshSizeEdits();
         break;
-    case 109:
+    case kFixPaneCrop:
         m_type = kFixCrop;
         AddRadio(UiText(13020).c_str(), 0, 5, 10, 100);
         for (int i = 1; i <= 3; ++i)
             AddRadio(kRatios[i].label, i, 5, 10 + 25 * i, 100);
         for (int i = 4; i <= 7; ++i)
             AddRadio(kRatios[i].label, i, 110, 10 + 25 * (i - 4), 105);
-        OnRatioRadio(701 + remembered);
+        OnRatioRadio(kFixPaneFirstRadio + remembered);
         break;
     default: break;
     }
@@ -303,7 +306,7 @@ int CFixPane::CheckedRadio() const
 
 void CFixPane::OnRatioRadio(UINT id)
 {
-    const int index = static_cast<int>(id) - 701;
+    const int index = static_cast<int>(id - kFixPaneFirstRadio);
     if (index < 0 || index > 7)
         return;
     for (int i = 0; i < 8; ++i)
@@ -378,7 +381,7 @@ void CFixPane::OnSizeEdit(UINT id)
 {
     if (!m_canvas || m_canvas->GetMediaId() < 0 || m_lockTouched == 2)
         return;
-    const int e = static_cast<int>(id) - 901;
+    const int e = static_cast<int>(id - kFixPaneWidthEdit);
     int w = 0, h = 0;
     m_canvas->GetPictureSize(&w, &h);
     auto follow = [&](int typedEdit) {
@@ -503,7 +506,7 @@ void CFixPane::Commit()
         // The rectangle tool stays: a new rectangle in the middle of the cropped picture.
         const int size = CheckedRadio();
         m_canvas->RemoveTracker();
-        OnRatioRadio(701 + std::max(size, 0));
+        OnRatioRadio(kFixPaneFirstRadio + std::max(size, 0));
     } else if (m_type == kFixResize) {
         const int radio = CheckedRadio();
         int w = 0, h = 0;
@@ -542,7 +545,7 @@ void CFixPane::Discard()
 void CFixPane::OnToolCommand(UINT id)
 {
     switch (id) {
-    case 113:
+    case kFixPaneReset:
         ResetSliders();
         if (m_type == kFixResize) {
             for (int i = 0; i < 4; ++i)
@@ -560,16 +563,16 @@ void CFixPane::OnToolCommand(UINT id)
         if (m_type == kFixResize)
             RefreshSizeEdits();
         break;
-    case 114:
+    case kFixPaneOk:
         if (m_canvas)
             Commit();
         break;
-    case 115:
+    case kFixPaneBack:
         Discard();
         if (leaveFixMode)
             leaveFixMode();
         break;
-    case 116:
+    case kFixPaneSave:
         if (IPictureEditHost* host = PictureEditHost(); host->CheckBackgroundBusy())
             return;
         if (m_canvas) {
@@ -582,23 +585,49 @@ void CFixPane::OnToolCommand(UINT id)
     }
 }
 
+namespace {
+
+// One button of the pane: what it does, and whether it can run here at all (null: always).
+struct SFixCommand
+{
+    UINT id;
+    void (*run)(CFixPane& pane, UINT id);
+    bool (*available)() = nullptr;
+};
+
+void SelectTool(CFixPane& pane, UINT id) { pane.SelectTool(id); }
+void ToolCommand(CFixPane& pane, UINT id) { pane.OnToolCommand(id); }
+
+// The tools in the skin's order, then the buttons below them.
+constexpr SFixCommand kFixCommands[] = {
+    {kFixPaneRedEye, &SelectTool},  {kFixPaneFun, &SelectTool},     {kFixPaneBright, &SelectTool},
+    {kFixPaneSharpen, &SelectTool}, {kFixPaneSaturation, &SelectTool}, {kFixPaneResize, &SelectTool},
+    {kFixPaneCrop, &SelectTool},    {kFixPaneReset, &ToolCommand},  {kFixPaneOk, &ToolCommand},
+    {kFixPaneSave, &ToolCommand},   {kFixPaneBack, &ToolCommand},
+};
+static_assert(HasDistinctIds(kFixCommands), "a command of the fix pane is given twice");
+
+} // namespace
+
+std::vector<UINT> CFixPane::CommandIds()
+{
+    return CommandTableIds<SFixCommand>(kFixCommands);
+}
+
 BOOL CFixPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (id >= 103 && id <= 109) {
-        SelectTool(id);
+    if (const SFixCommand* command = FindCommandRow<SFixCommand>(kFixCommands, id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
         return TRUE;
     }
-    if (id >= 113 && id <= 116) {
-        OnToolCommand(id);
-        return TRUE;
-    }
-    if (id >= 701 && id <= 708) {
+    if (id >= kFixPaneFirstRadio && id <= kFixPaneLastRadio) {
         OnRatioRadio(id);
         return TRUE;
     }
-    if ((id == 901 || id == 902) && code == EN_CHANGE) {
+    if ((id == kFixPaneWidthEdit || id == kFixPaneHeightEdit) && code == EN_CHANGE) {
         OnSizeEdit(id);
         return TRUE;
     }

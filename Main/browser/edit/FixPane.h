@@ -5,6 +5,7 @@
 // controls in the "Func" area, previewed on the canvas, made permanent with OK, dropped with Reset,
 // Back or another tool, and applied and saved with Save. UI thread only.
 
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/ui/controls/GraphPanel.h"
 
 #include <functional>
@@ -24,9 +25,6 @@ class CRasterImage;
 constexpr int kFixRedEye = -3, kFixResize = -2, kFixCrop = -1, kFixBright = 0, kFixSaturation = 2, kFixSharpen = 3,
               kFixFun = 4;
 
-// The fix pane's Back button (its command).
-constexpr UINT kFixPaneBack = 115;
-
 class CFixPane : public CGraphPanel
 {
 public:
@@ -36,6 +34,9 @@ public:
     // Back: the right pane leaves fix mode.
     std::function<void()> leaveFixMode;
     std::function<void()> updateEditButtons;
+
+    // The numbers the pane's command table carries out, each once: its tools' and buttons'.
+    static std::vector<UINT> CommandIds();
 
     void SelectTool(UINT id);
     // The tool remembered in FixIndex.

@@ -1,6 +1,8 @@
 #include "Main/browser/edit/ImageCanvas.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/edit/CanvasGeometry.h"
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/FixSaveDlg.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
@@ -23,6 +25,7 @@
 #include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/PictureFiles.h"
 #include "Main/mediafiles/ShellServices.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
@@ -40,7 +43,6 @@
 namespace {
 
 constexpr std::uint32_t kBackground = 0xE2E8ED;
-constexpr UINT kBtnNext = 501, kBtnBack = 502;
 constexpr int kHandle = 6;
 // Message texts.
 constexpr unsigned kCannotRotateText = 13029;
@@ -99,8 +101,8 @@ int CImageCanvas::OnCreate()
         button->SetAutoRepeat(1);
         return button;
     };
-    m_back = make(kBtnBack, "BtnBack");
-    m_next = make(kBtnNext, "BtnNext");
+    m_back = make(kCanvasBackButton, "BtnBack");
+    m_next = make(kCanvasNextButton, "BtnNext");
     return 0;
 }
 
@@ -1110,6 +1112,14 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     const bool fix = links.isFixMode && links.isFixMode();
     if (fix && links.isTrackerTool && links.isTrackerTool())
         return;
+    CGraphMenuItemList items = ContextMenuItems(fix);
+    POINT screen = point;
+    ClientToScreen(&screen);
+    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), -1, 0, nullptr);
+}
+
+CGraphMenuItemList CImageCanvas::ContextMenuItems(bool fix)
+{
     int zoomOut = 0, zoomIn = 0, fitIn = 0, realSize = 0, rotateL = 0, rotateR = 0;
     GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
     CGraphMenuItemList items;
@@ -1120,74 +1130,113 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     };
     auto separator = [&] { items.push_back(std::make_unique<CGraphMenuItem>(1)); };
     if (!fix)
-        add(101, 15029, "fullScreen", 1);
-    add(102, 15035, "LocateDisc", 1);
+        add(kCanvasSlideshow, 15029, "fullScreen", 1);
+    add(kCanvasShowOnDisc, 15035, "LocateDisc", 1);
     separator();
-    add(104, 13002, "rotateRight", rotateR);
-    add(103, 13001, "rotateLeft", rotateL);
+    add(kCanvasRotateRight, 13002, "rotateRight", rotateR);
+    add(kCanvasRotateLeft, 13001, "rotateLeft", rotateL);
     separator();
     if (!fix) {
-        add(105, 15005, nullptr, 1);
-        add(106, 15018, nullptr, 1);
+        add(kCanvasWallpaper, 15005, nullptr, 1);
+        add(kCanvasRefreshThumbnail, 15018, nullptr, 1);
         separator();
     }
-    add(108, 13004, nullptr, zoomOut);
-    add(107, 13003, nullptr, zoomIn);
-    add(109, 13013, nullptr, fitIn);
-    add(110, 13006, nullptr, realSize);
+    add(kCanvasZoomOut, 13004, nullptr, zoomOut);
+    add(kCanvasZoomIn, 13003, nullptr, zoomIn);
+    add(kCanvasFitIn, 13013, nullptr, fitIn);
+    add(kCanvasRealSize, 13006, nullptr, realSize);
     separator();
     for (int i = 0; i < kCanvasZoomSteps; ++i) {
-        auto item = std::make_unique<CGraphMenuItem>(1000 + i, kCanvasZoomLabels[i], nullptr);
+        auto item =
+            std::make_unique<CGraphMenuItem>(static_cast<int>(kCanvasFirstZoomStep) + i, kCanvasZoomLabels[i], nullptr);
         item->checked = !m_fitMode && i == m_zoomIndex;
         items.push_back(std::move(item));
     }
-    POINT screen = point;
-    ClientToScreen(&screen);
-    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), -1, 0, nullptr);
+    return items;
+}
+
+// One command of the canvas: what it does, and whether it can run here at all (null: always).
+struct CImageCanvas::SCommand
+{
+    UINT id;
+    void (*run)(CImageCanvas& canvas, UINT id);
+    bool (*available)() = nullptr;
+};
+
+namespace {
+
+// The tool bar carries out the turns and zooms the menu asks of it.
+void AskEditBar(CImageCanvas& canvas, UINT command)
+{
+    if (canvas.links.editCommand)
+        canvas.links.editCommand(command);
+}
+
+} // namespace
+
+std::span<const CImageCanvas::SCommand> CImageCanvas::Commands()
+{
+    // The strip's buttons, then the menu's items in the menu's order.
+    static constexpr SCommand kCommands[] = {
+        {kCanvasBackButton,
+         [](CImageCanvas& canvas, UINT) {
+             if (canvas.links.stepStrip)
+                 canvas.links.stepStrip(VK_LEFT);
+         }},
+        {kCanvasNextButton,
+         [](CImageCanvas& canvas, UINT) {
+             if (canvas.links.stepStrip)
+                 canvas.links.stepStrip(VK_RIGHT);
+         }},
+        {kCanvasSlideshow,
+         [](CImageCanvas&, UINT) {
+             if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
+                 host->FrameCommand(kMenuSlideshowFromSelection);
+         }},
+        {kCanvasShowOnDisc,
+         [](CImageCanvas& canvas, UINT) {
+             if (!canvas.m_path.empty() && !RevealInFileManager(canvas.m_path.c_str()))
+                 MessageBoxA(canvas.GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor",
+                             MB_OK | MB_ICONWARNING);
+         }},
+        {kCanvasRotateRight, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRotateRight); }},
+        {kCanvasRotateLeft, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRotateLeft); }},
+        {kCanvasWallpaper,
+         [](CImageCanvas& canvas, UINT) {
+             CWaitCursor wait;
+             std::string error;
+             if (!SetAsWallpaper(canvas.m_mediaId, canvas.m_path.c_str(), &error) && !error.empty())
+                 MessageBoxA(canvas.GetSafeHwnd(), error.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+         }},
+        {kCanvasRefreshThumbnail,
+         [](CImageCanvas& canvas, UINT) {
+             if (g_mediaLibrary)
+                 g_mediaLibrary->RefreshThumbnail(canvas.m_mediaId);
+         }},
+        {kCanvasZoomOut, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditZoomOut); }},
+        {kCanvasZoomIn, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditZoomIn); }},
+        {kCanvasFitIn, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditFitIn); }},
+        {kCanvasRealSize, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRealSize); }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the canvas is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CImageCanvas::CommandIds()
+{
+    return CommandTableIds(Commands());
 }
 
 BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    auto edit = [&](UINT command) {
-        if (links.editCommand)
-            links.editCommand(command);
-    };
-    switch (id) {
-    case kBtnNext:
-    case kBtnBack:
-        if (links.stepStrip)
-            links.stepStrip(id == kBtnNext ? VK_RIGHT : VK_LEFT);
-        return TRUE;
-    case 101:
-        if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(1679))
-            host->FrameCommand(1679);
-        return TRUE;
-    case 102:
-        if (!m_path.empty() && !RevealInFileManager(m_path.c_str()))
-            MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor", MB_OK | MB_ICONWARNING);
-        return TRUE;
-    case 103: edit(102); return TRUE;
-    case 104: edit(101); return TRUE;
-    case 105: {
-        CWaitCursor wait;
-        std::string error;
-        if (!SetAsWallpaper(m_mediaId, m_path.c_str(), &error) && !error.empty())
-            MessageBoxA(GetSafeHwnd(), error.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    if (const SCommand* command = FindCommandRow(Commands(), id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
         return TRUE;
     }
-    case 106:
-        if (g_mediaLibrary)
-            g_mediaLibrary->RefreshThumbnail(m_mediaId);
-        return TRUE;
-    case 107: edit(112); return TRUE;
-    case 108: edit(111); return TRUE;
-    case 109: edit(105); return TRUE;
-    case 110: edit(106); return TRUE;
-    default: break;
-    }
-    if (id >= 1000 && id <= 1008) {
-        SetZoomIndex(static_cast<int>(id) - 1000);
+    if (id >= kCanvasFirstZoomStep && id < kCanvasFirstZoomStep + kCanvasZoomSteps) {
+        SetZoomIndex(static_cast<int>(id - kCanvasFirstZoomStep));
         return TRUE;
     }
     return CWnd::OnCommand(wParam, lParam);

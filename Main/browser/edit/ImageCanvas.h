@@ -8,12 +8,15 @@
 
 #include "Main/browser/edit/ViewCentreCache.h"
 #include "Main/library/items/MediaItem.h"
+#include "Main/ui/controls/GraphMenu.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class CGraphButton;
 class CImageBase;
@@ -58,6 +61,12 @@ public:
     void GetPictureSize(int* width, int* height);
     double GetScale() const;
     int CanRotate() const;
+    // The context menu's items, each enabled as the picture allows; in fix mode without the
+    // slideshow, the wallpaper and the thumbnail's refresh.
+    CGraphMenuItemList ContextMenuItems(bool fix);
+    // The numbers the canvas's command table carries out, each once: its menu's and the strip's
+    // buttons', but for the zoom steps, which go by their range.
+    static std::vector<UINT> CommandIds();
 
     // Fix operations.
     void Preview(int type, int a, int b);
@@ -109,6 +118,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    struct SCommand;
+    static std::span<const SCommand> Commands();
+
     void FitToWindow();
     void ZoomTo(double cx, double cy);
     void ShowActualSize(double cx, double cy);

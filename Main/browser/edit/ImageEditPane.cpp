@@ -1,5 +1,6 @@
 #include "Main/browser/edit/ImageEditPane.h"
 
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -11,13 +12,13 @@ namespace {
 
 const SkinControlDesc kImageEditControls[] = {
     {"Imageedit", eLayoutGroup, 0, 0},
-    {"RotateR", eLayoutButton, 101, 13002},
-    {"RotateL", eLayoutButton, 102, 13001},
-    {"ZoomOut", eLayoutButton, 111, 13004},
-    {"ZoomIn", eLayoutButton, 112, 13003},
-    {"FitIn", eLayoutButton, 105, 13013},
-    {"RealSize", eLayoutButton, 106, 13006},
-    {"Fix", eLayoutButton, 103, 13000},
+    {"RotateR", eLayoutButton, kEditRotateRight, 13002},
+    {"RotateL", eLayoutButton, kEditRotateLeft, 13001},
+    {"ZoomOut", eLayoutButton, kEditZoomOut, 13004},
+    {"ZoomIn", eLayoutButton, kEditZoomIn, 13003},
+    {"FitIn", eLayoutButton, kEditFitIn, 13013},
+    {"RealSize", eLayoutButton, kEditRealSize, 13006},
+    {"Fix", eLayoutButton, kEditFix, 13000},
     {"", 0, 0, 0},
 };
 
@@ -29,7 +30,7 @@ int CImageEditPane::OnCreate()
 {
     if (CGraphPanel::OnCreate() == -1)
         return -1;
-    for (int id : {111, 112})
+    for (int id : {kEditZoomOut, kEditZoomIn})
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(id)))
             button->SetAutoRepeat(1);
     return 0;
@@ -44,20 +45,21 @@ void CImageEditPane::UpdateButtons()
             button->Enable(on ? 1 : 0, 1);
     };
     if (isFixMode && isFixMode() && isTrackerTool && isTrackerTool()) {
-        for (int id : {101, 102, 105, 106, 111, 112})
+        for (int id : {kEditRotateRight, kEditRotateLeft, kEditFitIn, kEditRealSize, kEditZoomOut, kEditZoomIn})
             enable(id, 0);
         return;
     }
     int zoomOut = 0, zoomIn = 0, fitIn = 0, realSize = 0, rotateL = 0, rotateR = 0;
     m_canvas->GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
-    enable(111, zoomOut);
-    enable(105, fitIn);
-    enable(106, realSize);
-    enable(112, zoomIn);
-    enable(101, rotateR);
-    enable(102, rotateL);
+    enable(kEditZoomOut, zoomOut);
+    enable(kEditFitIn, fitIn);
+    enable(kEditRealSize, realSize);
+    enable(kEditZoomIn, zoomIn);
+    enable(kEditRotateRight, rotateR);
+    enable(kEditRotateLeft, rotateL);
     // The zoom tooltips say the scale of the picture shown.
-    for (auto [id, text] : {std::pair{112, 13031u}, std::pair{111, 13032u}}) {
+    using SZoomTip = std::pair<int, unsigned>;
+    for (auto [id, text] : {SZoomTip{kEditZoomIn, 13031u}, SZoomTip{kEditZoomOut, 13032u}}) {
         char tip[300];
         std::snprintf(tip, sizeof tip, "%s 1: %.2f]", AppResources().LoadUIString(text), m_canvas->GetScale());
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(id)))
@@ -73,19 +75,19 @@ void CImageEditPane::ExecuteCommand(UINT id)
     if (fix && discardFix)
         discardFix();
     switch (id) {
-    case 101:
-    case 102: {
+    case kEditRotateRight:
+    case kEditRotateLeft: {
         CWaitCursor wait;
         if (fix)
-            m_canvas->RotateWorking(id == 102);
+            m_canvas->RotateWorking(id == kEditRotateLeft);
         else
-            m_canvas->RotateFile(id == 102);
+            m_canvas->RotateFile(id == kEditRotateLeft);
         break;
     }
-    case 105:
-    case 106: m_canvas->SetFitMode(id == 105); break;
-    case 111:
-    case 112: m_canvas->Zoom(id == 112); break;
+    case kEditFitIn:
+    case kEditRealSize: m_canvas->SetFitMode(id == kEditFitIn); break;
+    case kEditZoomOut:
+    case kEditZoomIn: m_canvas->Zoom(id == kEditZoomIn); break;
     default: return;
     }
     UpdateButtons();
@@ -94,12 +96,13 @@ void CImageEditPane::ExecuteCommand(UINT id)
 BOOL CImageEditPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (id == 103) {
+    if (id == kEditFix) {
         if (toggleFix)
             toggleFix();
         return TRUE;
     }
-    if (id == 101 || id == 102 || id == 105 || id == 106 || id == 111 || id == 112) {
+    if (id == kEditRotateRight || id == kEditRotateLeft || id == kEditFitIn || id == kEditRealSize ||
+        id == kEditZoomOut || id == kEditZoomIn) {
         ExecuteCommand(id);
         return TRUE;
     }

@@ -3,6 +3,7 @@
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/browser/calendar/CalendarView.h"
 #include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/panes/LeftPaneCommands.h"
 #include "Main/browser/panes/TreeButtonPanels.h"
 #include "Main/browser/search/SearchPane.h"
 #include "Main/browser/tagedit/TagEditWnd.h"
@@ -35,8 +36,8 @@ namespace {
 
 const SkinControlDesc kLeftPaneControls[] = {
     {"Left", eLayoutGroup, 0, 0},
-    {"Collection", eLayoutButton, 101, 0},
-    {"TagMan", eLayoutButton, 102, 0},
+    {"Collection", eLayoutButton, kLeftPaneLibraryTab, 0},
+    {"TagMan", eLayoutButton, kLeftPaneTagsTab, 0},
     {"TreeRect", eLayoutRect, 0, 0},
     {"TagEditRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
@@ -234,8 +235,8 @@ LRESULT CLeftPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CLeftPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (id == 101 || id == 102) {
-        ShowTreeMode(id == 101);
+    if (id == kLeftPaneLibraryTab || id == kLeftPaneTagsTab) {
+        ShowTreeMode(id == kLeftPaneLibraryTab);
         return TRUE;
     }
     return CGraphPanel::OnCommand(wParam, lParam);

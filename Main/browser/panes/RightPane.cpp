@@ -1,6 +1,7 @@
 #include "Main/browser/panes/RightPane.h"
 
 #include "Main/browser/commands/BrowserNameServices.h"
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/dialogs/ThumbLayoutDlg.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixPane.h"
@@ -8,6 +9,7 @@
 #include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/DetailsView.h"
 #include "Main/core/imageops/ImageOps.h"
@@ -20,6 +22,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
@@ -39,16 +42,16 @@ namespace {
 
 const SkinControlDesc kRightPaneControls[] = {
     {"Right1", eLayoutGroup, 0, 0},
-    {"Browse", eLayoutButton, 1101, 15043},
-    {"Edit", eLayoutButton, 1102, 15044},
+    {"Browse", eLayoutButton, kRightPaneBrowse, 15043},
+    {"Edit", eLayoutButton, kRightPaneEdit, 15044},
     {"Right2", eLayoutGroup, 0, 0},
-    {"Sort", eLayoutButton, 1111, 15039},
-    {"SelectAll", eLayoutButton, 1104, 15046},
-    {"Search", eLayoutButton, 1106, 15037},
-    {"Del", eLayoutButton, 1107, 15045},
-    {"ThumbConfig", eLayoutButton, 1108, 15038},
-    {"ZoomIn", eLayoutButton, 1109, 15041},
-    {"ZoomOut", eLayoutButton, 1110, 15042},
+    {"Sort", eLayoutButton, kRightPaneSort, 15039},
+    {"SelectAll", eLayoutButton, kRightPaneSelectAll, 15046},
+    {"Search", eLayoutButton, kRightPaneSearch, 15037},
+    {"Del", eLayoutButton, kRightPaneDelete, 15045},
+    {"ThumbConfig", eLayoutButton, kRightPaneLayouts, 15038},
+    {"ZoomIn", eLayoutButton, kRightPaneZoomIn, 15041},
+    {"ZoomOut", eLayoutButton, kRightPaneZoomOut, 15042},
     {"ListRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
@@ -72,8 +75,6 @@ constexpr int kLeastCanvasWidth = 322;
 constexpr int kLeastCanvasHeight = 170;
 const SkinControlDesc kStackedSplitControls[] = {{"ImgSplitV", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
 const SkinControlDesc kSideSplitControls[] = {{"ImgSplitH", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
-// Posted by the fix pane's Back, so that the pane is not destroyed inside its own command.
-constexpr UINT kLeaveFixCommand = 1199;
 // The media sorted before a sorted list is first drawn: more than a screen of the smallest cells.
 constexpr int kFirstSortedPage = 2000;
 // Where the grouped list stood when the program ended, kept beside the layout it was shown in.
@@ -88,12 +89,12 @@ struct SSortEntry
     int field; // the sorted list's first text line
 };
 constexpr SSortEntry kSortEntries[] = {
-    {3000, 12132, 0},
-    {3001, 12133, kPropertyFileName},
-    {3002, 12134, kPropertyTaken},
-    {3003, 12135, kPropertyFileSize},
-    {3005, 12136, kPropertyModified},
-    {3007, 12137, kPropertyDimensions},
+    {kRightPaneNoSorting, 12132, 0},
+    {kRightPaneSortByName, 12133, kPropertyFileName},
+    {kRightPaneSortByDateTaken, 12134, kPropertyTaken},
+    {kRightPaneSortBySize, 12135, kPropertyFileSize},
+    {kRightPaneSortByModified, 12136, kPropertyModified},
+    {kRightPaneSortByDimensions, 12137, kPropertyDimensions},
 };
 
 // A greyed menu item says why in its own text.
@@ -154,7 +155,7 @@ int CRightPane::OnCreate()
         tools->Show(1);
     if (CGraphButton* browse = layout.FindControl("Browse"))
         browse->SetCheck(1);
-    for (int zoom : {1109, 1110})
+    for (int zoom : {kRightPaneZoomIn, kRightPaneZoomOut})
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(zoom)))
             button->SetAutoRepeat(1);
     m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
@@ -273,50 +274,81 @@ void CRightPane::OnDestroy()
         m_view->DestroyWindow();
 }
 
+// One command of the pane: what it does, and whether it can run here at all (null: always); a
+// command that cannot run does nothing, and its menu item is grey.
+struct CRightPane::SCommand
+{
+    UINT id;
+    void (*run)(CRightPane& pane, UINT id);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CRightPane::SCommand> CRightPane::Commands()
+{
+    // The buttons in the skin's order, the fix pane's way out, and the items of the buttons' menus.
+    static constexpr SCommand kCommands[] = {
+        {kRightPaneBrowse, [](CRightPane& pane, UINT id) { pane.OnModeButton(id); }},
+        {kRightPaneEdit, [](CRightPane& pane, UINT id) { pane.OnModeButton(id); }},
+        {kRightPaneSort, [](CRightPane& pane, UINT) { pane.ShowSortMenu(); }},
+        {kRightPaneSelectAll, [](CRightPane& pane, UINT) { pane.SelectAllOrNone(); }},
+        // The search pane opens above the left pane's tree.
+        {kRightPaneSearch,
+         [](CRightPane&, UINT) {
+             if (IBrowserHost* host = BrowserHost())
+                 host->ShowSearchPane();
+         }},
+        {kRightPaneDelete,
+         [](CRightPane& pane, UINT) {
+             if (pane.Active() && pane.Active()->GetSafeHwnd())
+                 pane.Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+         }},
+        {kRightPaneLayouts, [](CRightPane& pane, UINT) { pane.ShowLayoutMenu(); }},
+        {kRightPaneZoomIn, [](CRightPane& pane, UINT) { pane.Zoom(1); }},
+        {kRightPaneZoomOut, [](CRightPane& pane, UINT) { pane.Zoom(-1); }},
+        {kRightPaneLeaveFix, [](CRightPane& pane, UINT) { pane.LeaveFixMode(); }},
+        {kRightPaneThumbnails, [](CRightPane& pane, UINT) { pane.SetAlbumMode(0); }},
+        // Without an album view (a program built without it) the mode stays out of reach.
+        {kRightPaneArtAlbum, [](CRightPane& pane, UINT) { pane.SetAlbumMode(1); },
+         [] { return g_albumViewFactory != nullptr; }},
+        {kRightPaneLayoutDialog, [](CRightPane& pane, UINT) { pane.ShowLayoutDialog(); }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the right pane is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CRightPane::CommandIds()
+{
+    return CommandTableIds(Commands());
+}
+
+void CRightPane::OnModeButton(UINT id)
+{
+    if ((id == kRightPaneBrowse) == (m_editMode != 0)) {
+        if (IBrowserHost* host = BrowserHost())
+            host->OpenInEditor();
+    } else if (id == kRightPaneBrowse) {
+        ShowBrowseMenu();
+    }
+}
+
 BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    switch (id) {
-    case 1101:
-    case 1102:
-        // The frame switches between browsing and its editing place (the menu's command).
-        if ((id == 1101) == (m_editMode != 0)) {
-            if (IBrowserHost* host = BrowserHost())
-                host->OpenInEditor();
-        } else if (id == 1101) {
-            ShowBrowseMenu();
-        }
+    if (const SCommand* command = FindCommandRow(Commands(), id)) {
+        if (!command->available || command->available())
+            command->run(*this, id);
         return TRUE;
-    case kLeaveFixCommand: LeaveFixMode(); return TRUE;
-    case 1104: SelectAllOrNone(); return TRUE;
-    case 1106:
-        // The search pane opens above the left pane's tree.
-        if (IBrowserHost* host = BrowserHost())
-            host->ShowSearchPane();
-        return TRUE;
-    case 1107:
-        if (Active() && Active()->GetSafeHwnd())
-            Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-        return TRUE;
-    case 1108: ShowLayoutMenu(); return TRUE;
-    case 1109:
-    case 1110: Zoom(id == 1109 ? 1 : -1); return TRUE;
-    case 1111: ShowSortMenu(); return TRUE;
-    case 1401: SetAlbumMode(0); return TRUE;
-    case 1402: SetAlbumMode(1); return TRUE;
-    case 1500: ShowLayoutDialog(); return TRUE;
-    default: break;
     }
-    if (id >= 2000 && id <= 2999) {
+    if (id >= kRightPaneFirstLayout && id <= kRightPaneLastLayout) {
         // A layout made for the art album shows the album pages.
-        if (IsArtAlbumLayout(static_cast<int>(id) - 2000))
+        if (IsArtAlbumLayout(static_cast<int>(id - kRightPaneFirstLayout)))
             SetAlbumMode(1);
         else
-            SetThumbnailLayout(static_cast<int>(id) - 2000, 1, 0);
+            SetThumbnailLayout(static_cast<int>(id - kRightPaneFirstLayout), 1, 0);
         FocusActiveView();
         return TRUE;
     }
-    if (id >= 3000 && id <= 5000) {
+    if (id >= kRightPaneNoSorting && id <= kRightPaneLastSort) {
         Sort(id);
         return TRUE;
     }
@@ -485,9 +517,9 @@ void CRightPane::OnEditMode(UINT id)
 {
     // The mode buttons are checked exclusively.
     if (CGraphButton* browse = layout.FindControl("Browse"))
-        browse->SetCheck(id == 1101);
+        browse->SetCheck(id == kRightPaneBrowse);
     if (CGraphButton* edit = layout.FindControl("Edit"))
-        edit->SetCheck(id == 1102);
+        edit->SetCheck(id == kRightPaneEdit);
 }
 
 void CRightPane::EnterPictureEdit()
@@ -500,7 +532,7 @@ void CRightPane::EnterPictureEdit()
     m_editMode = 1;
     if (m_view)
         m_view->SetPreviewAllowed(false);
-    OnEditMode(1102);
+    OnEditMode(kRightPaneEdit);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(0);
     if (m_list)
@@ -520,7 +552,7 @@ void CRightPane::LeaveFullEdit()
     if (m_view)
         m_view->SetPreviewAllowed(true);
     DestroyPictureEditWindows();
-    OnEditMode(1101);
+    OnEditMode(kRightPaneBrowse);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(1);
     if (m_list)
@@ -696,9 +728,9 @@ void CRightPane::UpdateZoomButtons()
 {
     int in = 0, out = 0;
     GetZoomLimits(&in, &out);
-    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1109)))
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(kRightPaneZoomIn)))
         button->Enable(in, 1);
-    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1110)))
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(kRightPaneZoomOut)))
         button->Enable(out, 1);
 }
 
@@ -735,7 +767,7 @@ void CRightPane::Sort(UINT command)
     if (!library || !m_layout)
         return;
     CWaitCursor wait;
-    if (command == 3000) {
+    if (command == kRightPaneNoSorting) {
         if (m_layout->index == kLayoutSortedList)
             SetThumbnailLayout(0, 0, 0);
         library->SetViewMode(library->GetMediaTree() ? library->GetMediaTree()->GetCurrentNode() : 0);
@@ -760,8 +792,8 @@ void CRightPane::Sort(UINT command)
     // Hidden media stay out of the sorted list unless they are shown. Only the page the view opens
     // on is sorted before it is drawn; the rest of the order follows before any input is taken.
     int first = 0;
-    library->SortCurrentListPage(static_cast<int>(command) - 3001, &sorted, m_sortDirection, entry->field, showHidden,
-                                 reselect, kFirstSortedPage, &first);
+    library->SortCurrentListPage(static_cast<int>(command - kRightPaneSortByName), &sorted, m_sortDirection, entry->field,
+                                 showHidden, reselect, kFirstSortedPage, &first);
     const int index = m_layout->index;
     if (index == 0 || index == 1 || index == kLayoutSortedList) {
         if (index != kLayoutSortedList)
@@ -810,12 +842,12 @@ void CRightPane::ShowLayoutDialog()
 void CRightPane::ShowBrowseMenu()
 {
     CGraphMenuItemList items;
-    items.push_back(std::make_unique<CGraphMenuItem>(1401, UiText(kThumbnailsText).c_str(), "Browse"));
+    items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneThumbnails}, UiText(kThumbnailsText).c_str(), "Browse"));
     if (g_albumViewFactory) {
-        items.push_back(std::make_unique<CGraphMenuItem>(1402, UiText(kArtAlbumText).c_str(), "ArtAlbum"));
+        items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneArtAlbum}, UiText(kArtAlbumText).c_str(), "ArtAlbum"));
     } else {
         items.push_back(std::make_unique<CGraphMenuItem>(
-            1402, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
+            int{kRightPaneArtAlbum}, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
         items.back()->SetEnabled(0);
     }
     PopUpBelow(this, layout.FindControl("Browse"), 0, &items, m_albumMode ? 1 : 0);
@@ -835,11 +867,11 @@ void CRightPane::ShowLayoutMenu()
         const bool later = IsArtAlbumLayout(i) && !g_albumViewFactory;
         const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kArtAlbumLaterText)
                                        : m_layoutNames[static_cast<std::size_t>(i)];
-        items.push_back(std::make_unique<CGraphMenuItem>(2000 + i, text.c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneFirstLayout} + i, text.c_str(), nullptr));
         items.back()->SetEnabled(later ? 0 : 1);
     }
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1500, UiText(kLayoutDialogText).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneLayoutDialog}, UiText(kLayoutDialogText).c_str(), nullptr));
     const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
     PopUpBelow(this, layout.FindControl("ThumbConfig"), 30, &items, checked);
 }
@@ -854,9 +886,9 @@ void CRightPane::ShowSortMenu()
     for (std::size_t i = 0; i < std::size(kSortEntries); ++i) {
         const SSortEntry& e = kSortEntries[i];
         items.push_back(std::make_unique<CGraphMenuItem>(static_cast<int>(e.command), UiText(e.text).c_str(), nullptr));
-        if (static_cast<int>(e.command) - 3000 == order)
+        if (static_cast<int>(e.command) - int{kRightPaneNoSorting} == order)
             checked = static_cast<int>(i);
-        if (e.command == 3007 && (first < 0 || scanning))
+        if (e.command == kRightPaneSortByDimensions && (first < 0 || scanning))
             items.back()->SetEnabled(0);
     }
     PopUpBelow(this, layout.FindControl("Sort"), 40, &items, checked);
@@ -896,7 +928,7 @@ void CRightPane::CreatePictureEditWindows()
         if (m_view && m_view->GetSafeHwnd())
             m_view->SendMessage(WM_KEYDOWN, key, 0);
     };
-    links.backToBrowse = [this] { PostMessage(WM_COMMAND, 1101, 0); };
+    links.backToBrowse = [this] { PostMessage(WM_COMMAND, kRightPaneBrowse, 0); };
     RECT client{};
     GetClientRect(&client);
     LayoutEditWindows(client.right, client.bottom);
@@ -1043,7 +1075,7 @@ void CRightPane::EnterFixMode(int fromBrowsing)
     ScreenToClient(&r);
     m_fixContainer->Create(this, WS_CHILD | WS_VISIBLE, r, m_canvas.get());
     if (CFixPane* pane = m_fixContainer->FixPane()) {
-        pane->leaveFixMode = [this] { PostMessage(WM_COMMAND, kLeaveFixCommand, 0); };
+        pane->leaveFixMode = [this] { PostMessage(WM_COMMAND, kRightPaneLeaveFix, 0); };
         pane->updateEditButtons = [this] {
             if (m_editBar)
                 m_editBar->UpdateButtons();

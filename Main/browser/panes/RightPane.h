@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,11 @@ public:
     void GetZoomLimits(int* canZoomIn, int* canZoomOut) const;
     // One zoom step (1 in, -1 out); 0 and a beep at the limit.
     int Zoom(int step);
-    // A sort command (3000-3007).
+    // A sort command of the Sort button's menu (RightPaneCommands.h).
     void Sort(UINT command);
+    // The numbers the pane's command table carries out, each once: its buttons' and their menus'
+    // (RightPaneCommands.h), but for the layouts and sort orders, which go by their range.
+    static std::vector<UINT> CommandIds();
     // Puts the rest of a sorted list in order once its page from `first` is drawn.
     void FinishSortedList(int first, int page);
     // The loader's picture of a media id for the active view.
@@ -135,6 +139,12 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    struct SCommand;
+    static std::span<const SCommand> Commands();
+    // Browse and Edit: the frame switches between browsing and its editing place, or the Browse
+    // button opens its menu while browsing.
+    void OnModeButton(UINT id);
+
     void CreatePictureEditWindows();
     void DestroyPictureEditWindows();
     void LayoutEditWindows(int cx, int cy);

@@ -1,27 +1,30 @@
 #include "Main/browser/panes/TreeButtonPanels.h"
 
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/TreeButtonCommands.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 
 namespace {
 
 const SkinControlDesc kCollectionControls[] = {
     {"CollectionPane", eLayoutGroup, 0, 0},
-    {"Class", eLayoutButton, 2101, 17101},
-    {"Filter", eLayoutButton, 2102, 17102},
-    {"Delete", eLayoutButton, 2104, 17103},
+    {"Class", eLayoutButton, kCollectionGroupMenu, 17101},
+    {"Filter", eLayoutButton, kCollectionFilterMenu, 17102},
+    {"Delete", eLayoutButton, kCollectionDelete, 17103},
     {"", 0, 0, 0},
 };
 
 const SkinControlDesc kTagControls[] = {
     {"TagContr", eLayoutGroup, 0, 0},
-    {"AddField", eLayoutButton, 2101, 12002},
-    {"AddTag", eLayoutButton, 2102, 12003},
-    {"Delete", eLayoutButton, 2103, 12004},
-    {"EditTag", eLayoutButton, 2104, 12005},
-    {"Attach", eLayoutButton, 2105, 12006},
+    {"AddField", eLayoutButton, kTagBarNewField, 12002},
+    {"AddTag", eLayoutButton, kTagBarNewTag, 12003},
+    {"Delete", eLayoutButton, kTagBarDelete, 12004},
+    {"EditTag", eLayoutButton, kTagBarEdit, 12005},
+    {"Attach", eLayoutButton, kTagBarAttach, 12006},
     {"", 0, 0, 0},
 };
 
@@ -45,18 +48,43 @@ void CCollectionContainer::OpenMenu(const char* name, bool filter)
         target->ShowViewMenu(at);
 }
 
+// One button of the collection bar and what it does.
+struct CCollectionContainer::SCommand
+{
+    UINT id;
+    void (*run)(CCollectionContainer& bar);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CCollectionContainer::SCommand> CCollectionContainer::Commands()
+{
+    static constexpr SCommand kCommands[] = {
+        {kCollectionGroupMenu, [](CCollectionContainer& bar) { bar.OpenMenu("Class", false); }},
+        {kCollectionFilterMenu, [](CCollectionContainer& bar) { bar.OpenMenu("Filter", true); }},
+        {kCollectionNoCommand, [](CCollectionContainer&) {}},
+        {kCollectionDelete,
+         [](CCollectionContainer& bar) {
+             if (bar.m_pane)
+                 bar.m_pane->DeleteCurrentMedia();
+         }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the collection bar is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CCollectionContainer::CommandIds()
+{
+    return CommandTableIds(Commands());
+}
+
 BOOL CCollectionContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(wParam)) {
-    case 2101: OpenMenu("Class", false); return TRUE;
-    case 2102: OpenMenu("Filter", true); return TRUE;
-    case 2103: return TRUE;
-    case 2104:
-        if (m_pane)
-            m_pane->DeleteCurrentMedia();
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available())
+            command->run(*this);
         return TRUE;
-    default: return CGraphPanel::OnCommand(wParam, lParam);
     }
+    return CGraphPanel::OnCommand(wParam, lParam);
 }
 
 CTagContainer::CTagContainer() : CGraphPanel("TagContr", kTagControls) {}
@@ -67,21 +95,41 @@ void CTagContainer::EnableAttach(int enable)
         attach->Enable(enable, 1);
 }
 
+// One command of the tag bar: what it does with the tag tree, and whether it can run (it needs a
+// tree); a command that cannot run is taken and does nothing.
+struct CTagContainer::SCommand
+{
+    UINT id;
+    void (*run)(CTagTreeView& tree);
+    bool (*available)(const CTagContainer& bar) = nullptr;
+};
+
+std::span<const CTagContainer::SCommand> CTagContainer::Commands()
+{
+    constexpr auto hasTree = [](const CTagContainer& bar) { return bar.target != nullptr; };
+    static constexpr SCommand kCommands[] = {
+        {kTagBarNewField, [](CTagTreeView& tree) { tree.OnNewField(); }, hasTree},
+        {kTagBarNewTag, [](CTagTreeView& tree) { tree.OnNewTag(); }, hasTree},
+        {kTagBarDelete, [](CTagTreeView& tree) { tree.OnDelete(); }, hasTree},
+        {kTagBarEdit, [](CTagTreeView& tree) { tree.OnEdit(); }, hasTree},
+        {kTagBarAttach, [](CTagTreeView& tree) { tree.AttachTag(-1, -1, -1); }, hasTree},
+        {kTagBarDetach, [](CTagTreeView& tree) { tree.DetachTag(-1, -1); }, hasTree},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the tag bar is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CTagContainer::CommandIds()
+{
+    return CommandTableIds(Commands());
+}
+
 BOOL CTagContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const UINT id = LOWORD(wParam);
-    if (id < 2101 || id > 2106)
-        return CGraphPanel::OnCommand(wParam, lParam);
-    if (!target)
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available(*this))
+            command->run(*target);
         return TRUE;
-    switch (id) {
-    case 2101: target->OnNewField(); break;
-    case 2102: target->OnNewTag(); break;
-    case 2103: target->OnDelete(); break;
-    case 2104: target->OnEdit(); break;
-    case 2105: target->AttachTag(-1, -1, -1); break;
-    case 2106: target->DetachTag(-1, -1); break;
-    default: break;
     }
-    return TRUE;
+    return CGraphPanel::OnCommand(wParam, lParam);
 }

@@ -7,6 +7,9 @@
 
 #include "Main/ui/controls/GraphPanel.h"
 
+#include <span>
+#include <vector>
+
 class CLeftPane;
 class CMediaTreeView;
 class CTagTreeView;
@@ -18,10 +21,15 @@ public:
     // The view the menus belong to; fetched from the pane on first use when null.
     CMediaTreeView* target = nullptr;
 
+    // The numbers the bar's command table carries out, each once.
+    static std::vector<UINT> CommandIds();
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    struct SCommand;
+    static std::span<const SCommand> Commands();
     void OpenMenu(const char* button, bool filter);
     CLeftPane* m_pane;
 };
@@ -33,7 +41,13 @@ public:
     // Enables the "Attach" button (a tag, not a field, is selected in the tag tree).
     void EnableAttach(int enable);
     CTagTreeView* target = nullptr;
+    // The numbers the bar's command table carries out, each once.
+    static std::vector<UINT> CommandIds();
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    struct SCommand;
+    static std::span<const SCommand> Commands();
 };

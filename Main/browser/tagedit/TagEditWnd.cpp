@@ -15,6 +15,7 @@
 #include "Main/library/tree/MediaCell.h"
 #include "Main/ui/controls/DateTimeEdit.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
@@ -528,7 +529,7 @@ void CTagEditWnd::OpenDropDown(int index, int b)
 BOOL CTagEditWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if ((id >= 1668 && id <= 1672) || id == 1685) {
+    if ((id >= kMenuTipsPanel && id <= kMenuMusicPanel) || id == kMenuExifInfo) {
         if (IBrowserHost* host = BrowserHost())
             host->FrameCommand(id);
         return TRUE;
@@ -565,11 +566,15 @@ BOOL CTagEditWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 void CTagEditWnd::OnRButtonDown(UINT, POINT point)
 {
     CGraphMenuItemList items;
-    const std::pair<unsigned, int> entries[] = {{15001, 1669}, {15002, 1670}, {15003, 1671}, {15004, 1672}, {12013, 1685}};
+    const std::pair<unsigned, int> entries[] = {{15001, kMenuTagsPanel},
+                                                {15002, kMenuDetailsPanel},
+                                                {15003, kMenuCameraPanel},
+                                                {15004, kMenuMusicPanel},
+                                                {12013, kMenuExifInfo}};
     for (const auto& [text, id] : entries)
         items.push_back(std::make_unique<CGraphMenuItem>(id, UiText(text).c_str(), nullptr));
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1668, UiText(15115).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(kMenuTipsPanel, UiText(15115).c_str(), nullptr));
     const int mode = options.lowerPanelMode;
     const int checked = mode >= 1 && mode <= 4 ? mode - 1 : static_cast<int>(items.size()) - 1;
     POINT screen = point;

@@ -1,9 +1,11 @@
 #include "Main/browser/tags/TagTreeView.h"
 
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/commands/CommandTable.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/CurrentListSelection.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
+#include "Main/browser/tags/TagCommands.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
@@ -15,6 +17,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/DragSource.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
@@ -445,6 +448,14 @@ bool CTagTreeView::OnTreeKey(UINT key)
 
 void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
 {
+    CGraphMenuItemList items = ContextMenuItems(onItem);
+    POINT screen = point;
+    ClientToScreen(&screen);
+    TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
+}
+
+CGraphMenuItemList CTagTreeView::ContextMenuItems(bool onItem)
+{
     const bool selected = GetSelectedItem() != nullptr && onItem;
     const bool tagItem = selected && m_selectedTag >= 0 && m_selectedTag != 0xFFFF;
     CGraphMenuItemList items;
@@ -452,34 +463,59 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
         items.push_back(std::make_unique<CGraphMenuItem>(id, text, nullptr));
         items.back()->SetEnabled(enabled ? 1 : 0);
     };
-    add(100, "New Field", true);
-    add(101, "New Tag", selected);
-    add(102, "Delete", selected);
-    add(103, "Edit", selected);
-    add(104, "Attach Tag", tagItem);
-    add(105, "Detach Tag", tagItem);
+    add(kTagMenuNewField, "New Field", true);
+    add(kTagMenuNewTag, "New Tag", selected);
+    add(kTagMenuDelete, "Delete", selected);
+    add(kTagMenuEdit, "Edit", selected);
+    add(kTagMenuAttach, "Attach Tag", tagItem);
+    add(kTagMenuDetach, "Detach Tag", tagItem);
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    add(110, UiText(kHelpMenuText).c_str(), true);
-    POINT screen = point;
-    ClientToScreen(&screen);
-    TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
+    add(kTagMenuHelp, UiText(kHelpMenuText).c_str(), true);
+    return items;
+}
+
+// One command of the panel's menu: what it does, and whether it can run here at all (null:
+// always).
+struct CTagTreeView::SCommand
+{
+    UINT id;
+    void (*run)(CTagTreeView& view);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CTagTreeView::SCommand> CTagTreeView::Commands()
+{
+    // In the menu's order.
+    static constexpr SCommand kCommands[] = {
+        {kTagMenuNewField, [](CTagTreeView& view) { view.OnNewField(); }},
+        {kTagMenuNewTag, [](CTagTreeView& view) { view.OnNewTag(); }},
+        {kTagMenuDelete, [](CTagTreeView& view) { view.OnDelete(); }},
+        {kTagMenuEdit, [](CTagTreeView& view) { view.OnEdit(); }},
+        {kTagMenuAttach, [](CTagTreeView& view) { view.AttachTag(-1, -1, -1); }},
+        {kTagMenuDetach, [](CTagTreeView& view) { view.DetachTag(-1, -1); }},
+        {kTagMenuHelp,
+         [](CTagTreeView&) {
+             if (IBrowserHost* host = BrowserHost())
+                 host->ShowHelp(kTagPanelHelpTopic);
+         }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the tag panel's menu is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CTagTreeView::CommandIds()
+{
+    return CommandTableIds(Commands());
 }
 
 BOOL CTagTreeView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(wParam)) {
-    case 100: OnNewField(); return TRUE;
-    case 101: OnNewTag(); return TRUE;
-    case 102: OnDelete(); return TRUE;
-    case 103: OnEdit(); return TRUE;
-    case 104: AttachTag(-1, -1, -1); return TRUE;
-    case 105: DetachTag(-1, -1); return TRUE;
-    case 110:
-        if (IBrowserHost* host = BrowserHost())
-            host->ShowHelp(kTagPanelHelpTopic);
+    if (const SCommand* command = FindCommandRow(Commands(), LOWORD(wParam))) {
+        if (!command->available || command->available())
+            command->run(*this);
         return TRUE;
-    default: return CTreeCtrl::OnCommand(wParam, lParam);
     }
+    return CTreeCtrl::OnCommand(wParam, lParam);
 }
 
 bool CTagTreeView::Ask(const char* text)

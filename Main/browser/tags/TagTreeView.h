@@ -9,6 +9,7 @@
 // library's tag table. UI thread only.
 
 #include "Main/library/items/MediaItem.h"
+#include "Main/ui/controls/GraphMenu.h"
 
 #include "Platform/ui/controls/TreeView.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CImageBase;
@@ -87,6 +89,11 @@ public:
     // keeping the media (-1 for none).
     std::function<void(MediaId keep)> mediaTreeRegrouped;
 
+    // The panel's context menu, on an item or on empty space.
+    CGraphMenuItemList ContextMenuItems(bool onItem);
+    // The numbers the menu's command table carries out, each once.
+    static std::vector<UINT> CommandIds();
+
 protected:
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
     bool OnTreeMouse(UINT message, UINT flags, POINT point) override;
@@ -95,6 +102,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    struct SCommand;
+    static std::span<const SCommand> Commands();
+
     struct Parts
     {
         RECT row{};

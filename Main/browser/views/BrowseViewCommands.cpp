@@ -10,6 +10,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 #include "Main/ui/dialogs/RenameDlg.h"
 #include "Platform/base/MessageBoxHook.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr unsigned kVideoScenesCommand = 1676;
-constexpr unsigned kFieldIconsCommand = 1673;
-constexpr unsigned kTipsPanelCommand = 1668;
-constexpr unsigned kSlideshowFromSelection = 1679;
 constexpr int kBrowseHelpTopic = 1520;
 constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
@@ -81,7 +78,7 @@ void CBrowseViewBase::ShowViewMenu(int x, int y)
     } else {
         const bool on = host && host->ShowAllTagIcon() != 0;
         std::string text = UiText(on ? 12110 : 12109);
-        const bool available = host && host->IsFrameCommandAvailable(kFieldIconsCommand);
+        const bool available = host && host->IsFrameCommandAvailable(kMenuFieldIcons);
         if (!available)
             text = GreyedWithReason(text, kLaterText);
         items.push_back(std::make_unique<CGraphMenuItem>(kCmdFieldIcons, text.c_str(), nullptr));
@@ -160,16 +157,16 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
             host->FrameCommand(kCmdFixMode);
         return 1;
     case kCmdVideoScenes:
-        if (host && host->IsFrameCommandAvailable(kVideoScenesCommand))
-            host->FrameCommand(kVideoScenesCommand);
+        if (host && host->IsFrameCommandAvailable(kMenuVideoScenes))
+            host->FrameCommand(kMenuVideoScenes);
         return 1;
     case kCmdSelectAll:
         SendMessage(WM_CHAR, 1, 0);
         NotifySelection(0);
         return 1;
     case kCmdFieldIcons:
-        if (host && host->IsFrameCommandAvailable(kFieldIconsCommand))
-            host->FrameCommand(kFieldIconsCommand);
+        if (host && host->IsFrameCommandAvailable(kMenuFieldIcons))
+            host->FrameCommand(kMenuFieldIcons);
         return 1;
     case kCmdHelp:
         if (host)
@@ -207,7 +204,7 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
     case kCmdTipsPanel + 3:
     case kCmdTipsPanel + 4: {
         // The information panel's modes: tips, tags, details, camera, music.
-        const unsigned frameCommand = kTipsPanelCommand + (id - kCmdTipsPanel);
+        const unsigned frameCommand = kMenuTipsPanel + (id - kCmdTipsPanel);
         if (host && host->IsFrameCommandAvailable(frameCommand))
             host->FrameCommand(frameCommand);
         return 1;
@@ -216,7 +213,7 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
     case kCmdEmail:
         // The frame runs the e-mail dialog over the selection.
         if (host && list->GetSelectedCount() > 0)
-            host->FrameCommand(1655);
+            host->FrameCommand(kMenuEmail);
         return 1;
     case kCmdBackToVideo:
         if (host)
@@ -224,8 +221,8 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
         return 1;
     case kCmdAddToStoryboard: AddSelectionToStoryboard(); return 1;
     case kCmdSlideshow:
-        if (host && list->GetSelectedCount() > 0 && host->IsFrameCommandAvailable(kSlideshowFromSelection))
-            host->FrameCommand(kSlideshowFromSelection);
+        if (host && list->GetSelectedCount() > 0 && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
+            host->FrameCommand(kMenuSlideshowFromSelection);
         return 1;
     case kCmdPrint:
     case kCmdMovie:
@@ -243,7 +240,7 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
     default: break;
     }
     // The remaining ids of the menus' range and the submenu rows do nothing here.
-    return id >= 2024 && id <= 2079 ? 1 : 0;
+    return id >= kCmdAddToStoryboard && id <= kCmdBackToVideo ? 1 : 0;
 }
 
 void CBrowseViewBase::AddSelectionToStoryboard()

@@ -497,8 +497,8 @@ void CBrowseViewBase::OnChar(UINT character, UINT, UINT)
         break;
     case 22: PasteFiles(); break;
     // Ctrl+R and Ctrl+L, the shortcuts the selection menu shows for turning pictures.
-    case 18: ExecuteCommand(2032); break;
-    case 12: ExecuteCommand(2033); break;
+    case 18: ExecuteCommand(kCmdRotateRight); break;
+    case 12: ExecuteCommand(kCmdRotateLeft); break;
     default: break;
     }
 }

@@ -9,6 +9,7 @@
 #include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/Collection.h"
@@ -150,18 +151,10 @@ int IsFirstSelectedOnline()
 
 // View > Sort By's items and the right pane's sort commands they run, in item order: the same
 // orders as the pane's own sort button offers.
-constexpr std::pair<UINT, UINT> kSortItems[] = {{kMenuNoSorting, 3000},       {kMenuSortByName, 3001},
-                                                {kMenuSortByDateTaken, 3002}, {kMenuSortBySize, 3003},
-                                                {kMenuSortByModified, 3005},  {kMenuSortByDimensions, 3007}};
-
-// The right pane's own buttons that View's items press.
-constexpr UINT kPaneThumbnailsButton = 1401;
-constexpr UINT kPaneArtAlbumButton = 1402;
-constexpr UINT kPaneFirstLayout = 2000;
-constexpr UINT kPaneLargerButton = 1109;
-constexpr UINT kPaneSmallerButton = 1110;
-// The right pane's edit mode, which the edit commands open.
-constexpr UINT kPaneEditMode = 1102;
+constexpr std::pair<UINT, UINT> kSortItems[] = {
+    {kMenuNoSorting, kRightPaneNoSorting},           {kMenuSortByName, kRightPaneSortByName},
+    {kMenuSortByDateTaken, kRightPaneSortByDateTaken}, {kMenuSortBySize, kRightPaneSortBySize},
+    {kMenuSortByModified, kRightPaneSortByModified},   {kMenuSortByDimensions, kRightPaneSortByDimensions}};
 
 // ---- What the commands do
 
@@ -175,7 +168,7 @@ void ToggleFixMode(CMainFrame& frame, UINT)
     if (pane->IsEditMode()) {
         pane->ToggleFixMode();
     } else if (IsFirstSelectedOnline()) {
-        pane->OnEditMode(kPaneEditMode);
+        pane->OnEditMode(kRightPaneEdit);
         frame.ReturnToBrowse();
         if (pane->IsEditMode())
             pane->EnterFixMode(1);
@@ -454,21 +447,21 @@ constexpr SMenuCommand kMenuCommands[] = {
      }},
     {kCmdFixMode, &ToggleFixMode},
     // View
-    {kMenuThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneThumbnailsButton); }},
-    {kMenuArtAlbum, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneArtAlbumButton); }},
-    {kMenuLayout1, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout); }},
-    {kMenuLayout2, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 1); }},
-    {kMenuLayout3, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 2); }},
-    {kMenuLayout4, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 3); }},
-    {kMenuLayout5, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 4); }},
+    {kMenuThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneThumbnails); }},
+    {kMenuArtAlbum, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneArtAlbum); }},
+    {kMenuLayout1, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneFirstLayout); }},
+    {kMenuLayout2, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneFirstLayout + 1); }},
+    {kMenuLayout3, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneFirstLayout + 2); }},
+    {kMenuLayout4, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneFirstLayout + 3); }},
+    {kMenuLayout5, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneFirstLayout + 4); }},
     {kMenuNoSorting, &SortByItem},
     {kMenuSortByName, &SortByItem},
     {kMenuSortByDateTaken, &SortByItem},
     {kMenuSortBySize, &SortByItem},
     {kMenuSortByModified, &SortByItem},
     {kMenuSortByDimensions, &SortByItem},
-    {kMenuLargerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneLargerButton); }},
-    {kMenuSmallerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneSmallerButton); }},
+    {kMenuLargerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneZoomIn); }},
+    {kMenuSmallerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kRightPaneZoomOut); }},
     {kMenuNavigationPane, &ToggleNavigationPane},
     {kMenuStoryboard, [](CMainFrame& frame, UINT) { frame.SendMessage(WM_COMMAND, kFrameStoryboardButton); }},
     {kMenuTipsPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 0); }},
@@ -872,7 +865,7 @@ void CMainFrame::EditInFullWindow()
     if (!m_rightPane->IsEditMode())
         OfferMissingFileSearch();
     if (IsFirstSelectedOnline()) {
-        m_rightPane->OnEditMode(kPaneEditMode);
+        m_rightPane->OnEditMode(kRightPaneEdit);
         ReturnToBrowse();
         if (play && m_rightPane->IsEditMode())
             m_rightPane->TogglePlayInEditor();

@@ -7,6 +7,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
@@ -323,6 +324,50 @@ TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
         EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(fixed)),
                   std::to_string(croppedWidth) + " " + std::to_string(croppedHeight));
         EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+        canvas.SetParent(nullptr);
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+// The pane's buttons reach their tools and commands through its table: each tool button makes its
+// tool the pane's and the only one checked, and OK settles the change previewed.
+TEST_F(FixSavingTest, ButtonsChooseTheirToolsAndOkSettles)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_3.jpg");
+    const std::string path = media + "/IMG_3.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        const struct
+        {
+            UINT button;
+            int type;
+            const char* name;
+        } tools[] = {{kFixPaneRedEye, kFixRedEye, "RedEye"},         {kFixPaneFun, kFixFun, "Fun"},
+                     {kFixPaneBright, kFixBright, "Bright"},         {kFixPaneSharpen, kFixSharpen, "Sharpen"},
+                     {kFixPaneSaturation, kFixSaturation, "Saturation"}, {kFixPaneResize, kFixResize, "Resize"},
+                     {kFixPaneCrop, kFixCrop, "Crop"}};
+        for (const auto& tool : tools) {
+            pane->SendMessage(WM_COMMAND, tool.button, 0);
+            EXPECT_EQ(pane->FixType(), tool.type) << tool.name;
+            for (const auto& other : tools) {
+                CGraphButton* button = pane->layout.FindControl(other.name);
+                ASSERT_NE(button, nullptr) << other.name;
+                EXPECT_EQ(button->GetCheck(), &other == &tool ? 1 : 0) << tool.name << " checks " << other.name;
+            }
+        }
+        pane->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        ASSERT_NE(canvas.PreviewPicture(), nullptr);
+        pane->SendMessage(WM_COMMAND, kFixPaneOk, 0);
+        EXPECT_EQ(canvas.PreviewPicture(), nullptr);
+        EXPECT_EQ(pane->SliderPos(0), 0) << "OK sets the sliders back";
         canvas.SetParent(nullptr);
     }
     SetSkinLayoutFolder(nullptr);

@@ -1,14 +1,19 @@
+#include "Main/browser/panes/TreeButtonCommands.h"
+#include "Main/browser/panes/TreeButtonPanels.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
+#include "Main/browser/tags/TagCommands.h"
 #include "Main/browser/tags/TagNames.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -182,6 +187,60 @@ TEST_F(TagPanelTest, AttachDetachAndDeleteKeepTheTreeAndValuesRight)
     const int carla = library->AddTag(people, anna, -1, "Carla");
     HTREEITEM item = view->InsertTagNode(people, carla);
     EXPECT_EQ(view->GetParentItem(item), view->FindItem(people, anna));
+}
+
+// The tag bar's buttons and the panel's menu carry out the tree's commands: attach and detach
+// change the selected media's value and delete takes the tag away; without a tree the bar's
+// buttons do nothing.
+TEST_F(TagPanelTest, TagBarAndMenuReachTheTreesCommands)
+{
+    MakeView();
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    CTagContainer bar;
+    ASSERT_TRUE(bar.Create(&owner, WS_CHILD));
+    view->SelectItem(view->FindItem(people, anna));
+    library->SetSelected(ids[3], 1);
+    bar.SendMessage(WM_COMMAND, kTagBarAttach, 0);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), 0xFFFF) << "no tree yet";
+    bar.target = view.get();
+    bar.SendMessage(WM_COMMAND, kTagBarAttach, 0);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), anna);
+    view->SendMessage(WM_COMMAND, kTagMenuDetach, 0);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), 0xFFFF);
+    view->SendMessage(WM_COMMAND, kTagMenuAttach, 0);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), anna);
+    bar.SendMessage(WM_COMMAND, kTagBarDetach, 0);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), 0xFFFF);
+
+    view->SelectItem(view->FindItem(people, benJr));
+    bar.SendMessage(WM_COMMAND, kTagBarDelete, 0);
+    EXPECT_EQ(view->FindItem(people, benJr), nullptr);
+    EXPECT_NE(view->FindItem(people, ben), nullptr);
+    view->SelectItem(view->FindItem(people, ben));
+    view->SendMessage(WM_COMMAND, kTagMenuDelete, 0);
+    EXPECT_EQ(view->FindItem(people, ben), nullptr);
+    EXPECT_NE(view->FindItem(people, anna), nullptr);
+    bar.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
+}
+
+// Every item of the panel's menu is carried out by exactly one row of its command table, and every
+// row stands for an item.
+TEST_F(TagPanelTest, EveryMenuItemIsOneRowOfTheCommandTable)
+{
+    MakeView();
+    view->SelectItem(view->FindItem(people, anna));
+    std::vector<UINT> items;
+    for (const auto& item : view->ContextMenuItems(true))
+        if (!item->separator)
+            items.push_back(static_cast<UINT>(item->commandId));
+    ASSERT_EQ(items.size(), 7u);
+    const std::vector<UINT> rows = CTagTreeView::CommandIds();
+    for (UINT item : items)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), item), 1) << item;
+    for (UINT row : rows)
+        EXPECT_EQ(std::count(items.begin(), items.end(), row), 1) << row;
 }
 
 // The levels the pane recorded when it switched to the tags come back after a value of a grouping
