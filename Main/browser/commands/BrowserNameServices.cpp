@@ -11,9 +11,9 @@ int CBrowserNameServices::FindTag(int field, const char* name, int parentTag) co
     return tags ? tags->FindTag(field, name, parentTag) : 0xFFFF;
 }
 
-int CBrowserNameServices::FieldOfRole(int role) const
+int CBrowserNameServices::EventField() const
 {
-    return role >= 0 && role < kRoleCount ? g_fieldRoles[static_cast<std::size_t>(role)] : -1;
+    return g_fieldRoles[kRoleEvent];
 }
 
 IBatchRenamer* CBrowserNameServices::RightPaneList() { return m_list; }

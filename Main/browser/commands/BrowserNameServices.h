@@ -12,7 +12,7 @@ class CBrowserNameServices final : public INameEntryServices
 public:
     explicit CBrowserNameServices(CMediaItemList* list) : m_list(list) {}
     int FindTag(int field, const char* name, int parentTag) const override;
-    int FieldOfRole(int role) const override;
+    int EventField() const override;
     IBatchRenamer* RightPaneList() override;
     bool NavigationPaneRect(RECT* rect) const override;
 

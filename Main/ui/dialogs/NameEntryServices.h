@@ -28,8 +28,8 @@ public:
     // The tag table's search for a name among a field's tags below a parent (-1: anywhere),
     // ignoring case: the tag, or a value whose low 16 bits are all ones when there is none.
     virtual int FindTag(int field, const char* name, int parentTag) const = 0;
-    // The user field that plays a role of the field-role table (8: the event).
-    virtual int FieldOfRole(int role) const = 0;
+    // The user field that plays the event's role in the field-role table.
+    virtual int EventField() const = 0;
     // The media item list of the main frame's right pane, or null.
     virtual IBatchRenamer* RightPaneList() = 0;
     // The screen rectangle of the main frame's left navigation pane; false when there is none.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kEventRole = 8;
 constexpr std::size_t kMostNameBytes = 255;
 
 std::string Trimmed(std::string text)
@@ -30,7 +29,7 @@ std::string Trimmed(std::string text)
 CNameInputDlg::CNameInputDlg(CWnd* parent) : CBaseDialog(IDD_NAME_INPUT, parent)
 {
     INameEntryServices* services = GetNameEntryServices();
-    field = services ? services->FieldOfRole(kEventRole) : -1;
+    field = services ? services->EventField() : -1;
 }
 
 BOOL CNameInputDlg::OnInitDialog()

@@ -1,4 +1,3 @@
-#include "Main/library/database/FieldRoles.h"
 #include "Main/ui/controls/NameEdits.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
@@ -91,7 +90,7 @@ public:
                     return static_cast<int>(i);
         return 0xFFFF;
     }
-    int FieldOfRole(int role) const override { return role == kRoleEvent ? 3 : -1; }
+    int EventField() const override { return 3; }
     IBatchRenamer* RightPaneList() override { return list; }
     bool NavigationPaneRect(RECT* rect) const override
     {
