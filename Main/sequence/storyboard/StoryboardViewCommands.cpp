@@ -2,6 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/effects/effects/PictureEffect.h"
 #include "Main/sequence/model/project/StoryProjectFile.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/storyboard/StoryboardMenuCommands.h"
@@ -10,6 +11,9 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
+
+#include <numeric>
+#include <vector>
 
 // ---- projects
 
@@ -119,8 +123,7 @@ bool HasPictureEffects(const CStoryboardView& view) { return view.GetTimeline()-
 bool HasCaptions(const CStoryboardView& view) { return view.GetTimeline()->HasCaptions(); }
 bool HasMusic(const CStoryboardView& view) { return view.GetTimeline()->HasMusic(); }
 bool HasSeams(const CStoryboardView& view) { return view.GetClipCount() > 1; }
-// The effect album comes later.
-bool NotYet(const CStoryboardView&) { return false; }
+bool HasClips(const CStoryboardView& view) { return view.GetClipCount() > 0; }
 bool MusicEndsEarly(const CStoryboardView& view)
 {
     const CStoryTimeline& timeline = *view.GetTimeline();
@@ -145,6 +148,13 @@ void RemoveMusic(CStoryboardView& view)
 }
 // The built-in transitions in turn, one per seam.
 void ApplyTransitionAlbum(CStoryboardView& view) { view.ApplyTransitionsInTurn(); }
+// The effect album's effects in turn, one per clip, from the first again when they run out.
+void ApplyEffectAlbum(CStoryboardView& view)
+{
+    std::vector<int> types(kPictureEffectTypeCount);
+    std::iota(types.begin(), types.end(), 0);
+    view.GetTimeline()->ApplyPictureEffects(types, 0, true);
+}
 void FillMusic(CStoryboardView& view) { view.GetTimeline()->ExtendMusic(); }
 void ShowProperties(CStoryboardView& view) { view.showClipInfo(); }
 
@@ -168,8 +178,8 @@ constexpr SStoryboardCommand kStoryboardCommands[] = {
     {kStoryEditorRemoveMusic, &RemoveMusic, &HasMusic, true},
     {kStoryApplyTransitionAlbum, &ApplyTransitionAlbum, &HasSeams},
     {kStoryEditorApplyTransitionAlbum, &ApplyTransitionAlbum, &HasSeams},
-    {kStoryApplyEffectAlbum, nullptr, &NotYet},
-    {kStoryEditorApplyEffectAlbum, nullptr, &NotYet},
+    {kStoryApplyEffectAlbum, &ApplyEffectAlbum, &HasClips, true},
+    {kStoryEditorApplyEffectAlbum, &ApplyEffectAlbum, &HasClips, true},
     {kStoryFillMusic, &FillMusic, &MusicEndsEarly},
     {kStoryEditorFillMusic, &FillMusic, &MusicEndsEarly},
     {kStoryProperties, &ShowProperties, &HasClipInfo},

@@ -1,6 +1,7 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/sequence/albums/ResourceAlbum.h"
 #include "Main/sequence/model/clips/AudioFileClip.h"
@@ -505,9 +506,8 @@ TEST(StoryboardView, ContextCommandsChangeWhatTheyName)
         {kStoryFillMusic, filled, false},
         {kStoryEditorFillMusic, filled, false},
         {kStoryPaste, pasted, false},
-        // Not offered yet: nothing changes.
-        {kStoryApplyEffectAlbum, before, false},
-        {kStoryEditorApplyEffectAlbum, before, false},
+        {kStoryApplyEffectAlbum, before, true},
+        {kStoryEditorApplyEffectAlbum, before, true},
     };
     for (const auto& c : cases) {
         SView s(3, 2);
@@ -541,6 +541,13 @@ TEST(StoryboardView, ContextCommandsChangeWhatTheyName)
         if (c.id == kStoryRemoveMusic || c.id == kStoryEditorRemoveMusic) {
             EXPECT_EQ(t->musicRefill, 1) << c.id;
         }
+        // The effect album in its order, one effect per clip: the third clip's effect is replaced.
+        if (c.id == kStoryApplyEffectAlbum || c.id == kStoryEditorApplyEffectAlbum) {
+            for (int i = 0; i < t->GetClipCount(); ++i) {
+                CTransitionHolder* effect = t->GetClip(kMainTrack, i)->GetPictureEffect();
+                EXPECT_EQ(effect ? effect->GetType() : -1, i) << c.id << " clip " << i;
+            }
+        }
     }
 
     SView s(3, 2);
@@ -551,6 +558,8 @@ TEST(StoryboardView, ContextCommandsChangeWhatTheyName)
     EXPECT_EQ(infos, 1);
     EXPECT_TRUE(s.view.RunCommand(kStoryCopy));
     EXPECT_TRUE(s.view.HasCopiedClips());
+    SView none(0);
+    EXPECT_FALSE(none.view.IsCommandEnabled(kStoryApplyEffectAlbum)) << "no clip to take an effect";
     for (UINT beside : {kStoryPaste - 1, kStoryStripClipEmpty + 1}) {
         EXPECT_FALSE(s.view.RunCommand(beside)) << beside;
         EXPECT_TRUE(s.view.IsCommandEnabled(beside)) << beside;
