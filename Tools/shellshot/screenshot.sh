@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
-#                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
+#                                  printescape|fixredeye|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty]
@@ -206,6 +206,8 @@
 # Watched Folders: the pictures, videos, music, documents and desktop folders and home above the
 # mounted volumes. "watchedempty" starts with a watched folder of six pictures, then, once they are
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
+# "watchedrenamed" does the same but only renames the folder (to a long name): the same question,
+# over the pictures marked missing.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
 # "storyprint", "storymail" and "storybatch" go on from "storystrip" with the storyboard pane's
@@ -292,7 +294,7 @@ case "$mode" in
     done > "$home/config/user-dirs.dirs"
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
-  watchedempty)
+  watchedempty|watchedrenamed)
     watched="$home/Pictures/Watched"
     mkdir -p "$watched"
     for i in 1 2 3 4 5 6; do convert -seed "$((i + 60))" -size 640x480 plasma: -blur 0x3 "$watched/IMG_$((6000 + i)).jpg"; done
@@ -301,7 +303,12 @@ case "$mode" in
     # Once the start's comparison took the pictures in: the folder goes and comes back empty.
     printf 'for n in $(seq 1 120); do grep -q "Import: finished" %q 2>/dev/null && break; sleep 0.5; done; sleep 3\n' \
       "$home/data/Dravisk/trace.txt" > "$home/after_shown.sh"
-    printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh" ;;
+    if [ "$mode" = watchedrenamed ]; then
+      printf 'mv %q %q; sleep 12\n' "$watched" "$home/Pictures/Watched, renamed to a long name beside the old one" \
+        >> "$home/after_shown.sh"
+    else
+      printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh"
+    fi ;;
   importresume)
     mkdir -p "$home/Pictures/2024 Autumn"
     for i in 1 2 3 4 5 6; do convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Autumn/IMG_$((7000 + i)).jpg"; done
