@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumdamaged|
-#                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
+#                                  slideshow|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
@@ -74,7 +74,8 @@
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
-# large on the canvas with its tool bar above and the strip below. "fix" goes on with the Fix button
+# large on the canvas with its tool bar above and the strip below; "editmenu" right-clicks the picture
+# there: the canvas's menu, whose zoom steps mark the one shown outside the window's fit. "fix" goes on with the Fix button
 # into fix mode with the Crop tool and a 4:3 rectangle; "fixeffects" with the one-click effects and
 # Sepia checked. "fixfrommenu" right-clicks a thumbnail and chooses Fix from the selection menu with
 # the keys: fix mode straight from browsing. "menuprint" chooses Print there (the print workspace
@@ -413,7 +414,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albummissing) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -540,10 +541,14 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
-    [ "$mode" = fixkeyescape ]; then
+    [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
-    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
+      clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    # The picture's middle with the right button (SHOT_ZOOM_CLICK: a click before it, such as a
+    # tool bar zoom).
+    [ "$mode" = editmenu ] && clicks="$clicks ${SHOT_ZOOM_CLICK:-} ${SHOT_ZOOM_CLICK:+-} ${SHOT_CANVAS_CLICK:-800 420} right"
     # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     { [ "$mode" = fixescape ] || [ "$mode" = editescape ] || [ "$mode" = fixkeyescape ]; } && keys='Escape'
@@ -1120,7 +1125,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   [ '$mode' = webalbumpage ] || import -window root '$out'
   # An open menu is closed before the program is asked to end.
-  [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
+  { [ '$mode' = contextmenu ] || [ '$mode' = editmenu ]; } && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
   [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
