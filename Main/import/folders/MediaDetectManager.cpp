@@ -405,10 +405,11 @@ void CMediaDetectManager::StartSyncScan()
 {
     StartJob(m_syncJob, eFolderWatch, 0);
     // A watched folder renamed or moved away while the program was closed is not walked: its
-    // media are told to the frame, which marks them missing and asks about them once.
+    // media are told to the frame, which marks them missing and asks about them once. One that is
+    // there (renamed back meanwhile) gives its media whose files are there their marks back.
     for (const WatchedFolderRecord& record : m_records)
-        if (record.offline && EffectiveStatus(record.status) == eFolderWatch)
-            PostFolder(7, record.path);
+        if (EffectiveStatus(record.status) == eFolderWatch)
+            PostFolder(record.offline ? 7 : 9, record.path);
 }
 
 void CMediaDetectManager::PostFolder(WPARAM kind, const std::string& path) const

@@ -9,7 +9,9 @@
 // sync scan is wanted, 5 the watcher's changes wait in the queue (posted once, however many came),
 // 6 a watched folder that was not there appeared (a malloc'd path), 7 a watched folder holds no
 // media file now, or is not there (a malloc'd path; CImportPipeline::OnWatchedFolderEmptied), 8 media
-// whose files a sync scan found past the media table's path limit (a std::vector<SMediaPastLimit>).
+// whose files a sync scan found past the media table's path limit (a std::vector<SMediaPastLimit>),
+// 9 a watched folder is there as a sync scan starts (a malloc'd path; its media whose files are
+// there lose their missing marks).
 // UI thread only, but for the watcher's control, which the scan jobs also take, and the queue,
 // which the watcher fills.
 //
@@ -120,7 +122,8 @@ public:
     // An import scan of the folders of the mask (1 scan once, 2 watched, 3 both).
     void StartScan(int mode);
     // A sync scan of the watched folders; each watched folder that is not there (offline) is told
-    // to the frame as holding none of its media (UM_FOLDER_CHANGE 7).
+    // to the frame as holding none of its media (UM_FOLDER_CHANGE 7), each that is there as there
+    // (UM_FOLDER_CHANGE 9).
     void StartSyncScan();
     // Stops both jobs and waits for them, handling the UI thread's messages meanwhile.
     void StopScan();

@@ -298,6 +298,12 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
             m_import->OnWatchedFolderEmptied(path.get());
         break;
     }
+    case 9: {
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path)
+            m_import->OnWatchedFolderBack(path.get());
+        break;
+    }
     case 8: {
         std::unique_ptr<std::vector<SMediaPastLimit>> moved(reinterpret_cast<std::vector<SMediaPastLimit>*>(payload));
         if (moved)

@@ -152,8 +152,8 @@ public:
         if (message != UM_FOLDER_CHANGE)
             return true;
         ++m_posts[static_cast<int>(wParam)];
-        if (wParam == 6 || wParam == 7) {
-            (wParam == 6 ? appeared : emptied).emplace_back(reinterpret_cast<char*>(lParam));
+        if (wParam == 6 || wParam == 7 || wParam == 9) {
+            (wParam == 6 ? appeared : wParam == 7 ? emptied : there).emplace_back(reinterpret_cast<char*>(lParam));
             std::free(reinterpret_cast<char*>(lParam));
         }
         return true;
@@ -179,6 +179,11 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return emptied;
     }
+    std::vector<std::string> There()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return there;
+    }
     bool IsBlackListed(const std::string&) override { return false; }
     void AddToBlackList(const std::string&) override {}
     std::int32_t FindMedia(const std::string&) override { return -1; }
@@ -196,6 +201,7 @@ private:
     std::map<int, int> m_posts;
     std::vector<std::string> appeared;
     std::vector<std::string> emptied;
+    std::vector<std::string> there;
 };
 
 std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
@@ -1051,15 +1057,20 @@ TEST(ImportPipeline, ARenamedWatchedFolderIsToldAndItsMarksGoWhenItIsBack)
         takeEmptied();
         EXPECT_EQ(host.messages.size(), 1u);
 
-        // Renamed back: the folder is told as there again, and the marks go at once.
-        if (!c.whileRunning)
-            monitor.StartWatching();
+        // Renamed back: the folder is told as there again (at once, or at the next start), and
+        // the marks go.
         std::filesystem::rename(renamed, folder);
-        ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Appeared().empty(); }, 25000));
-        EXPECT_EQ(frame.Appeared(), std::vector<std::string>{folder});
+        if (c.whileRunning) {
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Appeared().empty(); }, 25000));
+            EXPECT_EQ(frame.Appeared(), std::vector<std::string>{folder});
+            EXPECT_EQ(monitor.OnFolderAppeared(folder), 1);
+        } else {
+            monitor.ReplaceFolderRecords({{eFolderWatch, folder, false}});
+            monitor.StartSyncScan();
+            EXPECT_EQ(frame.There(), std::vector<std::string>{folder});
+        }
         host.calls.clear();
         EXPECT_EQ(pipeline.OnWatchedFolderBack(folder.c_str()), 2);
-        EXPECT_EQ(monitor.OnFolderAppeared(folder), 1);
         for (MediaId id : ids)
             EXPECT_EQ(library->GetFileStatus(id), 0) << "the mark is gone";
         EXPECT_EQ(host.Count("reload"), 1) << "the views show it";
