@@ -434,6 +434,7 @@ void CDirectoryWatcher::ThreadProc()
             case SWatchNotice::Renamed: m_sink->OnWatchedFileRenamed(notice.path, notice.newPath); break;
             case SWatchNotice::Overflow: m_sink->OnWatchOverflow(); break;
             case SWatchNotice::Appeared: m_sink->OnWatchedFolderAppeared(notice.path); break;
+            case SWatchNotice::Lost: m_sink->OnWatchedFolderLost(notice.path); break;
             }
         }
     }

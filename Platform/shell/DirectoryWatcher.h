@@ -35,6 +35,9 @@ public:
     // An awaited folder is there (a folder other than the one that went away); it is no longer
     // awaited nor, when it was watched, watched: the owner compares and watches it anew.
     virtual void OnWatchedFolderAppeared(const std::string& path) { (void)path; }
+    // A watched folder itself went away (renamed, moved off, deleted, unmounted): it is no longer
+    // watched, and awaited from now on.
+    virtual void OnWatchedFolderLost(const std::string& path) { (void)path; }
 
 protected:
     ~IDirectoryWatchSink() = default;

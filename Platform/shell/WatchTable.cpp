@@ -139,15 +139,19 @@ void CWatchTable::Handle(const SChangeRecord& record, std::vector<SWatchNotice>&
     if (record.mask & IN_IGNORED) {
         // The watched folder itself was deleted or its disk unmounted.
         watches.erase(it);
-        if (isRoot)
+        if (isRoot) {
             Lose(watch.root);
+            notices.push_back({SWatchNotice::Lost, watch.root, {}});
+        }
         return;
     }
     const Root* root = RootOf(watch);
     if (!root || record.name.empty()) {
         // The watched folder itself moved away: its path names something else now.
-        if (isRoot && (record.mask & IN_MOVE_SELF))
+        if (isRoot && (record.mask & IN_MOVE_SELF)) {
             Lose(watch.root);
+            notices.push_back({SWatchNotice::Lost, watch.root, {}});
+        }
         return;
     }
     if (!IsEntryName(record.name))

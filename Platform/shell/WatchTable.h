@@ -20,7 +20,7 @@
 // A change for the sink, gathered under the watcher's lock and told after it.
 struct SWatchNotice
 {
-    enum Kind { Added, Removed, Renamed, Overflow, Appeared } kind;
+    enum Kind { Added, Removed, Renamed, Overflow, Appeared, Lost } kind;
     std::string path;
     std::string newPath;
 };

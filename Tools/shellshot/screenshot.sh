@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumdamaged|
-#                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
+#                                  slideshow|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
-#                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
+#                                  printescape|fixredeye|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty]
@@ -74,7 +74,8 @@
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
-# large on the canvas with its tool bar above and the strip below. "fix" goes on with the Fix button
+# large on the canvas with its tool bar above and the strip below; "editmenu" right-clicks the picture
+# there: the canvas's menu, whose zoom steps mark the one shown outside the window's fit. "fix" goes on with the Fix button
 # into fix mode with the Crop tool and a 4:3 rectangle; "fixeffects" with the one-click effects and
 # Sepia checked. "fixfrommenu" right-clicks a thumbnail and chooses Fix from the selection menu with
 # the keys: fix mode straight from browsing. "menuprint" chooses Print there (the print workspace
@@ -206,6 +207,8 @@
 # Watched Folders: the pictures, videos, music, documents and desktop folders and home above the
 # mounted volumes. "watchedempty" starts with a watched folder of six pictures, then, once they are
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
+# "watchedrenamed" does the same but only renames the folder (to a long name): the same question,
+# over the pictures marked missing.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
 # "storyprint", "storymail" and "storybatch" go on from "storystrip" with the storyboard pane's
@@ -292,7 +295,7 @@ case "$mode" in
     done > "$home/config/user-dirs.dirs"
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
-  watchedempty)
+  watchedempty|watchedrenamed)
     watched="$home/Pictures/Watched"
     mkdir -p "$watched"
     for i in 1 2 3 4 5 6; do convert -seed "$((i + 60))" -size 640x480 plasma: -blur 0x3 "$watched/IMG_$((6000 + i)).jpg"; done
@@ -301,7 +304,12 @@ case "$mode" in
     # Once the start's comparison took the pictures in: the folder goes and comes back empty.
     printf 'for n in $(seq 1 120); do grep -q "Import: finished" %q 2>/dev/null && break; sleep 0.5; done; sleep 3\n' \
       "$home/data/Dravisk/trace.txt" > "$home/after_shown.sh"
-    printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh" ;;
+    if [ "$mode" = watchedrenamed ]; then
+      printf 'mv %q %q; sleep 12\n' "$watched" "$home/Pictures/Watched, renamed to a long name beside the old one" \
+        >> "$home/after_shown.sh"
+    else
+      printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh"
+    fi ;;
   importresume)
     mkdir -p "$home/Pictures/2024 Autumn"
     for i in 1 2 3 4 5 6; do convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Autumn/IMG_$((7000 + i)).jpg"; done
@@ -406,7 +414,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albummissing) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -533,10 +541,14 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
-    [ "$mode" = fixkeyescape ]; then
+    [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
-    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
+      clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    # The picture's middle with the right button (SHOT_ZOOM_CLICK: a click before it, such as a
+    # tool bar zoom).
+    [ "$mode" = editmenu ] && clicks="$clicks ${SHOT_ZOOM_CLICK:-} ${SHOT_ZOOM_CLICK:+-} ${SHOT_CANVAS_CLICK:-800 420} right"
     # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     { [ "$mode" = fixescape ] || [ "$mode" = editescape ] || [ "$mode" = fixkeyescape ]; } && keys='Escape'
@@ -1113,7 +1125,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   [ '$mode' = webalbumpage ] || import -window root '$out'
   # An open menu is closed before the program is asked to end.
-  [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
+  { [ '$mode' = contextmenu ] || [ '$mode' = editmenu ]; } && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
   [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program

@@ -9,6 +9,7 @@
 #include "Platform/shell/WatchTable.h"
 #include "tests/fuzz/FuzzTargets.h"
 
+#include <algorithm>
 #include <sys/inotify.h>
 
 #include <cerrno>
@@ -92,6 +93,12 @@ void CheckHandling(const SChangeRecord& record, CWatchTable& table, std::vector<
     Check(live || notices.size() == first);
     for (const SWatchNotice& notice : notices) {
         Check(notice.kind != SWatchNotice::Overflow && notice.kind != SWatchNotice::Appeared);
+        // A root that went away is named itself, and is no longer watched.
+        if (notice.kind == SWatchNotice::Lost) {
+            Check(std::find(std::begin(kRoots), std::end(kRoots), notice.path) != std::end(kRoots) &&
+                  table.roots.count(notice.path) == 0);
+            continue;
+        }
         Check(NamesEntryBelowRoot(notice.path));
         if (notice.kind == SWatchNotice::Renamed)
             Check(pairs && notice.path == pending->path && NamesEntryBelowRoot(notice.newPath));

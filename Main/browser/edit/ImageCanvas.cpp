@@ -1113,9 +1113,12 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     if (fix && links.isTrackerTool && links.isTrackerTool())
         return;
     CGraphMenuItemList items = ContextMenuItems(fix);
+    // The popup clears the items' own marks when it takes them: the zoom step shown is named to it.
+    const auto checked = std::find_if(items.begin(), items.end(), [](const auto& item) { return item->checked != 0; });
+    const int checkedIndex = checked == items.end() ? -1 : static_cast<int>(checked - items.begin());
     POINT screen = point;
     ClientToScreen(&screen);
-    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), -1, 0, nullptr);
+    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), checkedIndex, 0, nullptr);
 }
 
 CGraphMenuItemList CImageCanvas::ContextMenuItems(bool fix)

@@ -65,8 +65,9 @@ public:
     virtual void ShowSearchResultInTree() {}
     // The tag panel's checked tags are cleared (the search pane returns to the tree node).
     virtual void UncheckTagTree() {}
-    // Opens the search pane.
-    virtual void ShowSearchPane() {}
+    // The right pane's Search button: closes the search pane when it is open, else opens it in the
+    // mode it had last.
+    virtual void ToggleSearchPane() {}
     // The node becomes current and fills the views (CMediaApp::SelectTreeNode).
     virtual void SelectTreeNode(int node) { (void)node; }
     // Media got or lost values of the field (media: the first of them, -1 for none): the panes

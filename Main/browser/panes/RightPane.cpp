@@ -291,11 +291,11 @@ std::span<const CRightPane::SCommand> CRightPane::Commands()
         {kRightPaneEdit, [](CRightPane& pane, UINT id) { pane.OnModeButton(id); }},
         {kRightPaneSort, [](CRightPane& pane, UINT) { pane.ShowSortMenu(); }},
         {kRightPaneSelectAll, [](CRightPane& pane, UINT) { pane.SelectAllOrNone(); }},
-        // The search pane opens above the left pane's tree.
+        // The search pane opens above the left pane's tree, and closes again.
         {kRightPaneSearch,
          [](CRightPane&, UINT) {
              if (IBrowserHost* host = BrowserHost())
-                 host->ShowSearchPane();
+                 host->ToggleSearchPane();
          }},
         {kRightPaneDelete,
          [](CRightPane& pane, UINT) {
@@ -446,6 +446,9 @@ void CRightPane::ReloadItems(int scrollMode)
     default: Active()->UpdateAndScrollTo(1, 0); break;
     }
     UpdateZoomButtons();
+    // The list is back in the library's order (and layout): the View menu's marks follow.
+    if (IBrowserHost* host = BrowserHost())
+        host->PaneStateChanged();
 }
 
 void CRightPane::ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect)

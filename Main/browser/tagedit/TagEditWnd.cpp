@@ -537,10 +537,14 @@ BOOL CTagEditWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) == kEnChange) {
         if (filling)
             return FALSE;
+        // Every way the user changes a box (typing, a paste by key or menu, a cut, a drop) comes
+        // here, not only the keys the box hears itself: Enter and leaving the box then store it.
         for (SLine& line : m_lines)
             for (SBox& box : line.boxes)
-                if (reinterpret_cast<LPARAM>(box.edit->GetSafeHwnd()) == lParam)
+                if (reinterpret_cast<LPARAM>(box.edit->GetSafeHwnd()) == lParam) {
                     box.edit->SetTextColor(valueColour);
+                    box.edit->changed = 1;
+                }
         return TRUE;
     }
     if (id >= kCheckFirst && id <= kCheckLast && lParam != 0) {

@@ -77,18 +77,9 @@ public:
         if (IFolderScanHost* host = m_owner->m_host)
             host->PostToFrame(UM_FOLDER_CHANGE, 4, 0);
     }
-    void OnWatchedFolderAppeared(const std::string& path) override
-    {
-        IFolderScanHost* host = m_owner->m_host;
-        if (!host)
-            return;
-        char* copy = static_cast<char*>(std::malloc(path.size() + 1));
-        if (!copy)
-            return;
-        std::memcpy(copy, path.c_str(), path.size() + 1);
-        if (!host->PostToFrame(UM_FOLDER_CHANGE, 6, reinterpret_cast<LPARAM>(copy)))
-            std::free(copy);
-    }
+    void OnWatchedFolderAppeared(const std::string& path) override { m_owner->PostFolder(6, path); }
+    // The frame marks the folder's media missing and asks about them, as for a folder emptied.
+    void OnWatchedFolderLost(const std::string& path) override { m_owner->PostFolder(7, path); }
 
 private:
 
@@ -410,7 +401,43 @@ void CMediaDetectManager::StartJob(std::unique_ptr<CFolderScanJob>& slot, int ma
 
 void CMediaDetectManager::StartScan(int mode) { StartJob(m_importJob, mode, 1); }
 
-void CMediaDetectManager::StartSyncScan() { StartJob(m_syncJob, eFolderWatch, 0); }
+void CMediaDetectManager::StartSyncScan()
+{
+    StartJob(m_syncJob, eFolderWatch, 0);
+    // A watched folder renamed or moved away while the program was closed is not walked: its
+    // media are told to the frame, which marks them missing and asks about them once. One that is
+    // there (renamed back meanwhile) gives its media whose files are there their marks back.
+    for (const WatchedFolderRecord& record : m_records)
+        if (EffectiveStatus(record.status) == eFolderWatch)
+            PostFolder(record.offline ? 7 : 9, record.path);
+}
+
+void CMediaDetectManager::PostFolder(WPARAM kind, const std::string& path) const
+{
+    if (!m_host)
+        return;
+    char* copy = static_cast<char*>(std::malloc(path.size() + 1));
+    if (!copy)
+        return;
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    if (!m_host->PostToFrame(UM_FOLDER_CHANGE, kind, reinterpret_cast<LPARAM>(copy)))
+        std::free(copy);
+}
+
+int CMediaDetectManager::OnFolderLost(const std::string& path)
+{
+    if (IsFolder(path.c_str()))
+        return 0;
+    int lost = 0;
+    for (WatchedFolderRecord& record : m_records)
+        if (record.path == path && !record.offline) {
+            record.offline = true;
+            lost = 1;
+        }
+    if (lost)
+        TraceMessage(0, "Watched: %s is not there now\n", path.c_str());
+    return lost;
+}
 
 CFolderScanJob* CMediaDetectManager::ActiveJob() const
 {

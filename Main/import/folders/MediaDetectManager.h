@@ -8,8 +8,12 @@
 // renamed (an SFolderRename), 3 vanished media (a std::vector<MediaId>), 4 changes were lost and a
 // sync scan is wanted, 5 the watcher's changes wait in the queue (posted once, however many came),
 // 6 a watched folder that was not there appeared (a malloc'd path), 7 a watched folder holds no
-// media file now (a malloc'd path; CImportPipeline::OnWatchedFolderEmptied). UI thread only, but for the
-// watcher's control, which the scan jobs also take, and the queue, which the watcher fills.
+// media file now, or is not there (a malloc'd path; CImportPipeline::OnWatchedFolderEmptied), 8 media
+// whose files a sync scan found past the media table's path limit (a std::vector<SMediaPastLimit>),
+// 9 a watched folder is there as a sync scan starts (a malloc'd path; its media whose files are
+// there lose their missing marks).
+// UI thread only, but for the watcher's control, which the scan jobs also take, and the queue,
+// which the watcher fills.
 //
 // A folder of the records that is not there (an unplugged disk, an unmounted share) keeps its
 // record, marked offline: it is neither walked nor watched, and its media stay in the library.
@@ -117,7 +121,9 @@ public:
     void SetScanHost(IFolderScanHost* host) { m_host = host; }
     // An import scan of the folders of the mask (1 scan once, 2 watched, 3 both).
     void StartScan(int mode);
-    // A sync scan of the watched folders.
+    // A sync scan of the watched folders; each watched folder that is not there (offline) is told
+    // to the frame as holding none of its media (UM_FOLDER_CHANGE 7), each that is there as there
+    // (UM_FOLDER_CHANGE 9).
     void StartSyncScan();
     // Stops both jobs and waits for them, handling the UI thread's messages meanwhile.
     void StopScan();
@@ -147,6 +153,10 @@ public:
     // UM_FOLDER_CHANGE 6: the folder of an offline record is there again; it is no longer
     // offline, and a sync scan (which watches it at its end) is started. 1 when a record was back.
     int OnFolderAppeared(const std::string& path);
+    // UM_FOLDER_CHANGE 7: a watched folder that is not there now (renamed or moved off while
+    // watched) takes its records offline, so that it is awaited rather than watched from now on.
+    // 1 when a record went offline.
+    int OnFolderLost(const std::string& path);
 
     // Called by the main frame for UM_FOLDER_CHANGE 3: every media of the list whose file is gone
     // is removed from the library. 1 when one was.
@@ -160,6 +170,8 @@ private:
     void ReapJobs();
     void StartJob(std::unique_ptr<CFolderScanJob>& slot, int mask, int importMode);
     CFolderScanJob* ActiveJob() const;
+    // Posts UM_FOLDER_CHANGE of the kind with a malloc'd copy of the path (any thread).
+    void PostFolder(WPARAM kind, const std::string& path) const;
 
     class CWatchSink;
 

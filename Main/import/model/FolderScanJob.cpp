@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -316,7 +317,17 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))
             newPaths.emplace_back(path);
     }
-    KeepMediaMovedPastTheLimit(tooLong, *missing);
+    // The media kept under their former paths are told once, marked missing, when their new paths
+    // are first seen; the black list keeps later scans quiet about them.
+    auto told = std::make_unique<std::vector<SMediaPastLimit>>();
+    std::set<std::string> keptPaths;
+    for (SMediaPastLimit& media : KeepMediaMovedPastTheLimit(tooLong, *missing)) {
+        keptPaths.insert(media.newPath);
+        if (!m_host->IsBlackListed(media.newPath))
+            told->push_back(std::move(media));
+    }
+    if (!told->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 8, reinterpret_cast<LPARAM>(told.get())))
+        told.release();
     if (newPaths.empty() && missing->empty())
         return;
     SendStarted();
@@ -325,9 +336,12 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         if (!GoOn())
             break;
         if (!FitsMediaTable(path)) {
-            // Named once with its reason: the black list keeps the next scans quiet about it.
-            ++m_failed;
-            m_refused.push_back({path, eRefusedPathTooLong});
+            // Named once with its reason (a media's file moved there is named as kept): the black
+            // list keeps the next scans quiet about it.
+            if (!keptPaths.count(path)) {
+                ++m_failed;
+                m_refused.push_back({path, eRefusedPathTooLong});
+            }
             m_host->AddToBlackList(path);
             continue;
         }
@@ -352,18 +366,20 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         missing.release();
 }
 
-void CFolderScanJob::KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong, std::vector<std::int32_t>& missing)
+std::vector<SMediaPastLimit> CFolderScanJob::KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong,
+                                                                        std::vector<std::int32_t>& missing)
 {
+    std::vector<SMediaPastLimit> kept;
     if (tooLong.empty() || missing.empty())
-        return;
+        return kept;
     // A file of the same name and size that the walk found where no record can follow stands for
     // a media whose file moved there (a folder renamed while the program was closed): the media
     // keeps its record and tags under its former path rather than leaving the library for it.
-    std::multimap<std::string, std::uint64_t> moved;
+    std::multimap<std::string, std::pair<std::uint64_t, std::string>> moved;
     for (const std::string& path : tooLong) {
         std::uint64_t size = 0;
         if (RegularFileAt(path.c_str(), &size))
-            moved.emplace(FileNameOf(path), size);
+            moved.emplace(FileNameOf(path), std::make_pair(size, path));
     }
     std::erase_if(missing, [&](std::int32_t id) {
         std::string path;
@@ -371,10 +387,15 @@ void CFolderScanJob::KeepMediaMovedPastTheLimit(const std::vector<std::string>& 
         if (!m_host->GetMediaFile(id, path, size))
             return false;
         const auto [first, last] = moved.equal_range(FileNameOf(path));
-        return std::any_of(first, last, [size](const auto& entry) {
-            return size >= 0 && entry.second == static_cast<std::uint64_t>(size);
+        const auto found = std::find_if(first, last, [size](const auto& entry) {
+            return size >= 0 && entry.second.first == static_cast<std::uint64_t>(size);
         });
+        if (found == last)
+            return false;
+        kept.push_back({id, found->second.second});
+        return true;
     });
+    return kept;
 }
 
 bool CFolderScanJob::ReplacedByFixedCopy(const std::string& path)

@@ -15,7 +15,8 @@
 // Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
 // an SImportProgress, 0 at the end of a whole batch or of a sync's new media), UM_FOLDER_CHANGE 3 (a heap
 // std::vector<MediaId> of vanished media), UM_FOLDER_CHANGE 7 (a malloc'd path: a watched folder
-// the sync walked and found without any media file; its media are not among the vanished ones), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
+// the sync walked and found without any media file; its media are not among the vanished ones), UM_FOLDER_CHANGE 8
+// (media whose files moved past the path limit, below), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
 // naming each file that could not be added with its reason, when there was one) and
 // UM_IMPORT_FINISHED(added, failed).
 
@@ -42,6 +43,14 @@ struct ScanFolderItem
 };
 
 // What a scan needs of the program and its library; called on the scan's worker thread.
+// A media whose file a sync scan found moved to a path longer than the media table keeps: it keeps
+// its record under its former path (UM_FOLDER_CHANGE 8 carries a heap std::vector of these).
+struct SMediaPastLimit
+{
+    std::int32_t id = -1;
+    std::string newPath;
+};
+
 class IFolderScanHost
 {
 public:
@@ -126,8 +135,9 @@ private:
     // The library holds the "_fixed" copy made of the file, which took its place.
     bool ReplacedByFixedCopy(const std::string& path);
     // Takes out of `missing` the media whose files the walk found again at paths too long for the
-    // media table (`tooLong`).
-    void KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong, std::vector<std::int32_t>& missing);
+    // media table (`tooLong`): each as its id and the path it was found at.
+    std::vector<SMediaPastLimit> KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong,
+                                                            std::vector<std::int32_t>& missing);
     // Keeps the file that AddMedia could not add (its answer) with the reason for the end's report.
     void NoteRefused(const std::string& path, std::int32_t answer);
 

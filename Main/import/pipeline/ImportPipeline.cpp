@@ -607,12 +607,16 @@ int CImportPipeline::OnWatchedFolderEmptied(const char* folder)
         if (path && !PathExists(path))
             gone.push_back(id);
     }
-    if (gone.empty())
-        return 0;
     // Offline until the user says otherwise: marked missing, as the media of a drive not there.
+    // Media marked so already were asked about when they went (or at an earlier start).
+    bool fresh = false;
     for (MediaId id : gone)
-        if (g_mediaLibrary->GetFileStatus(id) == 0)
+        if (g_mediaLibrary->GetFileStatus(id) == 0) {
             g_mediaLibrary->SetFileStatus(id, 1);
+            fresh = true;
+        }
+    if (!fresh)
+        return 0;
     TraceMessage(0, "Watched: %s holds none of its %d media now\n", folder, static_cast<int>(gone.size()));
     m_host.ReloadMediaViews();
     m_host.Repaint();
@@ -633,6 +637,39 @@ int CImportPipeline::OnWatchedFolderEmptied(const char* folder)
         if (CMediaDetectManager* detect = m_host.FolderMonitor())
             detect->ContinueWatchedChanges();
     return removed;
+}
+
+int CImportPipeline::OnWatchedFolderBack(const char* folder)
+{
+    if (!folder || !g_mediaLibrary)
+        return 0;
+    int back = 0;
+    for (MediaId id : g_mediaLibrary->FolderMedia(folder)) {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        if (g_mediaLibrary->GetFileStatus(id) == 1 && path && PathExists(path)) {
+            g_mediaLibrary->SetFileStatus(id, 0);
+            ++back;
+        }
+    }
+    if (back == 0)
+        return 0;
+    TraceMessage(0, "Watched: %s is back with %d media\n", folder, back);
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+    return back;
+}
+
+void CImportPipeline::OnMediaMovedPastLimit(const std::vector<SMediaPastLimit>& moved)
+{
+    if (!g_mediaLibrary)
+        return;
+    for (const SMediaPastLimit& media : moved) {
+        const char* path = g_mediaLibrary->GetMediaPath(media.id);
+        // Only a media whose file is still gone from its recorded path is kept for the new one.
+        if (path && !PathExists(path) && PathExists(media.newPath.c_str()))
+            KeepMediaNotFollowed(media.id, media.newPath);
+    }
+    TellMediaNotFollowed();
 }
 
 int CImportPipeline::RemoveVanishedMedia(const std::vector<int>& ids)

@@ -10,6 +10,7 @@
 // UI thread only.
 
 #include "Main/core/text/StringSplit.h"
+#include "Main/import/model/FolderScanJob.h"
 
 #include <chrono>
 #include <functional>
@@ -67,8 +68,15 @@ public:
     void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
     // A watched folder holds none of its media files now (gone, an empty mount point, a folder
     // moved away): its media whose files are gone stay, marked missing, and the user is asked
-    // whether they and their tags leave the library. 1 when they were removed.
+    // whether they and their tags leave the library; only once for the same loss (nothing is
+    // asked when every one of them was marked missing already). 1 when they were removed.
     int OnWatchedFolderEmptied(const char* folder);
+    // A watched folder is there again (renamed back, its disk mounted): its media whose files are
+    // there lose their missing marks, and the views show it. The number of media marked present.
+    int OnWatchedFolderBack(const char* folder);
+    // A sync scan found media's files moved past the media table's path limit: each stays under
+    // its former path, marked missing, and one box names them.
+    void OnMediaMovedPastLimit(const std::vector<SMediaPastLimit>& moved);
     // The media whose files are gone leave the library behind a progress window that can cancel
     // (when more than one goes and the popup can show). 1 when one was removed.
     int RemoveVanishedMedia(const std::vector<int>& ids);

@@ -82,9 +82,13 @@ void CFrameBrowserHost::UncheckTagTree()
         left->TagTree()->UncheckAll();
 }
 
-void CFrameBrowserHost::ShowSearchPane()
+void CFrameBrowserHost::ToggleSearchPane()
 {
     if (CLeftPane* left = m_frame->LeftPane()) {
+        if (left->SearchPane()) {
+            left->CloseSearchPane();
+            return;
+        }
         if (!m_frame->IsLeftPaneShown())
             m_frame->OnShowLeftPane();
         left->ShowSearchPane(-1);
@@ -161,6 +165,7 @@ void CFrameBrowserHost::PaneStateChanged()
 {
     m_frame->UpdatePaneMenuItems();
     m_frame->UpdateMoveMenuItems();
+    m_frame->CheckSortOrderItem();
 }
 
 int CFrameBrowserHost::InfoPanelMode() const

@@ -44,7 +44,7 @@ public:
     std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override;
     void ShowSearchResultInTree() override;
     void UncheckTagTree() override;
-    void ShowSearchPane() override;
+    void ToggleSearchPane() override;
     void SelectTreeNode(int node) override;
     void FieldValuesChanged(int field, int tag, MediaId media) override;
     int ShowHideNotice() const override;

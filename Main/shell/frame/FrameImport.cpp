@@ -283,14 +283,31 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
     case 5: m_import->IngestWatchedChanges(); break;
     case 6: {
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path)
+            m_import->OnWatchedFolderBack(path.get());
         if (path && theApp.mediaDetectManager)
             theApp.mediaDetectManager->OnFolderAppeared(path.get());
         break;
     }
     case 7: {
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        // A folder not there at all is awaited from now on, not watched.
+        if (path && theApp.mediaDetectManager)
+            theApp.mediaDetectManager->OnFolderLost(path.get());
         if (path)
             m_import->OnWatchedFolderEmptied(path.get());
+        break;
+    }
+    case 9: {
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path)
+            m_import->OnWatchedFolderBack(path.get());
+        break;
+    }
+    case 8: {
+        std::unique_ptr<std::vector<SMediaPastLimit>> moved(reinterpret_cast<std::vector<SMediaPastLimit>*>(payload));
+        if (moved)
+            m_import->OnMediaMovedPastLimit(*moved);
         break;
     }
     default: break;

@@ -577,3 +577,12 @@ std::vector<CWnd*> CMenu::TrackedPopupWindows()
             out.push_back(level.get());
     return out;
 }
+
+std::vector<CMenu*> CMenu::TrackedMenus()
+{
+    std::vector<CMenu*> out;
+    if (g_tracker)
+        for (auto& level : g_tracker->levels)
+            out.push_back(level->menu);
+    return out;
+}

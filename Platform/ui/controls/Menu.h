@@ -66,6 +66,8 @@ public:
     // The windows of the popups being shown, outermost first; empty when no menu is tracked.
     // For keyboard hooks and tests.
     static std::vector<CWnd*> TrackedPopupWindows();
+    // The menus those windows show, in the same order.
+    static std::vector<CMenu*> TrackedMenus();
 
     struct Item
     {

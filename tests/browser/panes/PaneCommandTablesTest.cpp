@@ -6,10 +6,17 @@
 #include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/panes/TreeButtonCommands.h"
 #include "Main/browser/panes/TreeButtonPanels.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
+#include "tests/support/TempFolder.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <set>
@@ -125,6 +132,44 @@ TEST_F(PaneCommandTables, CanvasMenuAsksTheToolBarAndArrowsStepTheStrip)
         canvas.SendMessage(WM_COMMAND, command, 0);
         EXPECT_EQ(asked, std::vector<UINT>{expected}) << command;
     }
+    canvas.DestroyWindow();
+}
+
+// The canvas's menu, opened with the right button, marks the zoom step the picture is shown at, and
+// none while the picture is fitted to the window.
+TEST_F(PaneCommandTables, CanvasMenuMarksTheZoomStepShown)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.bmp");
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
+    CImageCanvas canvas;
+    ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 400, 300}, 1300));
+    canvas.ShowMedia(path.c_str(), 0);
+    const auto markedSteps = [&canvas] {
+        std::vector<int> marked{-100};
+        QTimer::singleShot(0, [&marked] {
+            const std::vector<CMenu*> menus = CMenu::TrackedMenus();
+            auto* menu = menus.empty() ? nullptr : dynamic_cast<CGraphMenu*>(menus.front());
+            if (menu) {
+                marked.clear();
+                for (const auto& item : menu->ItemList())
+                    if (item->checked)
+                        marked.push_back(item->commandId - static_cast<int>(kCanvasFirstZoomStep));
+            }
+            if (!CMenu::TrackedPopupWindows().empty())
+                CMenu::TrackedPopupWindows().front()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        canvas.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(200, 150));
+        return marked;
+    };
+    for (int step : {0, 3, kCanvasZoomSteps - 1}) {
+        canvas.SetZoomIndex(step);
+        EXPECT_EQ(markedSteps(), std::vector<int>{step}) << kCanvasZoomLabels[step];
+    }
+    canvas.SetFitMode(1);
+    EXPECT_EQ(markedSteps(), std::vector<int>{}) << "fitted";
     canvas.DestroyWindow();
 }
 

@@ -5,6 +5,7 @@
 #include "Main/library/database/TagField.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
@@ -12,8 +13,11 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -21,6 +25,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -139,11 +144,11 @@ protected:
         owner.DestroyWindow();
         g_mediaLibrary = nullptr;
     }
-    void WriteLayout()
+    void WriteLayout(int lastField = kReadOnly)
     {
         std::ofstream out(layoutFile);
         out << "[TagEdit00]\nWidth=208\nHeight=200\n";
-        const int fields[] = {kEvent, kPeople, kPropertyTaken, kReadOnly};
+        const int fields[] = {kEvent, kPeople, kPropertyTaken, lastField};
         for (int n = 0; n < 4; ++n) {
             const int y = 4 + 24 * n;
             char line[512];
@@ -424,6 +429,86 @@ TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
     event->SendMessage(WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(host.refreshes, refreshes + 2);
     EXPECT_EQ(Value(0, kEvent), beach);
+}
+
+// A caption is kept however it came into its box: typed, pasted over the old one with Ctrl+A and
+// Ctrl+V, or pasted from the box's menu, and stored with Enter or by leaving the box.
+TEST_F(TagEditWindowTest, ACaptionIsKeptHoweverItWasEntered)
+{
+    struct CNoPrompt final : ICaptionRenameOptions
+    {
+        SCaptionRenameChoice CaptionRenameChoice() const override { return {0, 0}; }
+        void SaveCaptionRenameChoice(const SCaptionRenameChoice&) override {}
+    } options;
+    SetCaptionRenameOptions(&options);
+    if (CTagField* title = tags->GetField(kPropertyTitle))
+        title->flags |= 0x2;
+    ASSERT_TRUE(tags->GetFieldFlag02(kPropertyTitle));
+    WriteLayout(kPropertyTitle);
+    window->LoadLayout(0);
+    Select({0});
+    CInPlaceEdit* caption = BoxOf(kPropertyTitle);
+    ASSERT_NE(caption, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(caption->Field());
+    ASSERT_NE(field, nullptr);
+    // The key as the keyboard gives it, to the box's own field.
+    const auto press = [field](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(field, &up);
+    };
+    const auto typeText = [&press](const QString& text) {
+        for (QChar c : text)
+            press(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_Space, Qt::NoModifier, QString(c));
+    };
+    const auto stored = [this] {
+        std::string text;
+        library->GetFieldText(ids[0], kPropertyTitle, 0, text);
+        return text;
+    };
+    const struct
+    {
+        const char* way;
+        const char* caption;
+        std::function<void()> enter;
+        bool byEnter;
+    } cases[] = {
+        {"typed", "Typed at sea", [&] { typeText("Typed at sea"); }, true},
+        {"Ctrl+A, Ctrl+V", "Pasted by keys",
+         [&] {
+             QGuiApplication::clipboard()->setText("Pasted by keys");
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_V, Qt::ControlModifier);
+         },
+         true},
+        {"Ctrl+A, Ctrl+V, focus out", "Pasted then left",
+         [&] {
+             QGuiApplication::clipboard()->setText("Pasted then left");
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_V, Qt::ControlModifier);
+         },
+         false},
+        {"menu paste", "Pasted from the menu",
+         [&] {
+             QGuiApplication::clipboard()->setText("Pasted from the menu");
+             caption->SendMessage(EM_SETSEL, 0, -1);
+             caption->SendMessage(WM_PASTE, 0, 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        caption->SendMessage(EM_SETSEL, 0, -1);
+        c.enter();
+        EXPECT_EQ(caption->GetText(), c.caption);
+        if (c.byEnter)
+            press(Qt::Key_Return, Qt::NoModifier, "\r");
+        else
+            caption->SendMessage(WM_KILLFOCUS, 0, 0);
+        EXPECT_EQ(stored(), c.caption);
+    }
+    SetCaptionRenameOptions(nullptr);
 }
 
 TEST_F(TagEditWindowTest, DatesTagTheYearOfTheDateAsRead)

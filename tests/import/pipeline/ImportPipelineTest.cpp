@@ -152,8 +152,8 @@ public:
         if (message != UM_FOLDER_CHANGE)
             return true;
         ++m_posts[static_cast<int>(wParam)];
-        if (wParam == 6 || wParam == 7) {
-            (wParam == 6 ? appeared : emptied).emplace_back(reinterpret_cast<char*>(lParam));
+        if (wParam == 6 || wParam == 7 || wParam == 9) {
+            (wParam == 6 ? appeared : wParam == 7 ? emptied : there).emplace_back(reinterpret_cast<char*>(lParam));
             std::free(reinterpret_cast<char*>(lParam));
         }
         return true;
@@ -174,6 +174,16 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return appeared;
     }
+    std::vector<std::string> Emptied()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return emptied;
+    }
+    std::vector<std::string> There()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return there;
+    }
     bool IsBlackListed(const std::string&) override { return false; }
     void AddToBlackList(const std::string&) override {}
     std::int32_t FindMedia(const std::string&) override { return -1; }
@@ -191,6 +201,7 @@ private:
     std::map<int, int> m_posts;
     std::vector<std::string> appeared;
     std::vector<std::string> emptied;
+    std::vector<std::string> there;
 };
 
 std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
@@ -974,6 +985,126 @@ TEST(ImportPipeline, WatchedChangesComeInSharesSavedAsTheyGo)
     EXPECT_EQ(host.Count("save"), 0);
     g_mediaLibrary->EndImportSession();
     EXPECT_GE(lib->FindMedia(media.Path("during.bmp").c_str()), 0);
+}
+
+// A watched folder renamed while the program runs (to a short name or a long one) or while it was
+// closed is told: its media stay, marked missing, and one question names the folder, once for the
+// loss, not again at the next start; renamed back, the folder is noticed and its media lose their
+// marks at once. The frame's side is played here: the folder monitor's messages 7 and 6 reach the
+// handlers the frame calls.
+TEST(ImportPipeline, ARenamedWatchedFolderIsToldAndItsMarksGoWhenItIsBack)
+{
+    const struct
+    {
+        const char* way;
+        std::string renamedTo;
+        bool whileRunning;
+    } cases[] = {{"running, short name", "p", true},
+                 {"running, long name", std::string(220, 'l'), true},
+                 {"closed", "renamed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        CLibraryFolders folders;
+        std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        const std::string folder = folders.root.Path("watched");
+        const std::string renamed = folders.root.Path(c.renamedTo);
+        std::filesystem::create_directories(folder + "/2024");
+        std::vector<MediaId> ids;
+        for (const char* name : {"/a.jpg", "/2024/b.jpg"}) {
+            std::ofstream(folder + name) << "x";
+            ids.push_back(AddRecord(*library, folder + name));
+        }
+        CTempFolder data;
+        CRecordingHost host(data.Path());
+        CFramePosts frame;
+        CMediaDetectManager monitor;
+        monitor.SetScanHost(&frame);
+        host.monitor = &monitor;
+        host.answer = IDNO;
+        CImportPipeline pipeline(host);
+        const auto takeEmptied = [&] {
+            // The frame's handler of message 7.
+            for (const std::string& path : frame.Emptied()) {
+                monitor.OnFolderLost(path);
+                pipeline.OnWatchedFolderEmptied(path.c_str());
+            }
+        };
+
+        if (c.whileRunning) {
+            monitor.ReplaceFolderRecords({{eFolderWatch, folder, false}});
+            monitor.StartWatching();
+            std::filesystem::rename(folder, renamed);
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Emptied().empty(); }, 25000)) << "told within 25 s";
+        } else {
+            std::filesystem::rename(folder, renamed);
+            monitor.ReplaceFolderRecords({{eFolderWatch, folder, true}});
+            monitor.StartSyncScan();
+            monitor.StopScan();
+        }
+        EXPECT_EQ(frame.Emptied(), std::vector<std::string>{folder});
+        takeEmptied();
+        ASSERT_EQ(host.messages.size(), 1u) << "one question";
+        EXPECT_EQ(host.messages[0], folder + " (2)");
+        for (MediaId id : ids) {
+            EXPECT_EQ(library->GetFileStatus(id), 1) << "marked missing";
+            EXPECT_NE(library->GetMediaTable()->GetRecord(id), nullptr) << "kept";
+        }
+        EXPECT_TRUE(monitor.FolderRecords()[0].offline) << "awaited, no longer watched";
+        // The next start's sync scan tells the folder again; nothing more is asked.
+        monitor.StartSyncScan();
+        monitor.StopScan();
+        takeEmptied();
+        EXPECT_EQ(host.messages.size(), 1u);
+
+        // Renamed back: the folder is told as there again (at once, or at the next start), and
+        // the marks go.
+        std::filesystem::rename(renamed, folder);
+        if (c.whileRunning) {
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Appeared().empty(); }, 25000));
+            EXPECT_EQ(frame.Appeared(), std::vector<std::string>{folder});
+            EXPECT_EQ(monitor.OnFolderAppeared(folder), 1);
+        } else {
+            monitor.ReplaceFolderRecords({{eFolderWatch, folder, false}});
+            monitor.StartSyncScan();
+            EXPECT_EQ(frame.There(), std::vector<std::string>{folder});
+        }
+        host.calls.clear();
+        EXPECT_EQ(pipeline.OnWatchedFolderBack(folder.c_str()), 2);
+        for (MediaId id : ids)
+            EXPECT_EQ(library->GetFileStatus(id), 0) << "the mark is gone";
+        EXPECT_EQ(host.Count("reload"), 1) << "the views show it";
+        monitor.StopScan();
+        monitor.StopWatching();
+        g_mediaLibrary = nullptr;
+    }
+}
+
+// A sync scan that found media's files moved past the path limit keeps them under their former
+// paths, marked missing, and one box names the new paths; a media whose file is at its recorded
+// path again is left as it is.
+TEST(ImportPipeline, MediaMovedPastThePathLimitAreMarkedAndNamed)
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    g_mediaLibrary = library.get();
+    const std::string moved = folders.root.Path(std::string(150, 'p') + "/" + std::string(150, 'q') + "/a.jpg");
+    std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+    std::ofstream(moved) << "x";
+    std::ofstream(folders.root.Path("b.jpg")) << "x";
+    const MediaId gone = AddRecord(*library, folders.root.Path("old/a.jpg"));
+    const MediaId there = AddRecord(*library, folders.root.Path("b.jpg"));
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    pipeline.OnMediaMovedPastLimit({{gone, moved}, {there, moved}});
+    EXPECT_EQ(library->GetFileStatus(gone), 1);
+    EXPECT_EQ(library->GetFileStatus(there), 0);
+    EXPECT_EQ(library->FindMedia(folders.root.Path("old/a.jpg").c_str()), gone) << "under its former path";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(moved), std::string::npos) << host.messages[0];
+    EXPECT_EQ(host.blackListed, std::vector<std::string>{moved});
+    g_mediaLibrary = nullptr;
 }
 
 // A watched folder that was not there at the start (an unplugged disk) is noticed when it comes

@@ -78,6 +78,7 @@ public:
     }
     void OnWatchOverflow() override { lines.Add("overflow"); }
     void OnWatchedFolderAppeared(const std::string& path) override { lines.Add("appeared " + path); }
+    void OnWatchedFolderLost(const std::string& path) override { lines.Add("lost " + path); }
     CLines lines;
 };
 
@@ -339,7 +340,8 @@ TEST(DirectoryWatcher, WatchAndUnwatch)
 
 // A folder that is not there is awaited and told once when it appears, however it comes: made
 // several levels deep, moved in, or there already; a watched folder that is deleted or moved away
-// is awaited until a folder is there again. A file at the path or folders beside it tell nothing.
+// (renamed beside itself, to a short name or a long one) is told lost once and awaited until a
+// folder is there again. A file at the path or folders beside it tell nothing.
 TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
 {
     struct SCase
@@ -347,6 +349,7 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
         const char* name;
         std::function<void(CDirectoryWatcher&, const std::string& base)> before; // the folder goes or is awaited
         std::function<void(const std::string& base)> appear;
+        bool lost = false; // the watched folder went away first
     };
     auto await = [](CDirectoryWatcher& watcher, const std::string& base) {
         ASSERT_EQ(0, watcher.AwaitDirectory(base + "/disk/photos/2024/"));
@@ -362,14 +365,15 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    auto watchThenLose = [&](bool move) {
-        return [&, move](CDirectoryWatcher& watcher, const std::string& base) {
+    const std::string longName = "away" + std::string(200, 'l');
+    auto watchThenLose = [&](const std::string& movedTo) {
+        return [&, movedTo](CDirectoryWatcher& watcher, const std::string& base) {
             fs::create_directories(base + "/disk/photos/2024/day");
             WriteFile(base + "/disk/photos/2024/day/a.jpg", "x");
             ASSERT_EQ(0, watcher.WatchDirectory(base + "/disk/photos/2024",
                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, 1));
-            if (move)
-                fs::rename(base + "/disk/photos/2024", base + "/away");
+            if (!movedTo.empty())
+                fs::rename(base + "/disk/photos/2024", base + "/disk/photos/" + movedTo);
             else
                 fs::remove_all(base + "/disk");
             awaitedOnce(watcher, base + "/disk/photos/2024");
@@ -397,10 +401,13 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
              await(watcher, base);
          },
          [](const std::string&) {}},
-        {"watched, deleted, made again", watchThenLose(false),
-         [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }},
-        {"watched, moved away and back", watchThenLose(true),
-         [](const std::string& base) { fs::rename(base + "/away", base + "/disk/photos/2024"); }},
+        {"watched, deleted, made again", watchThenLose(""),
+         [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }, true},
+        {"watched, renamed and back", watchThenLose("away"),
+         [](const std::string& base) { fs::rename(base + "/disk/photos/away", base + "/disk/photos/2024"); }, true},
+        {"watched, renamed long and back", watchThenLose(longName),
+         [&](const std::string& base) { fs::rename(base + "/disk/photos/" + longName, base + "/disk/photos/2024"); },
+         true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,6 +435,7 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
         EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return l.rfind("appeared ", 0) == 0 && l.find("marker") == std::string::npos; }));
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), expected));
+        EXPECT_EQ(c.lost ? 1 : 0, std::count(lines.begin(), lines.end(), "lost " + base + "/disk/photos/2024"));
         // Only folders awaited beside it and never made are awaited still.
         for (const std::string& left : watcher.AwaitedDirectories())
             EXPECT_EQ(left.rfind(base + "/disk/other/", 0), 0u) << left;

@@ -9,6 +9,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -65,6 +66,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -1437,6 +1439,23 @@ TEST_F(FrameMenu, ViewItemsReachTheList)
             EXPECT_EQ(Marked(other), other == id) << other;
         EXPECT_EQ(pane->GetLayoutIndex() == kLayoutSortedList, id != 1691);
     }
+    // A list read anew (a tree node chosen, the library changed) is in the library's order again,
+    // and so is the mark.
+    const struct
+    {
+        const char* way;
+        std::function<void()> reload;
+    } reloads[] = {{"tree node", [] { theApp.SelectTreeNode(g_mediaLibrary->GetMediaTree()->GetCurrentNode()); }},
+                   {"refresh", [] { theApp.RefreshViews(0); }}};
+    for (const auto& r : reloads) {
+        SCOPED_TRACE(r.way);
+        Command(1692);
+        ASSERT_TRUE(Marked(1692));
+        r.reload();
+        EXPECT_EQ(g_mediaLibrary->GetCurrentOrder(), 0);
+        for (UINT other = 1691; other <= 1696; ++other)
+            EXPECT_EQ(Marked(other), other == 1691) << other;
+    }
 
     int in = 0, out = 0;
     pane->GetZoomLimits(&in, &out);
@@ -1464,6 +1483,11 @@ TEST_F(FrameMenu, ViewItemsReachTheList)
         ASSERT_FALSE(Grey(id));
         Command(id);
         EXPECT_NE(frame->LeftPane()->SearchPane(), nullptr) << id;
+    }
+    // The right pane's Search button closes the open search pane, and opens it again.
+    for (bool open : {false, true}) {
+        pane->SendMessage(WM_COMMAND, kRightPaneSearch, 0);
+        EXPECT_EQ(frame->LeftPane()->SearchPane() != nullptr, open);
     }
 }
 

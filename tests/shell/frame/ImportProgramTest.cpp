@@ -1186,8 +1186,12 @@ TEST_F(ImportProgram, WatchedSubfolderRenamedPastThePathLimit)
         expectMediaIn(from);
     }
     ASSERT_EQ(Witness().messages.size(), 2u) << "told once more, for the files renamed while closed";
+    // As while the program runs: the media kept under their former paths, shown as missing.
     const std::string& named = Witness().messages[1].text;
+    EXPECT_EQ(named.find(limitText(11565)), 0u) << named;
     for (const char* name : {"/a.jpg", "/b.jpg"})
-        EXPECT_NE(named.find(folderFor(2) + name + ": " + limitText(11564)), std::string::npos) << named;
+        EXPECT_NE(named.find(folderFor(2) + name), std::string::npos) << named;
+    for (MediaId id : media)
+        EXPECT_EQ(g_mediaLibrary->GetFileStatus(id), 1) << "shown as missing";
     EXPECT_EQ(messagesWith(damaged), 0);
 }
