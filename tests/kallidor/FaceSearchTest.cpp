@@ -142,6 +142,56 @@ TEST(FaceSearch, FoundCoresHideOverlappingWindowsButNotTheMargin)
     EXPECT_EQ(search.Search(picture.Planes(), rects.data(), 0), 0);
 }
 
+TEST(FaceSearch, WindowsStepByTheirSizeIndex)
+{
+    // Property: a window size below stepLow steps 1 pixel, from stepHigh on 3, between them 2, across
+    // and down. Across: the window after a found face starts one step past the core's right edge.
+    // Down: skin fills only the bottom half of the window at row `offset`, so only a step that lands
+    // on that row finds it.
+    struct Case { int index, low, high, step; } cases[] = {
+        {0, 1, 15, 1}, {0, 0, 15, 2}, {0, 0, 1, 2}, {0, 0, 0, 3},
+        {1, 2, 15, 1}, {1, 1, 15, 2}, {1, 0, 2, 2}, {1, 0, 1, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "index " << c.index << ", low " << c.low << ", high " << c.high);
+        CFaceSettings settings = ScanSettings(c.index + 1);
+        settings.stepXLow = settings.stepYLow = c.low;
+        settings.stepXHigh = settings.stepYHigh = c.high;
+        const int s = kWindowSizes[static_cast<size_t>(c.index)];
+        const int coreRight = 3 * (s >> 2);
+        const int width = s + coreRight + 2;
+        CFaceSearch across = ZeroLevelSearch(settings, width, s);
+        const STestPicture grey(width, s, 8, 100, 128, 128);
+        RECT rects[2];
+        ASSERT_EQ(across.Search(grey.Planes(), rects, 2), 2);
+        EXPECT_TRUE(SameRect(rects[0], RECT{0, 0, s, s}));
+        EXPECT_TRUE(SameRect(rects[1], RECT{coreRight - 1 + c.step, 0, coreRight - 1 + c.step + s, s}));
+
+        if (c.index != 0)
+            continue;   // smaller sizes would find the skin too
+        for (int offset : {1, 2})
+        {
+            const int height = s + offset;
+            STestPicture picture(s, height, 24, 80, 200, 100);
+            const size_t plane = static_cast<size_t>(s) * height;
+            for (int y = offset + s / 2; y < height; ++y)
+                for (int x = 0; x < s; ++x)
+                {
+                    picture.block[plane + static_cast<size_t>(y) * s + x] = 115;
+                    picture.block[2 * plane + static_cast<size_t>(y) * s + x] = 150;
+                }
+            CFaceSearch down = ZeroLevelSearch(settings, s, height);
+            const bool lands = offset % c.step == 0;
+            ASSERT_EQ(down.Search(picture.Planes(), rects, 2), lands ? 1 : 0) << "offset " << offset;
+            if (lands)
+            {
+                EXPECT_TRUE(SameRect(rects[0], RECT{0, offset, s, offset + s}));
+            }
+        }
+    }
+}
+
 TEST(FaceSearch, ColourTestNeedsHalfTheWindowInSkin)
 {
     // Property: a colour picture without skin yields nothing; one whose left columns are skin yields

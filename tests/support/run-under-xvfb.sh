@@ -14,4 +14,7 @@ if ! read -r -t 30 display <"$work/display"; then
     exit 1
 fi
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# The inputs a test makes with ffmpeg are coded with one thread, the same on every machine.
+PATH="$(cd "$(dirname "$0")" && pwd)/one-thread:$PATH"
+export PATH
 "$@"

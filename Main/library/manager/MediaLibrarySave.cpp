@@ -293,7 +293,9 @@ void CMediaLibrary::FollowFileMoves()
     const std::vector<CFileMoveLog::SMove> moves = m_fileMoves.Entries();
     int followed = 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const auto& [from, to] = moves[i];
+        // Named members, not a structured binding: clang before 16 cannot capture a binding.
+        const std::string& from = moves[i].first;
+        const std::string& to = moves[i].second;
         const MediaId id = m_mediaTable->FindPath(from.c_str());
         if (id < 0 || m_mediaTable->FindPath(to.c_str()) >= 0 || !PathIsMissing(from.c_str()))
             continue;

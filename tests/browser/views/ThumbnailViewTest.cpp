@@ -1,6 +1,7 @@
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/views/BrowseDropTarget.h"
 #include "Main/browser/views/ThumbnailView.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -260,6 +261,44 @@ TEST_F(ThumbnailViewTest, AClickRefreshesTheMissingFileMarks)
     EXPECT_EQ(statuses(), "0000") << "the file is back";
     EXPECT_EQ(files.statusWrites, std::to_string(ids[2]) + "=0 ");
     SetShellServices(nullptr, nullptr);
+}
+
+// A tag dropped on a thumbnail goes to that thumbnail's media, selected alone, or to the whole
+// selection when it was part of it; a drop beside every thumbnail gives nothing. The list runs
+// backwards through the library, so no media's number is its place in the list.
+TEST_F(ThumbnailViewTest, ATagDroppedOnAThumbnailGoesToItsMedia)
+{
+    CFakeBrowserHost host;
+    const std::vector<MediaId> shown(ids.rbegin(), ids.rbegin() + 6);
+    list->SetIds(shown, nullptr, Groups({6}));
+    view.SetModel(list.get());
+    ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, 505, 250}, nullptr, 0));
+    view.UpdateAndScrollTo(1, 0);
+    CBrowseDropTarget target(&view);
+    struct SCase
+    {
+        const char* before;
+        int position;
+        MediaId media; // -1: the whole selection
+        const char* after;
+    } cases[] = {
+        {"......", 2, shown[2], "..*..."},
+        {"*.....", 4, shown[4], "....*."},
+        {".**...", 1, -1, ".**..."},
+        {".**...", 5, shown[5], ".....*"},
+    };
+    g_tagDragging = 1;
+    for (const SCase& c : cases) {
+        Select(c.before);
+        host.assigned.clear();
+        EXPECT_TRUE(target.OnDrop(&view, nullptr, DROPEFFECT_MOVE, Centre(c.position)));
+        EXPECT_EQ(host.assigned, std::to_string(c.media) + "/-1/-1 ") << c.before << " at " << c.position;
+        EXPECT_EQ(Marks(), c.after) << c.before << " at " << c.position;
+    }
+    host.assigned.clear();
+    EXPECT_FALSE(target.OnDrop(&view, nullptr, DROPEFFECT_MOVE, POINT{504, 249}));
+    EXPECT_EQ(host.assigned, "");
+    g_tagDragging = 0;
 }
 
 TEST_F(ThumbnailViewTest, APressWithinFivePixelsIsAClick)

@@ -33,11 +33,12 @@ std dvd-pal.mpg mpeg2video 720x576 25 48000 "-aspect 16:9"
 std dvd-ntsc-half.mpg mpeg2video 352x240 30000/1001 48000
 
 # Four clips of different content joined end to end, three seconds each: the joins lie at 3, 6
-# and 9 seconds. The same video in the containers of the three scene detectors.
+# and 9 seconds. The same video in the containers of the three scene detectors. Four slices a
+# picture, whatever the thread count: the damaged-file test breaks all but the first.
 ff -f lavfi -i testsrc2=size=176x144:rate=25:duration=3 -f lavfi -i smptebars=size=176x144:rate=25:duration=3 \
-   -f lavfi -i testsrc=size=176x144:rate=25:duration=3 -f lavfi -i "cellauto=size=176x144:rate=25:rule=110" \
+   -f lavfi -i testsrc=size=176x144:rate=25:duration=3 -f lavfi -i "cellauto=size=176x144:rate=25:rule=110:seed=1" \
    -filter_complex "[3]trim=duration=3,setpts=PTS-STARTPTS[d];[0][1][2][d]concat=n=4:v=1,format=yuv420p[v]" \
-   -map "[v]" -c:v mpeg1video $cbr -g 12 -bf 2 -f mpeg scenes.mpg
+   -map "[v]" -c:v mpeg1video $cbr -g 12 -bf 2 -slices 4 -f mpeg scenes.mpg
 ff -i scenes.mpg -c:v mpeg4 -q:v 3 -g 12 scenes.avi
 ff -i scenes.mpg -c:v libx264 -crf 18 -g 12 scenes.mov
 # Two flat clips of two seconds in large packets: the pictures are so small that the video packet

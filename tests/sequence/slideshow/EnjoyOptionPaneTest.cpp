@@ -2,6 +2,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/PropertyFields.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/slideshow/EnjoyOptionPane.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -107,13 +109,29 @@ TEST(EnjoyOptions, DurationsFromTheSettingsAndTheirLimits)
 }
 
 // The bar's buttons at the limits: with transitions the shortest is 3 s, in a plain show 1 s,
-// and 20 s is the longest either way.
+// and 20 s is the longest either way. Every transition keeps its second where the pictures it
+// joins overlap.
 TEST(EnjoyOptions, DurationButtonsStopAtTheLimits)
 {
     SOptionShow show(4, "[Enjoy]\nTransitionNodes=20,\nDuration=4\n");
     ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 1));
     ASSERT_TRUE(show.wnd->GetSequence()->HasTransitions());
+    const auto expectTransitions = [&](const char* when) {
+        SCOPED_TRACE(when);
+        CClipList* transitions = show.wnd->GetSequence()->GetTrack(kTransitionTrack);
+        ASSERT_NE(transitions, nullptr);
+        ASSERT_GE(transitions->GetCount(), 3);
+        for (const auto& c : *transitions) {
+            const auto* t = static_cast<const CTransitionClip*>(c.get());
+            EXPECT_EQ(t->length, 1000u);
+            if (t->prev && t->next) {
+                EXPECT_EQ(t->start, t->next->start);
+                EXPECT_EQ(t->prev->start + t->prev->length, t->next->start + t->length);
+            }
+        }
+    };
     EXPECT_EQ(show.wnd->GetDuration(), 4);
+    expectTransitions("at the start");
     show.wnd->SendMessage(WM_COMMAND, kEnjoyShorterButton, 0);
     EXPECT_EQ(show.wnd->GetDuration(), 3);
     EXPECT_FALSE(show.Enabled(kEnjoyShorterButton));
@@ -121,6 +139,11 @@ TEST(EnjoyOptions, DurationButtonsStopAtTheLimits)
     EXPECT_EQ(show.wnd->GetDuration(), 3);
     // The pictures follow the new length.
     EXPECT_EQ(show.wnd->GetSequence()->GetClip(kMainTrack, 1)->length, 3000u);
+    expectTransitions("after Shorter");
+    show.wnd->SendMessage(WM_COMMAND, kEnjoyLongerButton, 0);
+    EXPECT_EQ(show.wnd->GetSequence()->GetClip(kMainTrack, 2)->length, 4000u);
+    expectTransitions("after Longer");
+    show.wnd->SendMessage(WM_COMMAND, kEnjoyShorterButton, 0);
 
     show.wnd->SendMessage(WM_COMMAND, kEnjoyPlainButton, 0);
     EXPECT_TRUE(show.wnd->IsPlain());
