@@ -116,6 +116,7 @@ void CStoryEditorFrame::BorrowStoryboard(CStoryboardPane* pane)
         player->Open(pane->GetTimeline(), 320, 240, 1, pane->View()->GetSafeHwnd(), 1);
         player->sizeVideoArea = [this](int width, int height) { SetSplitterPositions(width, height); };
         player->takeSnapshot = [this] { TakeSnapshot(); };
+        player->beforePlay = [this] { ApplyMusicBeforePlay(); };
     }
     if (CStoryEditorTabs* tabs = Tabs()) {
         tabs->showHelp = showHelp;
@@ -236,6 +237,22 @@ BOOL CStoryEditorFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case kExportCommand: Export(); return TRUE;
     default: return CGraphPanel::OnCommand(wParam, lParam);
+    }
+}
+
+void CStoryEditorFrame::ApplyMusicBeforePlay()
+{
+    CStoryTimeline* timeline = Timeline();
+    CStoryEditorTabs* tabs = Tabs();
+    CPlayerControlBar* player = Player();
+    if (!timeline || !tabs || !tabs->ApplyMusicList(timeline))
+        return;
+    // The player reads the music track it opened: it takes the new one where it stands.
+    if (player && player->GetSource() == timeline) {
+        const std::uint32_t position = player->GetPosition();
+        player->Stop(0);
+        player->ReloadSource();
+        player->SeekTo(position, 1);
     }
 }
 
