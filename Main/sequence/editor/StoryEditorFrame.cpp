@@ -277,7 +277,8 @@ void CStoryEditorFrame::Export()
     if (CPlayerControlBar* player = Player())
         player->SeekTo(0, 2);
     CWaitCursor wait;
-    if (CStoryEditorTabs* tabs = Tabs())
+    CStoryEditorTabs* tabs = Tabs();
+    if (tabs)
         tabs->ApplyMusicList(timeline);
-    RunMovieExport(this, timeline, Player());
+    RunMovieExport(this, timeline, Player(), tabs ? tabs->Link().Settings() : nullptr);
 }
