@@ -110,8 +110,8 @@
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
 # "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
-# over the editor. "exportcancel" goes on with a click on the editor, which leaves the progress
-# window above it, and Escape: the cancel question over the progress window.
+# over the editor. "exportcancel" goes on, SHOT_CANCEL_AFTER seconds (0.3) after OK, with a click on
+# the editor, which leaves the progress window above it, and Escape, which asks the cancel question.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -893,9 +893,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
       xdotool key Return
       if [ -n '$export_cancel' ]; then
-        sleep 0.7
+        sleep \${SHOT_CANCEL_AFTER:-0.3}
         xdotool mousemove --window \$window 640 700 click 1
-        sleep 0.3
         xdotool key Escape
         sleep 2
       else

@@ -11,6 +11,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/KeyboardOwner.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WindowDc.h"
@@ -225,14 +226,14 @@ CProgressWindow::CProgressWindow(HWND owner)
     g_progress.popup->SetCapture();
     g_progress.popup->SetFocus();
     // A click on the owner's window gives that disabled window the keyboard: Escape still cancels.
-    CWnd::SetKeyboardOwner(g_progress.popup.get());
+    SetKeyboardOwner(g_progress.popup.get());
     SetCursor(LoadCursor(IDC_WAIT));
 }
 
 CProgressWindow::~CProgressWindow()
 {
-    if (CWnd::GetKeyboardOwner() == g_progress.popup.get())
-        CWnd::SetKeyboardOwner(nullptr);
+    if (GetKeyboardOwner() == g_progress.popup.get())
+        SetKeyboardOwner(nullptr);
     ReleaseCapture();
     SetCursor(LoadCursor(IDC_ARROW));
     if (CWnd* held = CWnd::FromHandle(g_progress.heldWindow); held && !held->IsWindowEnabled())

@@ -19,7 +19,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -371,44 +370,6 @@ BOOL PresentPixels(HWND window, int x, int y, int width, int height, const void*
     QCoreApplication::postEvent(it->second, new PresentPixelsEvent(std::move(copy), QRect(x, y, width, height)));
     return TRUE;
 }
-
-namespace {
-
-HWND g_keyboardOwner = nullptr;
-
-// Sends the keys of disabled windows on to the keyboard's owner. Qt drops input to a disabled
-// widget, but the application's filters see it first.
-class CKeyboardOwnerFilter : public QObject
-{
-public:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !g_keyboardOwner)
-            return false;
-        CWndWidget* owner = WidgetOfHandle(g_keyboardOwner);
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!owner || !widget || widget == owner || widget->window() == owner->window() || widget->isEnabled())
-            return false;
-        const std::unique_ptr<QEvent> copy(event->clone());
-        QCoreApplication::sendEvent(owner, copy.get());
-        return true;
-    }
-};
-
-} // namespace
-
-void CWnd::SetKeyboardOwner(CWnd* window)
-{
-    static CKeyboardOwnerFilter* filter = nullptr;
-    if (window && !filter && QCoreApplication::instance()) {
-        filter = new CKeyboardOwnerFilter; // lives for the process
-        QCoreApplication::instance()->installEventFilter(filter);
-    }
-    g_keyboardOwner = window ? window->m_hWnd : nullptr;
-}
-
-CWnd* CWnd::GetKeyboardOwner() { return FromHandle(g_keyboardOwner); }
 
 BOOL ReleaseCapture()
 {

@@ -122,12 +122,6 @@ public:
     static CWnd* GetFocus();
     CWnd* SetCapture();
     static CWnd* GetCapture();
-    // The keys typed while one of the program's disabled windows has the keyboard (the user clicked
-    // a window that a long operation holds) come to this window, as to an owned popup that the
-    // system activates in place of its disabled owner; null ends it. Keys typed in enabled windows
-    // (a message box over the operation) stay theirs.
-    static void SetKeyboardOwner(CWnd* window);
-    static CWnd* GetKeyboardOwner();
 
     // WM_TIMER with the id every `elapse` ms; setting an id again restarts it.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse);

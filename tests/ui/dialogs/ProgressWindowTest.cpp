@@ -3,6 +3,7 @@
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/KeyboardOwner.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/support/TempFolder.h"
@@ -236,7 +237,7 @@ TEST_F(ProgressWindowTest, StaysAboveTheShownWindowAndHearsEscapeThere)
         escape(hidden);
         EXPECT_EQ(progress.SetPos(3, 10), 0) << "Escape in the hidden owner";
     }
-    EXPECT_EQ(CWnd::GetKeyboardOwner(), nullptr);
+    EXPECT_EQ(GetKeyboardOwner(), nullptr);
     EXPECT_TRUE(owner.IsWindowEnabled());
     escape(owner);
     other.DestroyWindow();
