@@ -11,7 +11,7 @@
 #                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
-#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
+#                                  menuprint|menustoryboard|exportprogress|exportcancel|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|
 #                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
@@ -111,7 +111,8 @@
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
 # "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
-# over the editor.
+# over the editor. "exportcancel" goes on, SHOT_CANCEL_AFTER seconds (0.3) after OK, with a click on
+# the editor, which leaves the progress window above it, and Escape, which asks the cancel question.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -234,8 +235,10 @@ story_button=
 story_drag=
 album_menu=
 album_drop=
+export_cancel=
 case "$mode" in
   albummenu) album_menu=1; mode=albumview ;;
+  exportcancel) export_cancel=1; mode=exportprogress ;;
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
@@ -901,7 +904,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ '$mode' = exportprogress ]; then
       # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
       xdotool key Return
-      sleep \${SHOT_EXPORT_WAIT:-4}
+      if [ -n '$export_cancel' ]; then
+        sleep \${SHOT_CANCEL_AFTER:-0.3}
+        xdotool mousemove --window \$window 640 700 click 1
+        xdotool key Escape
+        sleep 2
+      else
+        sleep \${SHOT_EXPORT_WAIT:-4}
+      fi
     fi
     if [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool key Down; sleep 1

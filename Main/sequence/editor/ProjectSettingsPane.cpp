@@ -470,6 +470,14 @@ void CProjectSettingsPane::ApplyToStoryboard()
         m_link->ShowAt(0);
 }
 
+void CProjectSettingsPane::KeepFormat()
+{
+    // The disc and TV system reach the settings file at once: Make movie and the next start offer
+    // what the tab shows, whatever ends the program.
+    if (m_settings && !m_settings->path.empty())
+        m_settings->SaveOutputFormat();
+}
+
 BOOL CProjectSettingsPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
@@ -485,6 +493,7 @@ BOOL CProjectSettingsPane::OnCommand(WPARAM wParam, LPARAM lParam)
                 CheckChoice(kDvd, kSvcd, static_cast<int>(id));
                 s.Type = b.disc;
                 FillSizeCombo(s.Type, s.TVFormat);
+                KeepFormat();
             }
         return TRUE;
     case kNtsc:
@@ -494,6 +503,7 @@ BOOL CProjectSettingsPane::OnCommand(WPARAM wParam, LPARAM lParam)
                 CheckChoice(kNtsc, kPal, static_cast<int>(id));
                 s.TVFormat = b.tv;
                 FillSizeCombo(s.Type, s.TVFormat);
+                KeepFormat();
             }
         return TRUE;
     case kPicUp: if (m_picDuration) m_picDuration->StepUp(-1); return TRUE;

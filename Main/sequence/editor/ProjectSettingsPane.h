@@ -103,6 +103,8 @@ protected:
 
 private:
     void FillSizeCombo(eMpegPreset disc, eTvSystem tv);
+    // Writes the settings with the chosen disc and TV system.
+    void KeepFormat();
     void FillFieldCombo();
     void ShowAddField();
     void CheckChoice(int first, int last, int chosen);

@@ -116,6 +116,7 @@ void CStoryEditorFrame::BorrowStoryboard(CStoryboardPane* pane)
         player->Open(pane->GetTimeline(), 320, 240, 1, pane->View()->GetSafeHwnd(), 1);
         player->sizeVideoArea = [this](int width, int height) { SetSplitterPositions(width, height); };
         player->takeSnapshot = [this] { TakeSnapshot(); };
+        player->beforePlay = [this] { ApplyMusicBeforePlay(); };
     }
     if (CStoryEditorTabs* tabs = Tabs()) {
         tabs->showHelp = showHelp;
@@ -239,6 +240,22 @@ BOOL CStoryEditorFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
+void CStoryEditorFrame::ApplyMusicBeforePlay()
+{
+    CStoryTimeline* timeline = Timeline();
+    CStoryEditorTabs* tabs = Tabs();
+    CPlayerControlBar* player = Player();
+    if (!timeline || !tabs || !tabs->ApplyMusicList(timeline))
+        return;
+    // The player reads the music track it opened: it takes the new one where it stands.
+    if (player && player->GetSource() == timeline) {
+        const std::uint32_t position = player->GetPosition();
+        player->Stop(0);
+        player->ReloadSource();
+        player->SeekTo(position, 1);
+    }
+}
+
 void CStoryEditorFrame::Export()
 {
     const bool busy = backgroundBusy && backgroundBusy() != 0;
@@ -260,7 +277,8 @@ void CStoryEditorFrame::Export()
     if (CPlayerControlBar* player = Player())
         player->SeekTo(0, 2);
     CWaitCursor wait;
-    if (CStoryEditorTabs* tabs = Tabs())
+    CStoryEditorTabs* tabs = Tabs();
+    if (tabs)
         tabs->ApplyMusicList(timeline);
-    RunMovieExport(this, timeline, Player());
+    RunMovieExport(this, timeline, Player(), tabs ? tabs->Link().Settings() : nullptr);
 }

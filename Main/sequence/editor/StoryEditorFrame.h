@@ -65,6 +65,8 @@ protected:
 
 private:
     void Export();
+    // The player's Play: the music list changed since the last play is laid first.
+    void ApplyMusicBeforePlay();
     CStoryTimeline* Timeline() const;
 
     std::unique_ptr<CEditorUpperPane> m_upperPane;

@@ -51,7 +51,10 @@ CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPa
     m_link.ownSettings = std::make_shared<CStoryProjectSettings>(m_settingsPath.c_str());
     if (!m_settingsPath.empty())
         m_link.ownSettings->LoadProjectSettings();
-    m_link.hasCheckedMusic = [this] { return !CheckedAlbumMusic().empty(); };
+    m_link.hasCheckedMusic = [this] {
+        const std::optional<std::vector<SMusicRecord>> songs = CheckedAlbumMusic();
+        return songs && !songs->empty();
+    };
     m_link.showHelp = [this](int topic) {
         if (showHelp)
             showHelp(topic);
@@ -79,11 +82,13 @@ std::vector<CGraphPanel*> CStoryEditorTabs::Panes() const
     return {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()};
 }
 
-std::vector<SMusicRecord> CStoryEditorTabs::CheckedAlbumMusic() const
+std::optional<std::vector<SMusicRecord>> CStoryEditorTabs::CheckedAlbumMusic() const
 {
     if (m_musicPane)
         return m_musicPane->Album().CheckedMusic();
-    return m_albumPath.empty() ? std::vector<SMusicRecord>() : CAudioAlbum(m_albumPath, false).CheckedMusic();
+    if (m_albumPath.empty())
+        return std::nullopt;
+    return CAudioAlbum(m_albumPath, false).CheckedMusic();
 }
 
 int CStoryEditorTabs::OnCreate()
@@ -239,13 +244,14 @@ int CStoryEditorTabs::ApplyMusicList(CStoryTimeline* timeline)
 {
     if (!timeline || !timeline->musicRefill)
         return 0;
-    const std::vector<SMusicRecord> songs = musicSource ? musicSource() : std::vector<SMusicRecord>();
-    if (songs.empty())
+    // Nothing checked is music too: the songs the user unticked leave the track.
+    const std::optional<std::vector<SMusicRecord>> songs = musicSource ? musicSource() : std::nullopt;
+    if (!songs)
         return 0;
     // The music laid again to the storyboard's length is its own rule, no edit of the user's: a
     // movie made (or only begun and cancelled) leaves the storyboard as changed as it was.
     const std::uint8_t modified = timeline->modified;
-    LayMusicTrack(*timeline, songs);
+    LayMusicTrack(*timeline, *songs);
     timeline->modified = modified;
     timeline->musicRefill = 0;
     return 1;

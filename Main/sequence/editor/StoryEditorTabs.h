@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,12 @@ public:
     int LivePanes() const;
 
     // Lays the music track again from the checked music when the timeline asks for it (its
-    // music-changed flag); without music to lay the track and the flag stay. 1 when laid.
+    // music-changed flag): with nothing checked the track is emptied. Without an audio album to
+    // ask, the track and the flag stay. 1 when laid.
     int ApplyMusicList(CStoryTimeline* timeline);
-    // The checked music of the audio album (the music pane's); the tests answer for it.
-    std::function<std::vector<SMusicRecord>()> musicSource;
+    // The checked music of the audio album (the music pane's), none when there is no album; the
+    // tests answer for it.
+    std::function<std::optional<std::vector<SMusicRecord>>()> musicSource;
     // Opens the help at a topic.
     std::function<void(int)> showHelp;
 
@@ -75,7 +78,7 @@ private:
     CGraphPanel* PaneOf(UINT tab) const;
     void DestroyPane(CGraphPanel* pane);
     std::vector<CGraphPanel*> Panes() const;
-    std::vector<SMusicRecord> CheckedAlbumMusic() const;
+    std::optional<std::vector<SMusicRecord>> CheckedAlbumMusic() const;
 
     int m_tabLeft = 0;
     int m_tabTop = 0;

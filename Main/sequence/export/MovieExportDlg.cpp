@@ -96,10 +96,12 @@ void SetMovieExportHost(SMovieExportHost host)
     Host() = std::move(host);
 }
 
-CExportDlg::CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player)
+CExportDlg::CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player,
+                       const CStoryProjectSettings* project)
     : CBaseDialog(IDD_MOVIE_EXPORT, parent)
     , m_timeline(timeline)
     , m_player(player)
+    , m_project(project)
     , m_settingsPath(AppResources().GetDataFolder() + "/SBProjSetting.cfg")
 {
     BindControl(kDiscCombo, &m_discCombo);
@@ -143,8 +145,12 @@ std::string CExportDlg::NormalisedPath(const std::string& typed)
 BOOL CExportDlg::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
+    // The Project tab's choice as it stands, not as the file last kept it.
     CStoryProjectSettings settings(m_settingsPath.c_str());
-    settings.LoadProjectSettings();
+    if (m_project)
+        settings = *m_project;
+    else
+        settings.LoadProjectSettings();
     if (IsDiscPreset(settings.Type))
         m_discType = settings.Type;
     if (settings.TVFormat == eTvNtsc || settings.TVFormat == eTvPal)
@@ -465,8 +471,9 @@ void CExportDlg::Finished(int result)
         RevealInFileManager(m_outputPath.c_str());
 }
 
-int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player)
+int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player,
+                   const CStoryProjectSettings* project)
 {
-    CExportDlg dialog(parent, timeline, player);
+    CExportDlg dialog(parent, timeline, player, project);
     return dialog.DoModal() == IDOK ? IDOK : IDCANCEL;
 }

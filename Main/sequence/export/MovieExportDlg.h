@@ -20,6 +20,7 @@
 
 class CAuthorDlg;
 class CPlayerControlBar;
+class CStoryProjectSettings;
 class CStoryTimeline;
 
 constexpr UINT IDD_MOVIE_EXPORT = 4101;
@@ -43,8 +44,10 @@ class CExportDlg : public CBaseDialog
 {
 public:
     // The player (may be null) plays the timeline: it is stopped during the export and shows the
-    // timeline again after it.
-    CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr);
+    // timeline again after it. The disc and TV system are offered as the editor's project
+    // settings hold them now (SBProjSetting.cfg when null).
+    CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr,
+               const CStoryProjectSettings* project = nullptr);
     ~CExportDlg() override;
 
     // "/" runs made one, "\" read as "/", and at most 4095 bytes.
@@ -80,6 +83,7 @@ private:
 
     CStoryTimeline* m_timeline;
     CPlayerControlBar* m_player;
+    const CStoryProjectSettings* m_project;
     std::string m_settingsPath;
     CComboBox m_discCombo;
     CComboBox m_tvCombo;
@@ -102,4 +106,5 @@ private:
 };
 
 // The export dialog over the timeline, modal: IDOK when a movie was saved, IDCANCEL otherwise.
-int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr);
+int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr,
+                   const CStoryProjectSettings* project = nullptr);

@@ -416,6 +416,10 @@ BOOL CPlayerControlBar::OnCommand(WPARAM wParam, LPARAM)
             const int engineState = m_engine->GetState();
             m_state = engineState == CSequencePlayer::eRun ? ePlaying
                                                            : (m_state == ePlaying ? ePaused : m_state);
+            if (m_state != ePlaying && beforePlay)
+                beforePlay();
+            if (!m_engine)
+                break;
             TogglePlay();
         }
         break;

@@ -99,6 +99,9 @@ public:
     // The display's size rows give the video area this size (the owner moves its splitters); unset,
     // they are greyed.
     std::function<void(int width, int height)> sizeVideoArea;
+    // Runs when Play starts play (not when it pauses): the storyboard editor lays its changed
+    // music list first; unset, play starts as it is.
+    std::function<void()> beforePlay;
 
     // For the display and the volume popup.
     void TakeFocus();

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -132,6 +134,15 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// What names one file, whatever path leads to it (links and dots resolved), or for a path that
+// names nothing the path itself.
+std::string FileIdentity(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    return error ? "?" + path : real.string();
+}
+
 struct SAlbumFileEntry
 {
     int section = 0;
@@ -220,6 +231,11 @@ bool CAudioAlbum::AddFile(const std::string& path)
     for (const SAlbumEntry& entry : m_entries)
         if (SameFile(entry.path, path))
             return false;
+    return AddNewFile(path);
+}
+
+bool CAudioAlbum::AddNewFile(const std::string& path)
+{
     std::uint32_t frequency = 0;
     const std::uint32_t duration = Probe(path, &frequency);
     if (duration == 0)
@@ -262,15 +278,28 @@ std::vector<SMusicRecord> CAudioAlbum::CheckedMusic() const
 
 void CAudioAlbum::CheckOnly(const std::vector<SMusicRecord>& songs)
 {
-    auto listed = [&](const std::string& path) {
-        return std::any_of(songs.begin(), songs.end(), [&](const SMusicRecord& song) { return SameFile(song.path, path); });
+    // A project may name one file thousands of times: each path is asked for its file once, and
+    // each file is probed once, so a file that takes long to refuse holds the window once only.
+    std::unordered_map<std::string, std::string> keys;
+    auto keyOf = [&keys](const std::string& path) -> const std::string& {
+        auto [it, fresh] = keys.try_emplace(path);
+        if (fresh)
+            it->second = FileIdentity(path);
+        return it->second;
     };
-    for (SAlbumEntry& entry : m_entries)
-        entry.checked = listed(entry.path);
+    std::unordered_set<std::string> wanted;
+    for (const SMusicRecord& song : songs)
+        wanted.insert(keyOf(song.path));
+    std::unordered_set<std::string> seen;
+    for (SAlbumEntry& entry : m_entries) {
+        const std::string& key = keyOf(entry.path);
+        entry.checked = wanted.count(key) != 0;
+        seen.insert(key);
+    }
     for (const SMusicRecord& song : songs) {
-        const bool held = std::any_of(m_entries.begin(), m_entries.end(),
-                                      [&](const SAlbumEntry& entry) { return SameFile(entry.path, song.path); });
-        if (!held && AddFile(song.path))
+        if (!seen.insert(keyOf(song.path)).second)
+            continue;
+        if (IsFile(song.path) && AddNewFile(song.path))
             m_entries.back().checked = true;
     }
 }

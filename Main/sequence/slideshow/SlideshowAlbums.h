@@ -65,7 +65,8 @@ public:
     // The same as songs with their lengths: the storyboard's music, as the editor lays it.
     std::vector<SMusicRecord> CheckedMusic() const;
     // Checks the entries of these songs' files and unchecks the others; a file the album does not
-    // hold is added (when AddFile takes it) and checked.
+    // hold is added (when AddFile takes it) and checked. Each file is looked at once, however
+    // often the songs name it.
     void CheckOnly(const std::vector<SMusicRecord>& songs);
     // Reads the file again, dropping what the object held (not written back).
     void Reload();
@@ -77,6 +78,8 @@ public:
 
 private:
     void Read();
+    // AddFile for a file known to be outside the album.
+    bool AddNewFile(const std::string& path);
 
     std::string m_path;
     // "Total" when the file was read: sections from there on were appended by others meanwhile.

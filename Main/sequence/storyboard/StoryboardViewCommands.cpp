@@ -63,8 +63,12 @@ int CStoryboardView::LoadProject(const char* path, std::string* error)
         }
         if (!result.missingSongs.empty()) {
             text += std::string(text.empty() ? "" : "\n\n") + "The music of the project lacks these files:\n";
-            for (const std::string& song : result.missingSongs)
-                text += "\n" + song;
+            // A box the screen can hold: the first files by name, the count of the rest.
+            constexpr std::size_t kNamedSongs = 20;
+            for (std::size_t k = 0; k < result.missingSongs.size() && k < kNamedSongs; ++k)
+                text += "\n" + result.missingSongs[k];
+            if (result.missingSongs.size() > kNamedSongs)
+                text += "\n(" + std::to_string(result.missingSongs.size() - kNamedSongs) + " more)";
         }
         if (!text.empty())
             MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);

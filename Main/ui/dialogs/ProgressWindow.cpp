@@ -11,6 +11,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/KeyboardOwner.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WindowDc.h"
@@ -47,6 +48,8 @@ public:
 struct SProgressState
 {
     HWND owner = nullptr;
+    // The shown window over a hidden owner that the progress disabled, to enable again.
+    HWND heldWindow = nullptr;
     std::unique_ptr<CProgressPopup> popup;
     HWND popupHandle = nullptr; // kept after the popup is gone
     int cancel = 0;
@@ -111,6 +114,18 @@ void DrawLine(const char* text, int x)
     CopyRasterPixels(g_progress.canvas.get(), g_progress.background.get());
     DrawTextOnImage(g_progress.canvas.get(), x, kTextTop, text, &g_progress.font, kTextColour,
                     g_progress.display.get());
+}
+
+// The window the popup stays above: the owner, or when the owner is hidden (the export dialog
+// hides itself while its movie is written) the nearest shown window that holds it. A popup over a
+// hidden window would be kept above nothing, and a click on the main window would hide it.
+CWnd* ShownOwner(HWND owner)
+{
+    CWnd* first = CWnd::FromHandle(owner);
+    for (CWnd* window = first; window; window = window->GetParent())
+        if (window->IsWindowVisible())
+            return window;
+    return first;
 }
 
 void PaintPopup()
@@ -196,20 +211,34 @@ CProgressWindow::CProgressWindow(HWND owner)
     }
     g_progress.popup = std::make_unique<CProgressPopup>();
     const RECT rect{g_progress.x, g_progress.y, g_progress.x + g_progress.width, g_progress.y + g_progress.height};
-    g_progress.popup->Create("", WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, rect, CWnd::FromHandle(owner));
+    g_progress.popup->Create("", WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, rect, ShownOwner(owner));
     g_progress.popupHandle = g_progress.popup->m_hWnd;
 
     if (CWnd* ownerWnd = CWnd::FromHandle(owner); ownerWnd && ownerWnd->IsWindowEnabled())
         ownerWnd->EnableWindow(FALSE);
+    // A hidden owner holds no input; the window the popup stands over is held instead, as the
+    // hidden owner's own modal loop would hold it.
+    g_progress.heldWindow = nullptr;
+    if (CWnd* shown = ShownOwner(owner); shown && shown->m_hWnd != owner && shown->IsWindowEnabled()) {
+        shown->EnableWindow(FALSE);
+        g_progress.heldWindow = shown->m_hWnd;
+    }
     g_progress.popup->SetCapture();
     g_progress.popup->SetFocus();
+    // A click on the owner's window gives that disabled window the keyboard: Escape still cancels.
+    SetKeyboardOwner(g_progress.popup.get());
     SetCursor(LoadCursor(IDC_WAIT));
 }
 
 CProgressWindow::~CProgressWindow()
 {
+    if (GetKeyboardOwner() == g_progress.popup.get())
+        SetKeyboardOwner(nullptr);
     ReleaseCapture();
     SetCursor(LoadCursor(IDC_ARROW));
+    if (CWnd* held = CWnd::FromHandle(g_progress.heldWindow); held && !held->IsWindowEnabled())
+        held->EnableWindow(TRUE);
+    g_progress.heldWindow = nullptr;
     if (CWnd* popup = PopupWindow()) {
         if (CWnd* owner = CWnd::FromHandle(g_progress.owner)) {
             if (!owner->IsWindowEnabled())

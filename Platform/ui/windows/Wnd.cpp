@@ -998,7 +998,16 @@ BOOL CWnd::EnableWindow(BOOL enable)
     if (!w)
         return FALSE;
     BOOL wasDisabled = !w->isEnabled();
+    // The windows this one owns keep their own state, as the system's owned windows do: a
+    // progress popup over a disabled owner still takes its keys. Qt would disable them with it.
+    std::vector<QWidget*> owned;
+    if (!enable)
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isWindow() && child->isEnabled())
+                owned.push_back(child);
     w->setEnabled(enable != FALSE);
+    for (QWidget* child : owned)
+        child->setEnabled(true);
     if (wasDisabled == (enable != FALSE))
         WindowProc(WM_ENABLE, enable, 0);
     return wasDisabled;

@@ -9,6 +9,8 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToneMeter.h"
+#include "tests/support/WaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -388,3 +390,60 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
     }
 }
 
+
+// Music at any rate a file may have plays under the storyboard as it sounds: a 1 kHz tone stays
+// 1 kHz in the movie, and the song keeps its length (it is laid again where it ends), at every
+// disc's own rate, from 8 kHz up to 192 kHz.
+TEST(ClipSoundSync, MusicOfEveryRateKeepsItsPitchAndLength)
+{
+    CTempFolder folder;
+    const std::string photo = folder.Path("photo.jpg");
+    RunCommand("ffmpeg -nostdin -v error -threads 1 -f lavfi -i color=c=gray:size=320x240 -frames:v 1 " + ShellQuote(photo));
+    const struct
+    {
+        std::uint32_t rate;
+        eMpegPreset disc;
+    } cases[] = {{8000, eMpegPresetVcd},     {11025, eMpegPresetDvd},  {22050, eMpegPresetSvcd},
+                 {96000, eMpegPresetVcd},    {176400, eMpegPresetDvd}, {176400, eMpegPresetSvcd},
+                 {192000, eMpegPresetVcd},   {192000, eMpegPresetDvd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, preset " + std::to_string(c.disc));
+        // A song of 1.5 s, a 1 kHz tone for 1 s then quiet, under 3 s of picture: tone from 0 and
+        // from 1.5 s, quiet from 1 s and from 2.5 s.
+        const std::string song = folder.Path("song" + std::to_string(c.rate) + ".wav");
+        WriteMonoWave(song, c.rate, c.rate * 3 / 2, [rate = c.rate](std::uint32_t i) {
+            return static_cast<std::int16_t>(i < rate ? 8000 * std::sin(2 * M_PI * 1000.0 * i / rate) : 0);
+        });
+        CStoryTimeline timeline;
+        auto clip = std::make_unique<CImageClip>(photo.c_str());
+        clip->length = 3000;
+        ASSERT_GE(timeline.InsertClip(std::move(clip), 0), 0);
+        ASSERT_EQ(timeline.LayMusic({{song, 1500}}), 1);
+        MediaFormat format;
+        ASSERT_TRUE(MovieFormatOf(c.disc, eTvPal, &format));
+        const std::string out = folder.Path("movie.mpg");
+        {
+            CBufferedFileWriter sink(out.c_str(), 1 << 20);
+            CMovieOutputJob job(&timeline, &sink, nullptr, format, c.disc);
+            ASSERT_EQ(job.Start(), 1);
+            ASSERT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
+            ASSERT_EQ(job.Result(), kMovieDone);
+        }
+        timeline.Close();
+        const std::vector<std::int16_t> sound = DecodedSound(out);
+        ASSERT_GE(sound.size(), static_cast<std::size_t>(kToneMeterRate * 2.95));
+        const auto at = [](double seconds) { return static_cast<std::size_t>(seconds * kToneMeterRate); };
+        // The tone, and not a neighbour a wrong rate would give, through both tones' middles.
+        const std::size_t window = at(0.2);
+        for (double start : {0.1, 0.3, 0.5, 0.7, 1.6, 1.8, 2.0, 2.2}) {
+            EXPECT_GT(ToneLevel(sound, at(start), window, 1000.0), 5000.0) << start;
+            for (double wrong : {918.75, 1088.4, 1102.5, 1200.0, 250.0, 500.0, 2000.0})
+                EXPECT_LT(ToneLevel(sound, at(start), window, wrong), 1000.0) << start << " s at " << wrong << " Hz";
+        }
+        // Each tone ends and starts again where the song's length puts it, within a frame.
+        for (double quiet : {1.04, 2.54})
+            EXPECT_LT(PeakLevel(sound, at(quiet), at(0.42)), 200) << quiet;
+        for (double loud : {0.96, 1.54, 2.46})
+            EXPECT_GT(PeakLevel(sound, at(loud - 0.04), at(0.04)), 4000) << loud;
+    }
+}

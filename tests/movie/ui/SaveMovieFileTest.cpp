@@ -1,11 +1,19 @@
 #include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/ui/dialogs/LongOperation.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/MessageBoxHook.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "tests/library/items/CancellingProgress.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +78,50 @@ TEST(SaveMovieFile, CancelAnsweredNoGoesOnAndYesEndsCancelled)
         EXPECT_EQ(source.frames, confirm ? 5 : 50);
         EXPECT_EQ(progress.reports, source.frames);
     }
+}
+
+// The real progress window over a hidden owner (the export dialog hides while it writes): Escape
+// typed in the shown window it stands over asks the question; No goes on, Yes ends the movie as
+// cancelled and leaves no file, not even a part of one.
+TEST(SaveMovieFile, EscapeAsksAndYesEndsTheMovieCancelled)
+{
+    CTestSkin skin;
+    CTempFolder folder;
+    static int asked = 0;
+    static int answer = IDNO;
+    MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT type) {
+        ++asked;
+        EXPECT_EQ(type, static_cast<UINT>(MB_ICONWARNING | MB_YESNO));
+        return answer;
+    });
+    CWnd main;
+    ASSERT_TRUE(main.Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    CWnd dialog;
+    ASSERT_TRUE(dialog.Create("dialog", WS_POPUP | WS_CAPTION, RECT{20, 20, 200, 150}, &main));
+    for (const int yes : {0, 1}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        asked = 0;
+        answer = yes ? IDYES : IDNO;
+        const std::string path = folder.Path("movie" + std::to_string(yes) + ".mpg");
+        CSyntheticSource source;
+        source.duration = 8000;
+        CProgressWindow progress(dialog.m_hWnd);
+        QTimer::singleShot(30, [&main] {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(main.Widget(), &key);
+            }
+        });
+        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, path, &progress),
+                  yes ? kMovieCancelled : kMovieDone);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(std::filesystem::exists(path), !yes);
+        EXPECT_LT(source.frames, yes ? 200 : 201);
+    }
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie0.mpg\n");
+    dialog.DestroyWindow();
+    main.DestroyWindow();
+    SetMessageBoxHook(previous);
 }
 
 // Saving to a file: an existing file is replaced only by a whole stream; a cancelled or failed

@@ -1,10 +1,17 @@
+#include "Main/movie/output/MovieFormats.h"
+#include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/sequence/editor/EditorPanes.h"
+#include "Main/sequence/editor/MusicPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
 #include "Main/sequence/editor/StoryExport.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/ui/skin/DrawHelpers.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
+#include "tests/support/ToneMeter.h"
+#include "tests/support/WaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +135,78 @@ TEST(StoryEditorFrame, MusicListOnlyWhenChanged)
     EXPECT_EQ(tabs->ApplyMusicList(&timeline), 0);
     EXPECT_EQ(asked, 0);
     timeline.musicRefill = 1;
+    // Without an album to ask the track and the flag stay.
     tabs->musicSource = [&asked] {
         ++asked;
-        return std::vector<SMusicRecord>();
+        return std::nullopt;
     };
     EXPECT_EQ(tabs->ApplyMusicList(&timeline), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(timeline.musicRefill, 1);
+}
+
+// A song unticked in the music list leaves the movie: with one of two songs unticked only the
+// other plays under the pictures, with none ticked the movie is silent.
+TEST(StoryEditorFrame, UntickedSongsLeaveTheMovie)
+{
+    CTempFolder folder;
+    const std::string data = TestResources().dataFolder;
+    TestResources().dataFolder = folder.Path();
+    {
+        SEditor editor(1000, 720);
+        CStoryEditorTabs* tabs = editor.frame->Tabs();
+        ASSERT_NE(tabs, nullptr);
+        tabs->SelectTab(kTabMusic);
+        CMusicPane* pane = tabs->MusicPane();
+        ASSERT_NE(pane, nullptr);
+        // One second each, laid end to end under three seconds of picture: high, low, high.
+        const std::string high = folder.Path("high.wav"), low = folder.Path("low.wav");
+        for (const auto& [path, hz] : {std::pair{high, 1000.0}, std::pair{low, 400.0}})
+            WriteMonoWave(path, 44100, 44100, [hz = hz](std::uint32_t i) {
+                return static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * i / 44100));
+            });
+        ASSERT_EQ(pane->AddFiles({high, low}), 2);
+        pane->CheckAll();
+        const std::string picture = folder.Path("p.jpg");
+        RunCommand("ffmpeg -v error -threads 1 -f lavfi -i color=c=gray:size=320x240 -frames:v 1 " + ShellQuote(picture));
+        CStoryTimeline timeline;
+        auto clip = std::make_unique<CImageClip>(picture.c_str());
+        clip->length = 3000;
+        ASSERT_GE(timeline.InsertClip(std::move(clip), 0), 0);
+        MediaFormat format;
+        ASSERT_TRUE(MovieFormatOf(eMpegPresetVcd, eTvPal, &format));
+
+        const struct
+        {
+            int untick; // the row unticked before this movie; -1 none
+            bool highHeard, lowHeard;
+        } steps[] = {{-1, true, true}, {0, false, true}, {1, false, false}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.untick);
+            if (step.untick >= 0)
+                pane->ToggleRow(step.untick);
+            timeline.musicRefill = 1; // as the storyboard's own view is told by the pane
+            EXPECT_EQ(tabs->ApplyMusicList(&timeline), 1);
+            EXPECT_EQ(timeline.musicRefill, 0);
+            const std::string movie = folder.Path("movie" + std::to_string(step.untick + 1) + ".mpg");
+            ASSERT_EQ(SaveMovieFile(&timeline, format, eMpegPresetVcd, movie, nullptr), kMovieDone);
+            const std::vector<std::int16_t> sound = DecodedSound(movie);
+            ASSERT_GE(sound.size(), 2u * kToneMeterRate);
+            double high = 0.0, low = 0.0;
+            // Each second's middle, away from the joins.
+            for (std::size_t second = 0; second < 3 && (second + 1) * kToneMeterRate <= sound.size(); ++second) {
+                const std::size_t from = second * kToneMeterRate + kToneMeterRate / 5;
+                high = std::max(high, ToneLevel(sound, from, kToneMeterRate * 3 / 5, 1000.0));
+                low = std::max(low, ToneLevel(sound, from, kToneMeterRate * 3 / 5, 400.0));
+            }
+            EXPECT_EQ(high > 2000.0, step.highHeard) << high;
+            EXPECT_EQ(low > 2000.0, step.lowHeard) << low;
+            if (!step.highHeard && !step.lowHeard) {
+                EXPECT_LT(PeakLevel(sound, 0, sound.size()), 64);
+            }
+        }
+    }
+    TestResources().dataFolder = data;
 }
 
 // Make movie lays the music again before its dialog; that is no change of the user's, so a

@@ -210,6 +210,14 @@ TEST(ProjectSettingsPane, EditsAndApplies)
     EXPECT_EQ(pane.SizeCombo()->GetLBText(0), "352 X 288");
     EXPECT_EQ(s.Width, 352);
     EXPECT_EQ(s.Height, 288);
+    // The choice is in the settings file at once, for Make movie and a start after a crash.
+    {
+        std::ifstream file(editor.folder.Path("SBProjSetting.cfg"));
+        std::stringstream text;
+        text << file.rdbuf();
+        for (const char* line : {"Type=2", "TVFormat=2", "Width=352", "Height=288"})
+            EXPECT_NE(text.str().find(line), std::string::npos) << line << " in\n" << text.str();
+    }
 
     // 6999 ms is refused with the message, 7000 ms taken.
     EXPECT_EQ(CProjectSettingsPane::ValidateClipDuration(&pane, 6999, 8000), 0);

@@ -5,6 +5,7 @@
 #include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
@@ -253,6 +254,24 @@ TEST_F(MovieExportDlgTest, ProjectFormatOpensChosen)
         EXPECT_EQ(dialog.TvSystem(), c.tv);
         EXPECT_EQ(discRow, c.discRow);
         EXPECT_EQ(tvRow, c.tvRow);
+    }
+    // The editor's settings as the Project tab left them win over the file's older choice.
+    folder.Put("SBProjSetting.cfg", "[ProjSetting]\nType=1\nTVFormat=1\n");
+    FlushProfileCache();
+    for (const eTvSystem tv : {eTvPal, eTvNtsc}) {
+        CStoryProjectSettings project(folder.Path("SBProjSetting.cfg").c_str());
+        project.LoadProjectSettings();
+        project.Type = eMpegPresetSvcd;
+        project.TVFormat = tv;
+        CExportDlg dialog(nullptr, &timeline, nullptr, &project);
+        int tvRow = -1;
+        Run(dialog, [&] {
+            tvRow = dynamic_cast<CComboBox*>(dialog.GetDlgItem(4306))->GetCurSel();
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        });
+        EXPECT_EQ(dialog.DiscType(), eMpegPresetSvcd);
+        EXPECT_EQ(dialog.TvSystem(), tv);
+        EXPECT_EQ(tvRow, tv == eTvPal ? 1 : 0);
     }
 }
 

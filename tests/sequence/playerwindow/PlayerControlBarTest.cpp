@@ -97,6 +97,16 @@ TEST(PlayerControlBar, SliderAndTimeCodeDecisions)
     b.bar->GetSlider()->GetRange(&low, &high);
     EXPECT_EQ(high, 160);
     EXPECT_EQ(b.bar->GetEngineKind(), CPlayerControlBar::eEngineSequence);
+    // Play runs the owner's step before play starts (the storyboard lays its changed music), not
+    // before it pauses.
+    int before = 0;
+    b.bar->beforePlay = [&before] { ++before; };
+    b.Command(kPlayerPlayButton);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(b.bar->GetPlayState(), CPlayerControlBar::ePlaying);
+    b.Command(kPlayerPlayButton);
+    EXPECT_EQ(before, 1);
+    b.bar->beforePlay = nullptr;
 
     struct SReport
     {

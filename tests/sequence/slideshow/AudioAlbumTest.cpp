@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -143,6 +144,32 @@ TEST_F(AudioAlbumFixture, CheckOnlyTheProjectsSongs)
     ASSERT_EQ(held.CheckedMusic().size(), 2u);
     EXPECT_EQ(held.CheckedMusic()[1].path, folder.Path("c.wav"));
     EXPECT_EQ(held.CheckedMusic()[1].length, 5000u) << "its length as measured";
+}
+
+// A project that names files thousands of times (a damaged or hostile one) has each file probed
+// once, the refused one included, and a file named by another path of it still finds its entry.
+TEST_F(AudioAlbumFixture, CheckOnlyProbesEachFileOnce)
+{
+    ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("a.mp3")));
+    static std::map<std::string, int> probed;
+    probed.clear();
+    CAudioAlbum::measure = [](const char* path, std::uint32_t* frequency) {
+        ++probed[std::filesystem::path(path).filename().string()];
+        return FakeMeasure(path, frequency);
+    };
+    std::filesystem::create_symlink(folder.Path("c.wav"), folder.Path("link.wav"));
+    std::vector<SMusicRecord> songs;
+    for (int k = 0; k < 10000; ++k) {
+        songs.push_back({folder.Path("silent.mp3"), 5000});
+        songs.push_back({k % 2 ? folder.Path("c.wav") : folder.Path("link.wav"), 5000});
+    }
+    songs.push_back({folder.Path("./a.mp3"), 5000});
+    CAudioAlbum album(cfg, false);
+    album.CheckOnly(songs);
+    EXPECT_EQ(probed, (std::map<std::string, int>{{"link.wav", 1}, {"silent.mp3", 1}}));
+    ASSERT_EQ(album.Entries().size(), 2u);
+    EXPECT_TRUE(album.Entries()[0].checked) << "a.mp3 named by another path";
+    EXPECT_TRUE(album.Entries()[1].checked);
 }
 
 // A save the disk cannot take keeps the album as it was, and leaves no temporary beside it.

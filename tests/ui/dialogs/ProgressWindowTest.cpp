@@ -3,13 +3,17 @@
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/KeyboardOwner.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,7 @@ TEST_F(ProgressWindowTest, ShowsCentredAndDisablesItsOwner)
         ASSERT_TRUE(popup);
         EXPECT_FALSE(owner.IsWindowEnabled());
         EXPECT_TRUE(popup->IsWindowVisible());
+        EXPECT_TRUE(popup->IsWindowEnabled()) << "the popup takes keys over its disabled owner";
         popup->GetWindowRect(&first);
         EXPECT_EQ(first.right - first.left, background->width);
         EXPECT_EQ(first.bottom - first.top, background->height);
@@ -193,6 +198,50 @@ TEST_F(ProgressWindowTest, EscapeCancels)
     EXPECT_EQ(progress.SetPos(6, 10), 0);
     EXPECT_EQ(progress.Reset("Again"), 1);
     EXPECT_EQ(progress.SetPos(6, 10), 1);
+}
+
+// Over a hidden owner (the export dialog hides while its movie is written) the popup stays above
+// the shown window that holds the owner, where a click on that window cannot bury it; Escape
+// typed while that disabled window has the keyboard cancels, keys of an enabled window stay its
+// own, and once the progress ends the popup takes no more keys.
+TEST_F(ProgressWindowTest, StaysAboveTheShownWindowAndHearsEscapeThere)
+{
+    CWnd hidden;
+    ASSERT_TRUE(hidden.Create("dialog", WS_POPUP | WS_CAPTION, RECT{20, 20, 200, 150}, &owner));
+    owner.ShowWindow(SW_SHOW);
+    ASSERT_FALSE(hidden.IsWindowVisible());
+    CWnd other;
+    ASSERT_TRUE(other.Create("other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{300, 10, 400, 100}, nullptr));
+    auto escape = [](CWnd& window) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.Widget(), &key);
+        }
+    };
+    {
+        CProgressWindow progress(hidden.m_hWnd);
+        CWnd* popup = CWnd::FromHandle(progress.GetHwnd());
+        ASSERT_TRUE(popup);
+        QWindow* above = popup->Widget()->windowHandle();
+        ASSERT_NE(above, nullptr);
+        EXPECT_EQ(above->transientParent(), owner.Widget()->windowHandle());
+        EXPECT_FALSE(hidden.IsWindowEnabled());
+        EXPECT_FALSE(owner.IsWindowEnabled()) << "the shown window is held as the hidden one's loop would";
+        EXPECT_TRUE(popup->IsWindowEnabled());
+
+        escape(other);
+        EXPECT_EQ(progress.SetPos(1, 10), 1) << "a key of an enabled window";
+        escape(owner);
+        EXPECT_EQ(progress.SetPos(2, 10), 0) << "Escape in the disabled main window";
+        progress.ClearCancel();
+        escape(hidden);
+        EXPECT_EQ(progress.SetPos(3, 10), 0) << "Escape in the hidden owner";
+    }
+    EXPECT_EQ(GetKeyboardOwner(), nullptr);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    escape(owner);
+    other.DestroyWindow();
+    hidden.DestroyWindow();
 }
 
 // Asking before cancelling: Yes confirms; No clears the cancel flag so the work goes on.

@@ -10,7 +10,7 @@ namespace {
 bool PlayableSound(const WAVEFORMATEX& f)
 {
     return (f.nChannels == 1 || f.nChannels == 2) && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
-           f.nSamplesPerSec >= 8000 && f.nSamplesPerSec <= 96000;
+           f.nSamplesPerSec >= 8000 && f.nSamplesPerSec <= 192000;
 }
 } // namespace
 

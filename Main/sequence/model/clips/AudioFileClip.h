@@ -26,7 +26,7 @@ public:
              std::uint32_t* actualStart, std::uint32_t* actualLength) override;
     int GetFormat(MediaFormat* format) override;
     // Opens the file for the request's frame rate: 0 for a segment mode other than 0 and for a file
-    // that does not open or whose sound is not 1-2 channels of 8 or 16 bits at 8-96 kHz (traced).
+    // that does not open or whose sound is not 1-2 channels of 8 or 16 bits at 8-192 kHz (traced).
     int Prepare(int segmentMode, std::uint32_t position, int timing, int flags) override;
     int GetSegmentMode() override { return m_openMode; }
     // The next block as 16-bit stereo into the sound buffer: -1 without reader or buffer, when the

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -621,12 +622,18 @@ int LoadStoryProject(CStoryTimeline& timeline, const char* path, SProjectLoadRes
     timeline.SwapContent(loaded);
     if (r.hasMusic) {
         // The project's own music, not the editor's list: the songs still there, laid as saved.
+        // Each path is looked for once and named once, however often the list names it.
         std::vector<SMusicRecord> songs;
+        std::map<std::string, bool> there;
         for (const SMusicRecord& song : r.music) {
-            if (FileExists(song.path))
+            auto [it, fresh] = there.try_emplace(song.path, false);
+            if (fresh) {
+                it->second = FileExists(song.path);
+                if (!it->second)
+                    r.missingSongs.push_back(song.path);
+            }
+            if (it->second)
                 songs.push_back(song);
-            else
-                r.missingSongs.push_back(song.path);
         }
         timeline.LayMusic(songs);
     }

@@ -104,6 +104,14 @@ int CStoryProjectSettings::LoadProjectSettings()
     return 1;
 }
 
+void CStoryProjectSettings::SaveOutputFormat()
+{
+    WriteInt(kProject, "Type", FileNumber(kFileDiscs, Type), path);
+    WriteInt(kProject, "TVFormat", FileNumber(kFileTvSystems, TVFormat), path);
+    WriteInt(kProject, "Width", Width, path);
+    WriteInt(kProject, "Height", Height, path);
+}
+
 int CStoryProjectSettings::SaveProjectSettings()
 {
     LimitDurations();

@@ -19,6 +19,8 @@ public:
     // Both answer 1.
     int LoadProjectSettings();
     int SaveProjectSettings();
+    // Writes only the disc, the TV system and the frame size (the editor's choice as it is made).
+    void SaveOutputFormat();
 
     // The lower bound m that a picture or title length is raised to for a transition length t.
     static std::int32_t MinimumClipDuration(std::int32_t transition);

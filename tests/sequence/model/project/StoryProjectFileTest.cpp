@@ -397,6 +397,24 @@ TEST(StoryProjectFile, TheMusicFollowsTheRecords)
     expected.LayMusic({songs[0], songs[2]});
     EXPECT_EQ(laid, musicOf(expected));
 
+    // The most songs a list holds, all naming two files, one of them gone: the gone one is named
+    // once, and the other laid as before.
+    {
+        std::vector<SMusicRecord> many;
+        for (int k = 0; k < 5000; ++k) {
+            many.push_back({gone, 2000});
+            many.push_back({x, 3000});
+        }
+        std::string crowded;
+        ASSERT_TRUE(ComposeStoryProject(t, crowded, nullptr, &many));
+        CStoryTimeline full;
+        ASSERT_EQ(load(crowded, full, r), 1) << r.error;
+        EXPECT_EQ(r.music.size(), 10000u);
+        EXPECT_EQ(r.missingSongs, std::vector<std::string>{gone});
+        ASSERT_TRUE(full.HasMusic());
+        EXPECT_EQ(musicOf(full).front().first, x);
+    }
+
     // Music named and none: a project without music stays without.
     const std::vector<SMusicRecord> none;
     std::string quiet;
