@@ -40,6 +40,8 @@ namespace {
 constexpr AVRational kStreamTimeBase = {1, 10000000};
 // A frame this far ahead is reached by decoding on rather than by seeking.
 constexpr STREAM_TIME kForwardDecodeLimit = 3 * 10000000LL;
+// A sound seek enters the stream this much before the time (a few compressed frames).
+constexpr STREAM_TIME kSoundSeekPreroll = 1000000;
 // Frames and rates beyond these are not media we can show or play.
 constexpr int kMaxFrameSide = 16384;
 constexpr int kMaxSampleRate = 768000;
@@ -115,10 +117,28 @@ bool SameLayout(const AVChannelLayout& frame, const AVChannelLayout& converter)
     return av_channel_layout_compare(&frame, &converter) == 0;
 }
 
+// Where the file's first sound or picture begins; cover art and data streams do not count.
 int64_t OriginUs(const AVFormatContext* format)
 {
+    int64_t earliest = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVStream* s = format->streams[i];
+        const AVMediaType type = s->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || IsCoverArt(s) || s->start_time == AV_NOPTS_VALUE)
+            continue;
+        const int64_t us = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+        if (earliest == AV_NOPTS_VALUE || us < earliest)
+            earliest = us;
+    }
+    if (earliest != AV_NOPTS_VALUE)
+        return earliest;
     return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
 }
+
+// A stream that starts later than the file by more than this is not led in by silence: its
+// stamps are on a clock of their own.
+constexpr int kMostLeadingSilenceSeconds = 10;
 
 } // namespace
 
@@ -297,6 +317,7 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     m_pendingOffset = 0;
     m_position = 0;
     m_alignTo = -1;
+    m_leadIn = 0;
     m_ended = false;
     m_audioFresh = true;
     HRESULT hr = OpenStream(path, false, streamIndex);
@@ -312,6 +333,18 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     const bool eightBit = !stereo16 && av_get_packed_sample_fmt(m_codec->sample_fmt) == AV_SAMPLE_FMT_U8;
     const uint16_t outChannels = stereo16 || channels > 1 ? 2 : 1;
     m_pcm = MakePcmFormat(outChannels, static_cast<uint32_t>(rate), eightBit ? 8 : 16);
+    // The sound is read on the file's clock: a stream that starts after the file does (after its
+    // pictures) is led in by silence. Its start is its first packet's stamp, which some decoders
+    // (WMA) stamp their frames later than.
+    m_startSample = 0;
+    const AVStream* stream = m_format->streams[m_stream];
+    if (stream->start_time != AV_NOPTS_VALUE)
+    {
+        const int64_t lateUs = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q) - m_originUs;
+        if (lateUs > 0 && lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
+            m_startSample = av_rescale(lateUs, rate, 1000000);
+    }
+    m_leadIn = m_startSample;
     hr = MakeResampler(nullptr);
     if (FAILED(hr))
         CloseStream();
@@ -393,8 +426,13 @@ bool CAvAudioDecoder::FillPending()
             m_position = std::max(frameStart, m_alignTo);
             m_alignTo = -1;
         }
+        const int64_t silence = m_leadIn;
+        m_leadIn = 0;
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingOffset));
         m_pendingOffset = 0;
+        // 8-bit samples are unsigned: their silence is the middle value.
+        m_pending.insert(m_pending.end(), static_cast<size_t>(silence) * blockAlign,
+                         m_pcm.wBitsPerSample == 8 ? uint8_t{0x80} : uint8_t{0});
         m_pending.insert(m_pending.end(), converted.begin() + static_cast<std::ptrdiff_t>(skip * blockAlign), converted.end());
         return true;
     }
@@ -432,7 +470,22 @@ HRESULT CAvAudioDecoder::Seek(STREAM_TIME t)
     t = std::max<STREAM_TIME>(t, 0);
     if (t == 0 && m_audioFresh)
         return S_OK;
-    if (t == 0 || !SeekDemuxer(t))
+    const int64_t sample = av_rescale(t, m_pcm.nSamplesPerSec, 10000000);
+    if (sample > 0 && sample < m_startSample)
+    {
+        // Before the sound starts: from its first sample, after the silence left before it.
+        const HRESULT hr = Open(m_path, m_stereo16, m_streamIndexAsked);
+        if (FAILED(hr))
+            return hr;
+        m_audioFresh = false;
+        m_leadIn = m_startSample - sample;
+        m_position = sample;
+        return S_OK;
+    }
+    // The decoder is entered a little before the time, so that the first samples handed out have
+    // the history of the frames before them (overlapped transforms, a bit reservoir) and are the
+    // ones a decode from the start gives.
+    if (t == 0 || !SeekDemuxer(std::max<STREAM_TIME>(t - kSoundSeekPreroll, 0)))
     {
         // From the start, a fresh open gives exactly the samples of a plain decode (encoder delay
         // trimmed as the file says); files that cannot seek are decoded on from the start.
@@ -450,6 +503,7 @@ HRESULT CAvAudioDecoder::Seek(STREAM_TIME t)
     m_pendingOffset = 0;
     m_ended = false;
     m_audioFresh = false;
+    m_leadIn = 0;
     m_alignTo = av_rescale(t, m_pcm.nSamplesPerSec, 10000000);
     m_position = m_alignTo;
     return S_OK;

@@ -1,7 +1,7 @@
 #pragma once
 // FFmpeg decoders behind the stream and movie stand-ins; only Platform/media includes this.
 // Each decoder opens the file on its own, so sound and pictures of one file move independently.
-// Times are 100-ns units from the start of the file (the earliest stream start).
+// Times are 100-ns units from the start of the file (the earliest start of its sound or pictures).
 
 #include "Platform/media/MediaTypes.h"
 
@@ -91,7 +91,9 @@ protected:
 };
 
 // PCM out of the stream's audio: the source's rate, 16 bits (8 for 8-bit sources unless
-// stereo16 is asked), mono stays mono, more channels are mixed down to stereo.
+// stereo16 is asked), mono stays mono, more channels are mixed down to stereo. The sound is read
+// on the file's clock: a stream that starts after the file does (after its pictures) is led in by
+// silence, so that sample n is always the one at n / rate from the file's start.
 class CAvAudioDecoder final : public CAvStreamDecoder
 {
 public:
@@ -122,6 +124,8 @@ private:
     size_t m_pendingOffset = 0;
     int64_t m_position = 0;     // sample frames before the next one handed out
     int64_t m_alignTo = -1;     // after a seek: drop samples before this one
+    int64_t m_startSample = 0;  // where the stream's first sample lies on the file's clock
+    int64_t m_leadIn = 0;       // silence still to hand out before the stream's first sample
     bool m_ended = false;
     bool m_audioFresh = false; // nothing read since the stream opened
 };

@@ -14,10 +14,13 @@ namespace {
 
 constexpr int kStartThumbnailSide = 96;
 
-// The frame count the rates are computed with: a single frame counts as one.
-std::int64_t FramesForRate(const CQuickTimeReader& movie)
+// The pictures' own rate: a single frame counts as one frame over the whole movie.
+double PictureRate(const CQuickTimeReader& movie)
 {
-    return movie.GetFrameCount() < 2 ? 1 : movie.GetFrameCount();
+    const std::int64_t duration = movie.GetDuration();
+    if (movie.GetFrameCount() < 2)
+        return duration > 0 ? 1000.0 / static_cast<double>(duration) : 0;
+    return movie.GetFrameRate();
 }
 
 } // namespace
@@ -80,7 +83,7 @@ int CQuickTimeVideoItem::MakeThumbnail(int thumbWidth, int thumbHeight, int, int
         fileInfo.bitsPerSample = wave.wBitsPerSample;
         fileInfo.audioType = 3;
     }
-    fileInfo.frameRate = duration > 0 ? static_cast<std::int32_t>(FramesForRate(movie) * 1000000 / duration) : 0;
+    fileInfo.frameRate = duration > 0 ? static_cast<std::int32_t>(PictureRate(movie) * 1000) : 0;
     movie.Close();
     return thumbnail ? 1 : 0;
 }
@@ -119,7 +122,7 @@ int CQuickTimeVideoItem::OpenReader()
     if (FAILED(movie->Open(fileInfo.path.c_str(), 0)))
         return 0;
     const std::int64_t duration = movie->GetDuration();
-    double fps = duration > 0 ? 1000.0 * static_cast<double>(FramesForRate(*movie)) / static_cast<double>(duration) : 0;
+    double fps = duration > 0 ? PictureRate(*movie) : 0;
     if (fps < 5)
         fps = 5;
     WAVEFORMATEX wave;
@@ -192,7 +195,7 @@ int CQuickTimeVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer,
     CImageBase* picture = surface ? surface : m_framePicture.get();
     if (!m_movie || !picture)
         return E_FAIL;
-    const int result = SUCCEEDED(m_movie->ReadNextFrame(picture)) ? 0 : 1;
+    int result = SUCCEEDED(m_movie->ReadNextFrame(picture)) ? 0 : 1;
     if (!audioBuffer || m_soundBlock <= 0)
         return result;
     auto* out = static_cast<std::uint8_t*>(audioBuffer);
@@ -208,5 +211,8 @@ int CQuickTimeVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer,
     // A short or failed read, or a movie without sound, gives a silent block.
     std::memset(out + got, 0, static_cast<std::size_t>(want - got));
     *audioBytes = want;
+    // Sound that runs on past the last picture plays to its end under that picture.
+    if (result != 0 && got == want && want > 0 && SUCCEEDED(m_movie->CopyLastFrame(picture)))
+        result = 0;
     return result;
 }

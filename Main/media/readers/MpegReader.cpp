@@ -129,7 +129,10 @@ HRESULT CMpegReader::Open(const char* path, const SMpegFileMeasure* known)
         return E_FAIL;
     }
     ForgetPosition();
-    m_alignAudio = false;
+    // The sound starts at its own stamp against the first picture, also from the file's start.
+    m_alignAudio = true;
+    m_alignMs = 0;
+    m_alignFromStart = true;
     m_demuxer->SetSkipAudio(false);
     return 0;
 }
@@ -208,9 +211,10 @@ int64_t CMpegReader::MeasureVideoStamp()
 void CMpegReader::AlignAudio()
 {
     m_alignAudio = false;
+    m_alignFromStart = false;
     const int alignMs = m_alignMs;
     m_alignMs = -1;
-    if (m_videoStamp < 0 || m_soundRate <= 0 || m_soundChannels <= 0 || m_shownStart < 0)
+    if (m_videoStamp < 0 || m_soundRate <= 0 || m_soundChannels <= 0 || (m_shownStart < 0 && alignMs < 0))
         return;
     auto decodeMore = [this]() {
         try {
@@ -657,6 +661,9 @@ HRESULT CMpegReader::DecodeFrame(int* decoded, uint8_t* picture, int16_t* pcm, i
             m_demuxer->SetSkipAudio(false);
             m_demuxer->SetAudioOnly(true);
             m_audioOnlyRead = true;
+            // Read without pictures from the file's start, the sound is the stream's whole.
+            if (m_alignFromStart)
+                m_alignAudio = m_alignFromStart = false;
             return TakeAudio(pcm, false) ? 0 : 1;
         }
         m_demuxer->SetAudioOnly(false);
@@ -897,12 +904,14 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
         return result;
     }
     m_alignMs = -1;
+    m_alignFromStart = false;
     try {
         m_demuxer->SetSkipAudio(true);
         const int64_t target = 2 * m_timeline.clock.FrameOfMs(std::clamp(ms, 0, m_duration));
         const int64_t position = LocatePosition(std::max<int64_t>(0, target - kLeadingHalves));
-        // Back at the file's start the sound starts with the file, as after Open; elsewhere it
-        // starts with the packets after the key frame.
+        // Back at the file's start the sound is read from the file's first packets, as after
+        // Open; elsewhere from the packets after the key frame. Either way it is then lined up
+        // with the picture by the stamps.
         const bool fromStart = position == 0 && m_audioPortion > 0;
         if (fromStart) {
             m_demuxer->ResetAudio();
@@ -922,7 +931,8 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
             m_flushPending = true;
         if (!fromStart)
             m_demuxer->ResetAudio();
-        m_alignAudio = !fromStart;
+        m_alignAudio = true;
+        m_alignFromStart = fromStart;
         return 0;
     } catch (...) {
         return 1;
@@ -932,6 +942,7 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
 HRESULT CMpegReader::SeekToHalf(int64_t target)
 {
     m_alignMs = -1;
+    m_alignFromStart = false;
     if (target < 0 || target >= m_timeline.TotalHalves())
         return E_FAIL;
     try {
@@ -1033,6 +1044,7 @@ HRESULT CMpegReader::SetStreamPosition(int64_t position)
         m_demuxer->ResetAudio();
         m_alignAudio = true;
         m_alignMs = -1;
+        m_alignFromStart = false;
         return 0;
     } catch (...) {
         return 1;

@@ -169,12 +169,13 @@ private:
     std::unique_ptr<CMpegVideoDecoder> m_decoder;
     int m_audioPortion = 0, m_audioSecond = 0;
     // The decoded sound's rate and channels (known once GetAudioInfo answered), the display
-    // clock's start as a time stamp, and whether the sound is to be lined up with the picture
-    // (after a seek into the file; from the file's start the sound starts with the file).
+    // clock's start as a time stamp, and whether the sound is to be lined up with the picture by
+    // the stamps (after opening and after a seek).
     int m_soundRate = 0, m_soundChannels = 0;
     int64_t m_videoStamp = -1;
     bool m_alignAudio = false;
     int m_alignMs = -1; // the time a seek asked for, where the sound then starts (-1: the picture's)
+    bool m_alignFromStart = false; // the lining up pending is the one at the file's start
     // Output: the display part of the decoder's coded frames, converted into m_codedFrame and
     // copied out when the two sizes differ.
     int m_outputWidth = 0, m_outputHeight = 0;

@@ -92,9 +92,19 @@ HRESULT CQuickTimeReader::OpenMovie(int32_t mode)
     m_movieDuration = m_movie->GetMovieDuration();
     if (m_timeScale <= 0 || m_movieDuration < 0)
         return E_FAIL;
-    m_durationMs = static_cast<int64_t>(static_cast<double>(m_movieDuration) / static_cast<double>(m_timeScale) * 1000.0);
+    // The movie is read from its first picture on: sound that an edit list or a track offset puts
+    // before it lies before the clip, sound that starts after it is led in by silence.
+    m_videoStart = std::clamp<TimeValue>(m_movie->GetMovieNextInterestingTime(nextTimeMediaSample | nextTimeEdgeOK, 0, 1.0),
+                                         0, m_movieDuration);
+    const TimeValue length = m_movieDuration - m_videoStart;
+    m_durationMs = static_cast<int64_t>(static_cast<double>(length) / static_cast<double>(m_timeScale) * 1000.0);
+    // The pictures keep their own rate: the video track's samples over its own duration, not over
+    // the movie's, which a sound running on past the pictures lengthens.
+    const TimeValue trackDuration = m_movie->GetMediaDuration(m_videoTrack);
+    m_pictureDuration = trackDuration > 0 ? std::min(trackDuration, length) : length;
     // A movie shorter than a millisecond counts as one, so the rate stays finite.
-    m_frameRate = static_cast<double>(m_frameCount) * 1000.0 / static_cast<double>(std::max<int64_t>(m_durationMs, 1));
+    const double pictureMs = static_cast<double>(m_pictureDuration) / static_cast<double>(m_timeScale) * 1000.0;
+    m_frameRate = static_cast<double>(m_frameCount) * 1000.0 / std::max(pictureMs, 1.0);
 
     m_movie->GetMovieBox(&m_width, &m_height);
     // The frame lands in a picture in memory, which plays the part of the off-screen world: the
@@ -125,7 +135,11 @@ bool CQuickTimeReader::OpenSound(int32_t track)
         return false;
     }
     m_pcm = MakePcmFormat(2, out.nSamplesPerSec, 16);
-    m_soundDuration = m_movie->GetMediaDuration(track);
+    if (m_videoStart > 0 && m_converter->SetMediaTime(m_videoStart) != noErr)
+    {
+        CloseSound();
+        return false;
+    }
     for (std::vector<uint8_t>& buffer : m_outBuffers)
         buffer.assign(kMaxAudioReadSize, 0);
     m_readSize = kMaxAudioReadSize;
@@ -151,6 +165,7 @@ void CQuickTimeReader::Close()
     m_videoTrack = 0;
     m_frameIndex = 0;
     m_currentTime = 0;
+    m_videoStart = 0;
 }
 
 HRESULT CQuickTimeReader::Seek(int64_t ms)
@@ -167,15 +182,20 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
     {
         // The next draw moves on to the sample after this time.
         m_frameIndex = b;
-        m_currentTime = (b - 1) * m_movieDuration / m_frameCount;
+        m_currentTime = FrameTime(b - 1);
     }
     if (m_converter)
     {
-        const TimeValue soundDuration = m_soundDuration > 0 ? m_soundDuration : m_movieDuration;
-        m_converter->SetMediaTime(std::max<int64_t>(b, 0) * soundDuration / m_frameCount);
+        // The sound from where the picture drawn next starts, on the movie's own clock.
+        m_converter->SetMediaTime(FrameTime(std::max<int64_t>(b, 0)));
         m_soundEnded = false;
     }
     return S_OK;
+}
+
+TimeValue CQuickTimeReader::FrameTime(int64_t index) const
+{
+    return m_videoStart + index * m_pictureDuration / m_frameCount;
 }
 
 HRESULT CQuickTimeReader::DrawAt(TimeValue searchFrom, bool first, CImageBase* picture)
@@ -219,7 +239,7 @@ HRESULT CQuickTimeReader::RenderCurrentFrame(CImageBase* picture)
         return E_FAIL;
     try
     {
-        const TimeValue from = m_frameIndex > 0 ? (m_frameIndex - 1) * m_movieDuration / m_frameCount : 0;
+        const TimeValue from = m_frameIndex > 0 ? FrameTime(m_frameIndex - 1) : 0;
         return DrawAt(from, m_frameIndex == 0, picture);
     }
     catch (...)

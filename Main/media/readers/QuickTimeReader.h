@@ -49,6 +49,7 @@ public:
     // Bytes per ReadAudio, rounded down to whole sample frames and at most 65536; E_FAIL
     // without sound, E_INVALIDARG for fewer than one sample frame.
     HRESULT SetAudioReadSize(int32_t bytes);
+    // From the first picture to the end of the movie (of its sound, where that runs on).
     int64_t GetDuration() const { return m_durationMs; }
     HRESULT GetFrameSize(int32_t* width, int32_t* height) const;
     HRESULT GetAudioFormat(WAVEFORMATEX* format) const;
@@ -64,6 +65,8 @@ private:
     bool OpenSound(int32_t track);
     void CloseSound();
     HRESULT DrawAt(TimeValue searchFrom, bool first, CImageBase* picture);
+    // Where the picture of the index starts on the movie's clock (at the pictures' own rate).
+    TimeValue FrameTime(int64_t index) const;
 
     std::unique_ptr<CMovie> m_movie;
     bool m_opened = false;
@@ -77,7 +80,8 @@ private:
     TimeValue m_currentTime = 0;
     TimeValue m_movieDuration = 0;
     TimeValue m_timeScale = 0;
-    TimeValue m_soundDuration = 0;
+    TimeValue m_videoStart = 0;      // the first picture's start: the clip's time 0
+    TimeValue m_pictureDuration = 0; // from the first picture to the end of the last
     int64_t m_frameIndex = 0;
     double m_frameRate = 0;
     std::array<std::vector<uint8_t>, 2> m_outBuffers;

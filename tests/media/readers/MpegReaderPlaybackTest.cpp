@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -86,11 +89,25 @@ public:
     std::vector<int16_t> m_pcm;
 };
 
-// The samples delivered are the stream's from its start, then silence.
-void ExpectAudio(const std::vector<int16_t>& got, const std::vector<int16_t>& expected)
+// The samples delivered are the stream's from `from` on, then silence.
+void ExpectAudio(const std::vector<int16_t>& got, const std::vector<int16_t>& expected, size_t from)
 {
     for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_EQ(got[i], i < expected.size() ? expected[i] : 0) << "sample " << i << " of " << expected.size();
+        ASSERT_EQ(got[i], from + i < expected.size() ? expected[from + i] : 0)
+            << "sample " << i << " of " << expected.size() - from;
+}
+
+// ffprobe's start time of the file's first stream of the kind ("v" or "a"), in seconds.
+double StartTime(const std::filesystem::path& path, const char* kind)
+{
+    const std::string command = std::string("ffprobe -v error -select_streams ") + kind +
+                                ":0 -show_entries stream=start_time -of csv=p=0 '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char line[64] = {};
+    const bool read = pipe && std::fgets(line, sizeof line, pipe);
+    if (pipe)
+        ::pclose(pipe);
+    return read ? std::atof(line) : -1;
 }
 
 } // namespace
@@ -145,7 +162,14 @@ TEST(MpegReaderPlayback, TheEndIsAnsweredInEveryMode)
             int frame = -1;
             EXPECT_EQ(player.Decode(mode, &frame), 1) << "after the end";
             EXPECT_EQ(frame, -1);
-            ExpectAudio(audio, expected);
+            // With the pictures the sound starts where the first picture does by the stamps, so
+            // the muxer's lead of sound before it is not played; read alone it plays whole.
+            size_t lead = 0;
+            if (mode == 1 && c.audio) {
+                lead = 2 * static_cast<size_t>(std::llround((StartTime(path, "v") - StartTime(path, "a")) * 48000));
+                ASSERT_LT(lead, static_cast<size_t>(kPortion));
+            }
+            ExpectAudio(audio, expected, lead);
             if (mode == 2) {
                 EXPECT_LT(expected.size() - audio.size(), static_cast<size_t>(kPortion)) << "audio left undelivered";
             }

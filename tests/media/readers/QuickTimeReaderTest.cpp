@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 constexpr int kWidth = 96;
@@ -124,6 +128,91 @@ TEST(QuickTimeReader, Sound)
     CQuickTimeReader silent;
     ASSERT_EQ(silent.Open(MediaFixture("silent.mov").c_str(), 2), S_OK);
     EXPECT_FALSE(silent.HasSound());
+}
+
+// A movie whose sound an edit list starts after its pictures or before them (the pictures then
+// start late): the clip runs from the first picture to the end of the movie, the pictures keep
+// their own rate, and the sound comes at its own time against them, from the start and after a
+// seek: ffmpeg's decode on the movie's clock, silence where the movie has no sound.
+TEST(QuickTimeReader, SoundThatDoesNotStartWithThePictures)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* picturesAt; // -itsoffset of each stream (s)
+        const char* soundAt;
+        double picturesStart; // where the first picture is on the movie's clock (s)
+        int64_t durationMs;   // from the first picture to the end of the longer stream
+    };
+    // Each stream lasts 2 s: the later one runs on after the other has ended.
+    const SCase cases[] = {
+        {"late-sound.mov", "0", "0.3", 0.0, 2300},
+        {"early-sound.mov", "0.32", "0", 0.32, 2000},
+    };
+    constexpr int kRate = 48000;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MediaFixtureDir();
+        const std::string movie = dir + "/" + c.name;
+        const std::string pcm = movie + ".clock.s16";
+        const std::string make =
+            std::string("cd '") + dir + "' && test -e '" + c.name + ".clock.s16' || { ffmpeg -nostdin -loglevel error -y -threads 1 -itsoffset " +
+            c.picturesAt + " -f lavfi -i testsrc2=size=96x64:rate=25:duration=2 -itsoffset " + c.soundAt +
+            " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 -fps_mode passthrough -fflags +bitexact "
+            "-flags +bitexact -c:v libx264 -g 12 -crf 10 -pix_fmt yuv420p -c:a aac -b:a 96k '" + c.name +
+            "' && ffmpeg -nostdin -loglevel error -y -copyts -i '" + c.name +
+            "' -map 0:a -ac 2 -af aresample=async=1:first_pts=0 -f s16le '" + c.name + ".clock.s16'; }";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const std::vector<uint8_t> bytes = ReadWholeFile(pcm);
+        const auto* theirs = reinterpret_cast<const int16_t*>(bytes.data());
+        const auto theirCount = static_cast<std::ptrdiff_t>(bytes.size() / 2);
+
+        CQuickTimeReader reader;
+        ASSERT_EQ(reader.Open(movie.c_str(), 0), S_OK);
+        EXPECT_EQ(reader.GetFrameCount(), 50);
+        EXPECT_NEAR(reader.GetFrameRate(), 25.0, 0.01) << "the pictures at their own rate";
+        EXPECT_NEAR(reader.GetDuration(), c.durationMs, 2);
+        ASSERT_TRUE(reader.HasSound());
+        // Where ffmpeg has the sample the clip plays at the time (ms from the first picture); ours
+        // are ffmpeg's from there, give or take a sample of rounding.
+        auto expectFrom = [&](int ms, const std::vector<int16_t>& ours) {
+            const auto due = 2 * std::llround((c.picturesStart + ms / 1000.0) * kRate);
+            int bestWorst = 1 << 20;
+            for (std::ptrdiff_t shift = -4; shift <= 4; shift += 2)
+            {
+                const std::ptrdiff_t from = due + shift;
+                if (from < 0 || from + static_cast<std::ptrdiff_t>(ours.size()) > theirCount)
+                    continue;
+                int worst = 0;
+                for (size_t i = 0; i < ours.size(); ++i)
+                    worst = std::max(worst, std::abs(ours[i] - theirs[from + static_cast<std::ptrdiff_t>(i)]));
+                bestWorst = std::min(bestWorst, worst);
+            }
+            EXPECT_LE(bestWorst, 2) << "the sound at " << ms << " ms is not ffmpeg's at its time";
+        };
+        auto read = [&](size_t pairs) {
+            std::vector<int16_t> ours;
+            std::vector<int16_t> block(CQuickTimeReader::kMaxAudioReadSize / 2);
+            while (ours.size() < 2 * pairs)
+            {
+                int32_t got = 0;
+                if (reader.ReadAudio(block.data(), &got) != S_OK || got <= 0)
+                    break;
+                ours.insert(ours.end(), block.begin(), block.begin() + got / 2);
+            }
+            ours.resize(std::min(ours.size(), 2 * pairs));
+            return ours;
+        };
+        ASSERT_EQ(reader.SetAudioReadSize(4096), S_OK);
+        const std::vector<int16_t> opened = read(kRate / 2);
+        ASSERT_EQ(opened.size(), static_cast<size_t>(kRate));
+        expectFrom(0, opened);
+        ASSERT_EQ(reader.Seek(1000), S_OK);
+        const std::vector<int16_t> sought = read(kRate / 4);
+        ASSERT_EQ(sought.size(), static_cast<size_t>(kRate / 2));
+        expectFrom(1000, sought);
+    }
 }
 
 // Files without a usable video track fail to open; a second Open does nothing; a movie shorter

@@ -102,6 +102,9 @@ struct SSourceClip
     int rate;
     int seconds;
     const char* options;
+    // The sound starts that much after the first picture (s; negative: before it). Each stream
+    // then runs the clip's seconds, so one goes on after the other has ended.
+    double soundAfter = 0;
 };
 
 constexpr SSourceClip kSources[] = {
@@ -113,21 +116,52 @@ constexpr SSourceClip kSources[] = {
     {"film.mpg", "720x480", "24000/1001", 48000, 8, "-target ntsc-dvd -r 24000/1001 -c:a mp2 -b:a 224k"},
     {"small.mpg", "320x240", "25", 44100, 6, "-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg"},
     {"wide.mpg", "640x480", "25", 48000, 6, "-c:v mpeg2video -q:v 4 -c:a mp2 -b:a 192k -f vob"},
+    // Sound that does not start with the pictures, as cameras, phones and editors write it: in a
+    // movie by an edit list or a track offset, in a program stream by its first stamps.
+    {"late-h264.mov", "320x240", "30", 48000, 6, "-c:v libx264 -pix_fmt yuv420p -c:a aac", 0.3},
+    {"early-h264.mov", "320x240", "30", 48000, 6, "-c:v libx264 -pix_fmt yuv420p -c:a aac", -0.33},
+    {"late-ntsc-dvd.mpg", "720x480", "30000/1001", 48000, 6, "-target ntsc-dvd -c:a mp2 -b:a 224k", 0.3},
+    {"early-ntsc-dvd.mpg", "720x480", "30000/1001", 48000, 6, "-target ntsc-dvd -c:a mp2 -b:a 224k", -0.33},
+    {"late-pal-vcd.mpg", "352x288", "25", 44100, 10, "-target pal-vcd -c:a mp2 -b:a 224k", 0.3},
+    {"early-pal-vcd.mpg", "352x288", "25", 44100, 6, "-target pal-vcd -c:a mp2 -b:a 224k", -0.33},
 };
 
 std::string MakeFlashClip(CTempFolder& folder, const SSourceClip& c)
 {
     const std::string path = folder.Path(c.name);
     int code = 0;
-    const std::string said = RunCommand(
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
-            ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=" + std::to_string(c.seconds) +
-                       ",drawbox=t=fill:c=white:enable='lt(mod(t-0.5+1e-4,2),0.1)'") +
-            " -f lavfi -i " +
-            ShellQuote("aevalsrc='if(lt(mod(t-0.5,2),0.06),0.6*sin(2*PI*1000*t),0)':s=" + std::to_string(c.rate) +
-                       ":d=" + std::to_string(c.seconds)) +
-            " -ac 2 " + c.options + " " + ShellQuote(path) + " 2>&1",
-        &code);
+    std::string said;
+    if (c.soundAfter == 0) {
+        said = RunCommand(
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
+                ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=" + std::to_string(c.seconds) +
+                           ",drawbox=t=fill:c=white:enable='lt(mod(t-0.5+1e-4,2),0.1)'") +
+                " -f lavfi -i " +
+                ShellQuote("aevalsrc='if(lt(mod(t-0.5,2),0.06),0.6*sin(2*PI*1000*t),0)':s=" + std::to_string(c.rate) +
+                           ":d=" + std::to_string(c.seconds)) +
+                " -ac 2 " + c.options + " " + ShellQuote(path) + " 2>&1",
+            &code);
+    } else {
+        // The later stream is offset in the file; its flashes or beeps stay at the file's times
+        // 0.5, 2.5, 4.5 ... s, so that each beep still comes with its flash (on the picture
+        // nearest to it, as the pictures are offset by no whole number of them).
+        const std::string picturesAt = std::to_string(std::max(-c.soundAfter, 0.0));
+        const std::string soundAt = std::to_string(std::max(c.soundAfter, 0.0));
+        int num = 0, den = 1;
+        if (std::sscanf(c.fps, "%d/%d", &num, &den) < 1 || num <= 0 || den <= 0)
+            return std::string();
+        const std::string halfPicture = std::to_string(0.5 * den / num);
+        said = RunCommand(
+            "ffmpeg -nostdin -loglevel error -y -threads 1 -itsoffset " + picturesAt + " -f lavfi -i " +
+                ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=" + std::to_string(c.seconds) +
+                           ",drawbox=t=fill:c=white:enable='lt(mod(t+" + picturesAt + "-0.5+" + halfPicture + ",2),0.1)'") +
+                " -itsoffset " + soundAt + " -f lavfi -i " +
+                ShellQuote("aevalsrc='if(lt(mod(t+" + soundAt + "-0.5,2),0.06),0.6*sin(2*PI*1000*t),0)':s=" +
+                           std::to_string(c.rate) + ":d=" + std::to_string(c.seconds)) +
+                " -ac 2 -fps_mode passthrough -fflags +bitexact -flags +bitexact " + c.options + " " +
+                ShellQuote(path) + " 2>&1",
+            &code);
+    }
     EXPECT_EQ(code, 0) << said;
     return code == 0 ? path : std::string();
 }
@@ -263,7 +297,7 @@ double Nearest(const std::vector<double>& times, double t)
 // clip's sound takes: every disc kind and the clip's own generic format, PAL and NTSC, clips at
 // 23.976, 25, 29.97 and 30 pictures a second, copied into a movie of their own kind or coded again,
 // whole, trimmed or cut with Split, first, between photos or last, with transitions to photos and
-// between pieces, and with music.
+// between pieces, and with music; and clips whose sound starts after or before their pictures.
 // ffmpeg finds in the movie every beep of the clip within a picture of its flash (as far apart as
 // in the clip itself) and where the clip puts it, so at the clip's own speed, no beep more or less,
 // and the movie's sound ending with its pictures within a sound frame; the decoders and authoring
@@ -297,6 +331,31 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
          .disc = eMpegPresetMpeg1, .tv = eTvPal, .copied = true, .inMs = 2000, .lengthMs = 3000},
         {.what = "a piece of an MPEG-2 clip saved in its own format", .source = "wide.mpg", .disc = eMpegPresetMpeg1,
          .tv = eTvPal, .copied = true, .inMs = 1000, .lengthMs = 4000},
+
+        // Sound that starts 0.3 s after the pictures or 0.33 s before them.
+        {.what = "H.264 sound late into a PAL DVD, between photos, with music", .source = "late-h264.mov",
+         .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .music = true},
+        {.what = "H.264 sound early, trimmed, first, into an NTSC VCD, faded out", .source = "early-h264.mov",
+         .disc = eMpegPresetVcd, .tv = eTvNtsc, .copied = false, .photoAfterMs = 1000, .fadeMs = 800, .inMs = 1000,
+         .lengthMs = 4000},
+        {.what = "NTSC DVD sound late, copied into an NTSC DVD, faded in after a photo, last",
+         .source = "late-ntsc-dvd.mpg", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = true, .photoBeforeMs = 1000,
+         .fadeMs = 800},
+        {.what = "NTSC DVD sound early, copied into an NTSC DVD, between photos, with music",
+         .source = "early-ntsc-dvd.mpg", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = true, .photoBeforeMs = 1000,
+         .photoAfterMs = 1000, .music = true},
+        {.what = "VCD sound late, split pieces copied into a PAL VCD, between photos", .source = "late-pal-vcd.mpg",
+         .disc = eMpegPresetVcd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .splits = {3000, 6500}},
+        {.what = "VCD sound early, coded into an NTSC SVCD, faded in and out", .source = "early-pal-vcd.mpg",
+         .disc = eMpegPresetSvcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .fadeMs = 1000},
+        {.what = "H.264 sound late, trimmed inside the silence before it, coded into a PAL VCD, last",
+         .source = "late-h264.mov", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000,
+         .inMs = 100, .lengthMs = 5000},
+        {.what = "NTSC DVD sound late, split, first, coded into a PAL SVCD, with music", .source = "late-ntsc-dvd.mpg",
+         .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .music = true, .splits = {2700}},
     };
     CTempFolder folder;
     const std::string photo = folder.Path("photo.png"), silence = folder.Path("silence.wav");

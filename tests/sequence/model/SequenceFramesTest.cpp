@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -317,7 +319,21 @@ TEST(SequenceSound, VideoAndMusicMixLikeSox)
                        "\"sine=frequency=440:sample_rate=44100:duration=3,afade=t=in:d=1\" -ac 2 -c:v mpeg1video "
                        "-q:v 4 -c:a mp2 -b:a 384k " +
                        ShellQuote(video)));
-    ASSERT_TRUE(Ffmpeg("-i " + ShellQuote(video) + " -vn -c:a pcm_s16le -f s16le " + ShellQuote(tone + ".raw")));
+    // The clip's sound from its first picture on, at the stamps: ffmpeg's decode on the file's
+    // clock from where the pictures start.
+    ASSERT_TRUE(Ffmpeg("-copyts -i " + ShellQuote(video) + " -vn -af aresample=async=1:first_pts=0 -c:a pcm_s16le -f s16le " +
+                       ShellQuote(tone + ".clock")));
+    const double pictures = std::atof(
+        RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 " + ShellQuote(video))
+            .c_str());
+    ASSERT_GT(pictures, 0.0);
+    {
+        const std::vector<std::uint8_t> clock = FileBytes(tone + ".clock");
+        const auto from = static_cast<std::size_t>(4 * std::llround(pictures * 44100));
+        ASSERT_LT(from, clock.size());
+        std::ofstream out(tone + ".raw", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(clock.data() + from), static_cast<std::streamsize>(clock.size() - from));
+    }
     int code = 0;
     RunCommand("sox -n -r 44100 -c 2 -b 16 " + ShellQuote(music) + " synth 3 sine 1000 vol 0.5 2>&1", &code);
     ASSERT_EQ(code, 0);
