@@ -156,7 +156,8 @@ struct SPath
 };
 
 // Dissolves in PAL and NTSC movies into clips whose rate is not the movie's (50, 12 and 60 fps
-// pieces, a PAL MPEG-2 clip coded again), and copied clips with a clip after them.
+// pieces, a PAL MPEG-2 clip coded again), starting between two of the movie's pictures, and copied
+// clips with a clip after them.
 const std::vector<SPath> kDissolvePaths = {
     {.what = "50 fps pieces joined by a dissolve, coded into a PAL DVD", .source = "h264-50.mov",
      .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .splits = {3000},
@@ -178,6 +179,9 @@ const std::vector<SPath> kDissolvePaths = {
     {.what = "a PAL DVD clip trimmed, copied into a PAL DVD, the clip again after it, with music",
      .source = "pal-dvd.mpg", .disc = eMpegPresetDvd, .tv = eTvPal, .copied = true, .music = true, .inMs = 700,
      .lengthMs = 4100, .then = "pal-dvd.mpg"},
+    {.what = "a 12 fps clip dissolved in after a photo, between two pictures, coded into a PAL VCD",
+     .source = "h264-12.mov", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 2340,
+     .fadeMs = 1170},
     {.what = "a 12 fps clip dissolved in and out between photos, coded into an NTSC SVCD", .source = "h264-12.mov",
      .disc = eMpegPresetSvcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
      .fadeMs = 1000},
