@@ -7,11 +7,14 @@ CFrameVideoItem::CFrameVideoItem(const char* path, int rangeStart, int rangeLeng
 {
 }
 
-int CFrameVideoItem::Prepare(int segmentMode, std::uint32_t, int timing, int flags)
+int CFrameVideoItem::Prepare(int segmentMode, std::uint32_t position, int timing, int flags)
 {
     if (segmentMode == 1)
         return 0;
-    return CMpegVideoItem::Prepare(segmentMode, 0, timing, flags);
+    // From the position asked for, as the MPEG item does: a clip that a movie's picture meets a
+    // little after its start (a transition or photo ending between two pictures) would otherwise
+    // run that much late, its sound with it.
+    return CMpegVideoItem::Prepare(segmentMode, position, timing, flags);
 }
 
 std::uint32_t CFrameVideoItem::GetFrameInterval()

@@ -2,8 +2,8 @@
 
 // What the video items whose readers decode the frames themselves (the frame grabber's AVI, WMV
 // and ASF files, and QuickTime movies) share beside the MPEG item's rules: no pass-through,
-// decoding always from the range's start, frame intervals in whole milliseconds, and frames shown
-// at their own aspect. One thread at a time per item.
+// frame intervals in whole milliseconds, and frames shown at their own aspect. One thread at a
+// time per item.
 
 #include "Main/library/items/MpegVideoItem.h"
 
@@ -12,7 +12,7 @@ struct WAVEFORMATEX;
 class CFrameVideoItem : public CMpegVideoItem
 {
 public:
-    // Decoding only, always from the range's start.
+    // Decoding only, from the position (ms from the range's start).
     int Prepare(int segmentMode, std::uint32_t position, int timing, int flags) override;
     // 1000 divided by the whole frames per second.
     std::uint32_t GetFrameInterval() override;

@@ -8,6 +8,7 @@
 #include "Main/media/readers/QuickTimeReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -173,8 +174,24 @@ int CQuickTimeVideoItem::Seek(std::uint32_t ms)
 {
     if (!m_movie)
         return 0;
-    m_movie->Seek(static_cast<std::int64_t>(ms) + fileInfo.rangeStart);
+    const std::int64_t at = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
+    const bool sought = SUCCEEDED(m_movie->Seek(at));
     ResetCounts(ms);
+    // The reader stands on the picture shown at the time, its sound with that picture's start: the
+    // sound before the time is left out, and the pictures after it are timed from where it began,
+    // or a clip met between two of its pictures would play up to a picture late.
+    const double rate = m_movie->GetFrameRate();
+    if (sought && rate > 0) {
+        const double shown = static_cast<double>(m_movie->GetFrameIndex()) / rate;
+        m_seekPhase = std::clamp(static_cast<double>(at) / 1000.0 - shown, 0.0, 1.0 / rate);
+        const int skip = 4 * static_cast<int>(std::lround(m_seekPhase * m_soundRate));
+        if (m_sound && skip > 0 && skip <= CQuickTimeReader::kMaxAudioReadSize &&
+            SUCCEEDED(m_movie->SetAudioReadSize(skip))) {
+            std::vector<std::uint8_t> before(static_cast<std::size_t>(skip));
+            std::int32_t got = skip;
+            m_movie->ReadAudio(before.data(), &got);
+        }
+    }
     return 1;
 }
 

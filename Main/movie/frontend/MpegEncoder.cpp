@@ -20,6 +20,7 @@ constexpr size_t kPendingAudioFrames = 400;
 CMpegEncoder::CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* video, CAudioSampleQueue* audio,
                            CBinaryOutput* output)
     : m_queue(audio)
+    , m_pictureQueue(video)
     , m_output(output)
     , m_sampleRate(params.sampleRate)
 {
@@ -187,6 +188,11 @@ int CMpegEncoder::SwitchMode(int toEncoding)
     m_engine->SwitchMode(toEncoding);
     if (m_queue && toEncoding)
         m_queue->Reset();
+    // The engine numbers the pictures it codes from 0 again: the ring must start at its first slot
+    // too, or the first picture coded after copied ones is whatever the slot held before the copy
+    // and every later one comes a picture or more late.
+    if (m_pictureQueue && toEncoding)
+        m_pictureQueue->Reset();
     const int dropped = m_mux->Drain();
     m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
     // Copied sound ends with a whole frame, up to one frame after the copied pictures: the sound

@@ -68,6 +68,9 @@ private:
     };
 
     CAudioSampleQueue* m_queue;
+    // The pictures' ring: the engine reads coded pictures from its slots by their number since the
+    // last switch to coding.
+    CVideoFrameQueue* m_pictureQueue;
     CBinaryOutput* m_output;
     CVideoForward m_forward;
     std::unique_ptr<CMpegEncoderEngine> m_engine;

@@ -176,10 +176,12 @@ int CMediaSequence::GetSegmentMode()
     } else {
         if (m_frameCounter < RequestRate() * m_segmentEnd * 0.001 || (m_segmentMode == 1 && !m_passDrained))
             return m_segmentMode;
-        // The next picture starts at most a millisecond after the segment's end, which is rounded
-        // down: from the end itself the next segment would begin with the picture before it.
+        // The next segment begins with the next picture, which starts when it starts, not at the
+        // segment's end: a clip that starts between two pictures (a transition cut to half of a
+        // photo, a photo's length) is read from where it stands at that picture, its sound with it,
+        // or all of it would come up to a picture late.
         const double next = std::ceil(m_frameCounter / RequestRate() * 1000.0 - 1e-6);
-        m_position = std::max(m_segmentEnd, static_cast<std::uint32_t>(std::min(next, double(m_segmentEnd) + 1)));
+        m_position = std::max(m_segmentEnd, static_cast<std::uint32_t>(next));
     }
     m_seamFlag = 1;
     std::array<CClip*, kMaxTracks> found{};
@@ -387,9 +389,17 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
         }
         // A ring holds sound its clip gave ahead of the pictures still to come: it goes with that
         // clip and no sooner.
-        if (i == kTransitionTrack)
+        if (i == kTransitionTrack) {
             m_neighbourRing.Clear();
-        else if (i == kMusicTrack)
+            // The clip a transition leads into starts with its first picture, while the sound
+            // handed out so far may be short of the pictures by what is still owed: that much
+            // silence first, or the clip's sound would start early by it.
+            const auto* t = static_cast<CTransitionClip*>(next);
+            if (t && t->prev && t->next && m_soundDebt > 0) {
+                const std::vector<std::uint8_t> silence(static_cast<std::size_t>(m_soundDebt), 0);
+                m_neighbourRing.Append(silence.data(), m_soundDebt);
+            }
+        } else if (i == kMusicTrack)
             m_musicRing.Clear();
         else if (i == kMainTrack)
             SettleMainRing();
@@ -401,7 +411,9 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
             current->Close();
         current = nullptr;
         if (i != kMainTrack) {
-            if (!next->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
+            // A transition opens the clip it leads into where the sequence stands.
+            const std::uint32_t at = i == kTransitionTrack ? m_position : 0;
+            if (!next->Open(eOpenPreview, &m_request, at, 0xFFFFFFFFu, nullptr, nullptr) ||
                 !next->Prepare(0, 0, m_timingMode, m_musicSwitch))
                 return 0;
         } else {

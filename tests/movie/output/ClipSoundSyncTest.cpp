@@ -124,6 +124,11 @@ constexpr SSourceClip kSources[] = {
     {"early-ntsc-dvd.mpg", "720x480", "30000/1001", 48000, 6, "-target ntsc-dvd -c:a mp2 -b:a 224k", -0.33},
     {"late-pal-vcd.mpg", "352x288", "25", 44100, 10, "-target pal-vcd -c:a mp2 -b:a 224k", 0.3},
     {"early-pal-vcd.mpg", "352x288", "25", 44100, 6, "-target pal-vcd -c:a mp2 -b:a 224k", -0.33},
+    {"h264-50.mov", "320x240", "50", 48000, 8, "-threads 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -bitexact"},
+    {"mpeg2-50.mpg", "720x576", "50", 48000, 6,
+     "-threads 1 -c:v mpeg2video -q:v 4 -c:a mp2 -b:a 224k -bitexact -f vob"},
+    {"h264-12.mov", "320x240", "12", 44100, 8, "-threads 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -bitexact"},
+    {"h264-60.mov", "320x240", "60", 48000, 8, "-threads 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -bitexact"},
 };
 
 std::string MakeFlashClip(CTempFolder& folder, const SSourceClip& c)
@@ -183,6 +188,42 @@ struct SPath
     std::uint32_t inMs = 0, lengthMs = 0;
     std::vector<std::uint32_t> splits = {};
     std::uint32_t pieceFadeMs = 0; // a transition between the first two pieces
+    const char* then = nullptr;    // a clip of another source after it (whole)
+};
+
+// Dissolves in PAL and NTSC movies into clips whose rate is not the movie's (50, 12 and 60 fps
+// pieces, a PAL MPEG-2 clip coded again), starting between two of the movie's pictures, and copied
+// clips with a clip after them.
+const std::vector<SPath> kDissolvePaths = {
+    {.what = "50 fps pieces joined by a dissolve, coded into a PAL DVD", .source = "h264-50.mov",
+     .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .splits = {3000},
+     .pieceFadeMs = 1000},
+    {.what = "50 fps MPEG-2 pieces joined by a dissolve, coded into a PAL SVCD, with music", .source = "mpeg2-50.mpg",
+     .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .photoAfterMs = 1000, .music = true, .splits = {2500},
+     .pieceFadeMs = 800},
+    {.what = "a PAL MPEG-2 clip dissolved in and out between photos, coded into a PAL SVCD", .source = "pal-dvd.mpg",
+     .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+     .fadeMs = 1000},
+    {.what = "a PAL MPEG-2 clip dissolved in and out between photos, coded into a PAL VCD, with music",
+     .source = "pal-dvd.mpg", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000,
+     .photoAfterMs = 1000, .fadeMs = 1000, .music = true},
+    {.what = "a trimmed PAL MPEG-2 clip dissolved in after a photo and out into a 50 fps clip, coded into a PAL VCD",
+     .source = "pal-dvd.mpg", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1100,
+     .fadeMs = 1600, .inMs = 300, .lengthMs = 4700, .then = "h264-50.mov"},
+    {.what = "a PAL DVD clip copied into a PAL DVD, a coded clip after it", .source = "pal-dvd.mpg",
+     .disc = eMpegPresetDvd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .then = "h264-30.mov"},
+    {.what = "a PAL DVD clip trimmed, copied into a PAL DVD, the clip again after it, with music",
+     .source = "pal-dvd.mpg", .disc = eMpegPresetDvd, .tv = eTvPal, .copied = true, .music = true, .inMs = 700,
+     .lengthMs = 4100, .then = "pal-dvd.mpg"},
+    {.what = "a 12 fps clip dissolved in after a photo, between two pictures, coded into a PAL VCD",
+     .source = "h264-12.mov", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 2340,
+     .fadeMs = 1170},
+    {.what = "a 12 fps clip dissolved in and out between photos, coded into an NTSC SVCD", .source = "h264-12.mov",
+     .disc = eMpegPresetSvcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+     .fadeMs = 1000},
+    {.what = "60 fps pieces joined by a dissolve, coded into an NTSC VCD, with music", .source = "h264-60.mov",
+     .disc = eMpegPresetVcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .music = true, .splits = {3500},
+     .pieceFadeMs = 1000},
 };
 
 // A source event as the movie should show it.
@@ -192,10 +233,26 @@ struct SExpected
     double beepAfterFlash; // the beep's distance from the flash in the source (s)
     double beep;          // movie time the beep is due (s)
     bool blended;         // within a transition: the flash is blended, only the beep counts
+    const SFacts* source; // the clip's file
 };
 
+// Lays the clip as the item records it (the library's file length gives its length).
+std::unique_ptr<CItemClip> VideoClip(const std::string& path, std::uint32_t inMs, std::uint32_t lengthMs)
+{
+    auto video = std::make_unique<CItemClip>(path.c_str(), static_cast<int>(inMs),
+                                             lengthMs ? static_cast<int>(lengthMs) : -1);
+    if (!video->IsValid())
+        return nullptr;
+    video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
+    const int fileLength = video->GetItem()->fileInfo.fileLength;
+    const std::uint32_t length = lengthMs ? lengthMs : static_cast<std::uint32_t>(fileLength) - inMs;
+    video->GetItem()->SetRange(static_cast<int>(inMs), static_cast<int>(length));
+    video->length = length;
+    return video;
+}
+
 bool MakeStory(CStoryTimeline& timeline, const SPath& p, const std::string& clip, const std::string& photo,
-               const std::string& silence)
+               const std::string& silence, const std::string& thenClip = {})
 {
     int i = 0;
     if (p.photoBeforeMs) {
@@ -203,25 +260,24 @@ bool MakeStory(CStoryTimeline& timeline, const SPath& p, const std::string& clip
         picture->length = p.photoBeforeMs;
         timeline.InsertClip(std::move(picture), i++);
     }
-    auto video = std::make_unique<CItemClip>(clip.c_str(), static_cast<int>(p.inMs),
-                                             p.lengthMs ? static_cast<int>(p.lengthMs) : -1);
-    if (!video->IsValid())
+    auto video = VideoClip(clip, p.inMs, p.lengthMs);
+    if (!video)
         return false;
-    // As the library records the file, which gives a clip its length.
-    video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
-    const int fileLength = video->GetItem()->fileInfo.fileLength;
-    const std::uint32_t length = p.lengthMs ? p.lengthMs : static_cast<std::uint32_t>(fileLength) - p.inMs;
-    video->GetItem()->SetRange(static_cast<int>(p.inMs), static_cast<int>(length));
-    video->length = length;
     const int at = i;
     timeline.InsertClip(std::move(video), i++);
+    if (p.then) {
+        auto after = VideoClip(thenClip, 0, 0);
+        if (!after)
+            return false;
+        timeline.InsertClip(std::move(after), i++);
+    }
     if (p.photoAfterMs) {
         auto picture = std::make_unique<CImageClip>(photo.c_str());
         picture->length = p.photoAfterMs;
         timeline.InsertClip(std::move(picture), i++);
     }
     if (p.fadeMs) {
-        if (p.photoAfterMs && timeline.InsertTransitionClip(0, at + 1, p.fadeMs) < 0)
+        if ((p.photoAfterMs || p.then) && timeline.InsertTransitionClip(0, at + 1, p.fadeMs) < 0)
             return false;
         if (p.photoBeforeMs && timeline.InsertTransitionClip(0, at, p.fadeMs) < 0)
             return false;
@@ -249,13 +305,9 @@ bool MakeStory(CStoryTimeline& timeline, const SPath& p, const std::string& clip
 
 // The source's flash and beep pairs as the movie should show them: each video clip of the
 // timeline shows its range of the file from its start on.
-std::vector<SExpected> ExpectedEvents(CMediaSequence& sequence, const SFacts& source, double movieStart)
+std::vector<SExpected> ExpectedEvents(CMediaSequence& sequence, const std::map<std::string, const SFacts*>& sources,
+                                      double movieStart)
 {
-    std::vector<std::pair<double, double>> pairs; // flash, beep (s on the clip's own clock)
-    for (double f : source.flashes)
-        for (double b : source.beeps)
-            if (std::fabs(b - f) < 0.06)
-                pairs.emplace_back(f - source.picturesStart, b - source.picturesStart);
     std::vector<std::pair<double, double>> fades; // transition spans (s on the movie's clock)
     for (int t = 0; CClip* c = sequence.GetClip(kTransitionTrack, t); ++t)
         fades.emplace_back(movieStart + c->start / 1000.0, movieStart + (c->start + c->length) / 1000.0);
@@ -266,6 +318,12 @@ std::vector<SExpected> ExpectedEvents(CMediaSequence& sequence, const SFacts& so
         int rangeStart = 0;
         static_cast<CItemClip*>(c)->GetItem()->GetRange(&rangeStart, nullptr);
         const double in = rangeStart / 1000.0;
+        const SFacts& source = *sources.at(static_cast<CItemClip*>(c)->GetPath());
+        std::vector<std::pair<double, double>> pairs; // flash, beep (s on the clip's own clock)
+        for (double f : source.flashes)
+            for (double b : source.beeps)
+                if (std::fabs(b - f) < 0.06)
+                    pairs.emplace_back(f - source.picturesStart, b - source.picturesStart);
         for (const auto& [f, b] : pairs) {
             if (f < in || f >= in + c->length / 1000.0)
                 continue;
@@ -273,6 +331,7 @@ std::vector<SExpected> ExpectedEvents(CMediaSequence& sequence, const SFacts& so
             e.flash = movieStart + c->start / 1000.0 + (f - in);
             e.beep = e.flash + (b - f);
             e.beepAfterFlash = b - f;
+            e.source = &source;
             e.blended = std::any_of(fades.begin(), fades.end(), [&](const auto& span) {
                 return e.flash > span.first - 0.15 && e.flash < span.second + 0.15;
             });
@@ -304,7 +363,7 @@ double Nearest(const std::vector<double>& times, double t)
 // tools accept the movie.
 TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
 {
-    const std::vector<SPath> paths = {
+    std::vector<SPath> paths = {
         {.what = "30 fps H.264 into a PAL DVD, between photos, with music", .source = "h264-30.mov",
          .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
          .music = true},
@@ -357,6 +416,8 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
         {.what = "NTSC DVD sound late, split, first, coded into a PAL SVCD, with music", .source = "late-ntsc-dvd.mpg",
          .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .music = true, .splits = {2700}},
     };
+    paths.insert(paths.end(), kDissolvePaths.begin(), kDissolvePaths.end());
+
     CTempFolder folder;
     const std::string photo = folder.Path("photo.png"), silence = folder.Path("silence.wav");
     RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x646464:s=320x240:d=1 -frames:v 1 " +
@@ -366,10 +427,12 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
     std::map<std::string, std::pair<std::string, SFacts>> sources;
     for (const SPath& p : paths) {
         SCOPED_TRACE(p.what);
-        auto& [clip, source] = sources[p.source];
-        if (clip.empty()) {
+        for (const char* name : {p.source, p.then}) {
+            auto& [clip, source] = sources[name ? name : p.source];
+            if (!clip.empty())
+                continue;
             const SSourceClip* c = std::find_if(std::begin(kSources), std::end(kSources),
-                                                [&](const SSourceClip& s) { return std::string(s.name) == p.source; });
+                                                [&](const SSourceClip& s) { return std::string(s.name) == name; });
             clip = MakeFlashClip(folder, *c);
             ASSERT_FALSE(clip.empty());
             source = Measure(clip, folder.Path("source.raw"));
@@ -379,10 +442,15 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
             for (std::size_t k = 0; k < source.flashes.size(); ++k)
                 ASSERT_NEAR(source.beeps[k], source.flashes[k], 0.04) << "the clip's own flash and beep";
         }
+        const auto& [clip, source] = sources[p.source];
+        const std::string thenClip = p.then ? sources[p.then].first : std::string();
+        std::map<std::string, const SFacts*> facts = {{clip, &source}};
+        if (p.then)
+            facts[thenClip] = &sources[p.then].second;
         MediaFormat format;
         eMpegPreset preset = p.disc;
         CStoryTimeline timeline;
-        ASSERT_TRUE(MakeStory(timeline, p, clip, photo, silence));
+        ASSERT_TRUE(MakeStory(timeline, p, clip, photo, silence, thenClip));
         if (p.disc == eMpegPresetMpeg1) {
             // The video control's "save as": the piece in the file's own format, its sound MPEG audio.
             ASSERT_EQ(timeline.GetClip(kMainTrack, 0)->GetFormat(&format), 1);
@@ -408,31 +476,42 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
         // A copied clip is not coded again (but for the stretch before each piece's first entry
         // point); a coded one is, picture by picture.
         const double fps = format.frameRate > 0 ? format.frameRate : 25;
-        double first = 1e9, last = 0; // the span of the clip's pieces (ms)
+        double first = 1e9, last = 0, others = 0; // the span of the clip's pieces, the other clip's length (ms)
         for (int i = 0; CClip* c = timeline.GetClip(kMainTrack, i); ++i)
-            if (c->kind == eClipVideo)
+            if (c->kind == eClipVideo && static_cast<CItemClip*>(c)->GetPath() == clip)
                 first = std::min<double>(first, c->start), last = std::max<double>(last, c->start + c->length);
+            else if (c->kind == eClipVideo)
+                others += c->length;
         const double clipPictures = (last - first) / 1000.0 * fps;
         if (p.copied)
-            EXPECT_LT(converted, 2 + fps * (1 + p.splits.size())) << "the clip was coded again";
+            EXPECT_LT(converted, 2 + fps * (1 + p.splits.size() + others / 1000.0)) << "the clip was coded again";
         else
             EXPECT_GT(converted, clipPictures - 2) << "the clip was copied";
 
         const SFacts movie = Measure(out, folder.Path("movie.raw"));
-        const std::vector<SExpected> expected = ExpectedEvents(timeline, source, movie.picturesStart);
+        const std::vector<SExpected> expected = ExpectedEvents(timeline, facts, movie.picturesStart);
         ASSERT_GE(expected.size(), 2u);
         SCOPED_TRACE("movie flashes " + Times(movie.flashes) + "beeps " + Times(movie.beeps));
         // Every beep once, where the clip puts it: none lost, none doubled by sound that ran on.
         EXPECT_EQ(movie.beeps.size(), expected.size());
+        std::map<const SFacts*, std::pair<double, double>> lateness; // of each file's beeps: least, most
         for (const SExpected& e : expected) {
             const double beep = Nearest(movie.beeps, e.beep);
-            EXPECT_NEAR(beep, e.beep, 0.04) << "beep due at " << e.beep;
+            EXPECT_NEAR(beep, e.beep, 0.025) << "beep due at " << e.beep;
+            const auto span = lateness.try_emplace(e.source, beep - e.beep, beep - e.beep).first;
+            span->second = {std::min(span->second.first, beep - e.beep), std::max(span->second.second, beep - e.beep)};
             if (e.blended)
                 continue;
             const double flash = Nearest(movie.flashes, e.flash);
             ASSERT_NEAR(flash, e.flash, 0.1) << "flash due at " << e.flash;
             EXPECT_NEAR(beep - flash, e.beepAfterFlash, 0.04)
                 << "the beep at " << beep << " against its flash at " << flash;
+        }
+        // Coded sound keeps its clip's pace across seams, transitions and pieces: every beep of a file
+        // equally late (copied sound comes in whole frames, so it may move by up to one).
+        if (!p.copied) {
+            for (const auto& [source, span] : lateness)
+                EXPECT_LT(span.second - span.first, 0.015) << "the beeps of one file move against each other";
         }
         EXPECT_NEAR(movie.soundEnd, movie.picturesEnd, 1152.0 / format.sampleRate + 0.001)
             << "pictures end at " << movie.picturesEnd << " s, sound at " << movie.soundEnd << " s";

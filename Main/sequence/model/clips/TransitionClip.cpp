@@ -38,8 +38,8 @@ int CTransitionClip::Seek(std::uint32_t t)
     return 1;
 }
 
-int CTransitionClip::Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*,
-                          std::uint32_t*)
+int CTransitionClip::Open(int mode, const MediaFormat* request, std::uint32_t startAt, std::uint32_t,
+                          std::uint32_t*, std::uint32_t*)
 {
     if (mode == eOpenPassThrough || !request)
         return 0;
@@ -51,7 +51,9 @@ int CTransitionClip::Open(int mode, const MediaFormat* request, std::uint32_t, s
             if (!next->Open(nextMode, request, 0, 0xFFFFFFFFu, nullptr, nullptr))
                 return 0;
         }
-        if (!next->Prepare(nextMode, 0, 1, m_flags))
+        // From the sequence time it is opened at: where the transition begins between two
+        // pictures, its first picture shows the clip after it that far in.
+        if (!next->Prepare(nextMode, startAt, 1, m_flags))
             return 0;
     }
     m_segmentMode = 0;

@@ -28,7 +28,8 @@ public:
     int Seek(std::uint32_t t) override;
     std::uint32_t GetFrameInterval() override { return 0; }
     int GetSampleRate() override { return 44100; }
-    // Refuses mode 1; opens and prepares the clip after it (mode 0, else 2) for the run.
+    // Refuses mode 1; opens and prepares the clip after it (mode 0, else 2) for the run, from
+    // `start` (sequence time) on.
     int Open(int mode, const MediaFormat* request, std::uint32_t start, std::uint32_t length,
              std::uint32_t* actualStart, std::uint32_t* actualLength) override;
     int GetFormat(MediaFormat* format) override;
