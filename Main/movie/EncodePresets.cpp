@@ -1,5 +1,9 @@
 #include "Main/movie/EncodePresets.h"
 
+#include "Main/movie/video/MpegEncoderSettings.h"
+
+#include <cmath>
+
 bool IsDvdCompatibleFormat(int width, int height, int sampleRate)
 {
     if (sampleRate != 48000)
@@ -39,4 +43,61 @@ int KindSoundRate(eMpegPreset kind)
     default:
         return 0;
     }
+}
+
+double PieceFrameRate(double clipRate)
+{
+    if (!std::isfinite(clipRate) || clipRate <= 0)
+        return 0;
+    if (const int code = MpegFrameRateCode(clipRate))
+        return MpegFrameRate(code);
+    const double fastest = MpegFrameRate(8);
+    if (clipRate < fastest) {
+        for (int k = 2; k * clipRate <= fastest * 1.001; ++k)
+            if (const int code = MpegFrameRateCode(k * clipRate))
+                return MpegFrameRate(code);
+        for (int code = 1; code <= 8; ++code)
+            if (MpegFrameRate(code) > clipRate)
+                return MpegFrameRate(code);
+    }
+    for (int k = 2; clipRate / k >= MpegFrameRate(1) * 0.999; ++k)
+        if (const int code = MpegFrameRateCode(clipRate / k))
+            return MpegFrameRate(code);
+    return fastest;
+}
+
+SPieceOutput PieceOutputOf(const MediaFormat& clip)
+{
+    constexpr int kLargestSide = 4095; // the sequence header's 12 bits
+    SPieceOutput out;
+    out.format = clip;
+    if (clip.width < 1 || clip.height < 1 || clip.width > kLargestSide || clip.height > kLargestSide) {
+        out.refusal = ePieceRefusal::PictureSize;
+        return out;
+    }
+    const double rate = PieceFrameRate(clip.frameRate);
+    if (rate <= 0) {
+        out.refusal = ePieceRefusal::FrameRate;
+        return out;
+    }
+    MediaFormat& f = out.format;
+    f.frameRate = rate;
+    // Only an MPEG stream may be copied; every other file is coded again as MPEG-1.
+    const bool mpeg = clip.sourceKind == eSourceMpegItem && (clip.streamKind == 1 || clip.streamKind == 2);
+    if (!mpeg) {
+        f.streamKind = 2;
+        f.channels = 2;
+        f.bits = 16;
+    }
+    if (f.sampleRate != 32000 && f.sampleRate != 44100 && f.sampleRate != 48000)
+        f.sampleRate = 48000;
+    f.audioKind = 2;
+    out.preset = PresetForStream(f.streamKind, f.width, f.height, f.sampleRate);
+    if (IsDiscPreset(out.preset)) {
+        // Discs take their TV system's rate alone (25, or 30000/1001).
+        const int code = MpegFrameRateCode(rate);
+        if (code != 3 && code != 4)
+            out.preset = f.streamKind == 1 ? eMpegPresetMpeg2 : eMpegPresetMpeg1;
+    }
+    return out;
 }

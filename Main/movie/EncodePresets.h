@@ -2,6 +2,7 @@
 
 // The encoder's preset questions that other subsystems ask before they choose an output.
 
+#include "Main/media/readers/MediaSource.h"
 #include "Main/media/readers/VideoStandards.h"
 
 // Whether MPEG-2 of this size and sampling rate fits the DVD preset unchanged: 48000 Hz with
@@ -17,3 +18,34 @@ eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRat
 // The one sound rate a disc kind takes (VCD and SVCD 44100 Hz, DVD 48000 Hz); 0 for the generic
 // kinds, which take every rate the layer II coder codes.
 int KindSoundRate(eMpegPreset kind);
+
+// Why a clip cannot be written as MPEG in its own format.
+enum class ePieceRefusal
+{
+    None,
+    FrameRate,   // no rate: 0, negative or not a number (MediaFormat::frameRate)
+    PictureSize, // pictures of 0 or more than 4095 samples a side, which MPEG cannot carry
+};
+
+// A piece of a clip as the video control saves it: the format the movie output job is asked for
+// and the kind it codes, or the refusal (and then nothing else).
+struct SPieceOutput
+{
+    MediaFormat format;
+    eMpegPreset preset = eMpegPresetMpeg1;
+    ePieceRefusal refusal = ePieceRefusal::None;
+};
+
+// The output of a piece of a clip of this format (as its reader gives it) in the clip's own
+// format: its MPEG system (MPEG-2 stays MPEG-2, every other kind of file becomes MPEG-1), its size
+// and its sound. The pictures keep the clip's own rate where MPEG names it (PieceFrameRate); a
+// disc kind (PresetForStream) only at the rate of its TV system, the generic kind of the same
+// system otherwise. Sound at a rate the layer II coder does not code is given at 48000 Hz.
+SPieceOutput PieceOutputOf(const MediaFormat& clip);
+
+// The rate a clip's pictures are coded at, always one MPEG names: the clip's own; else the
+// lowest whole multiple of it that MPEG names (12 a second at 24, each picture twice; 10 at 30);
+// for a clip faster than 60, the highest whole fraction of it MPEG names (120 at 60, 100 at 50),
+// else 60; otherwise the lowest rate MPEG names above it (16 at 24000/1001). 0 for a rate that is
+// not a positive number.
+double PieceFrameRate(double clipRate);

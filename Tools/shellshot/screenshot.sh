@@ -10,7 +10,7 @@
 #                                  slideshow|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
+#                                  videoedit|snapshotsettings|piecerefused|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|exportcancel|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|
 #                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
@@ -109,6 +109,8 @@
 # video: the edit mode with the video tools above the player and the list strip beside it, after
 # two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
+# "piecerefused" does the same with a video wider than MPEG takes (4112 x 96), splits it at the
+# paused frame and presses Save as: the box that says why the piece cannot be saved.
 # "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
 # "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
 # over the editor. "exportcancel" goes on, SHOT_CANCEL_AFTER seconds (0.3) after OK, with a click on
@@ -691,6 +693,13 @@ if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyfra
     arguments="'$story'"
   fi
 fi
+if [ "$mode" = piecerefused ]; then
+  wide="$home/Videos/2024-08-11 Panorama"
+  mkdir -p "$wide"
+  ffmpeg -nostdin -loglevel error -threads 1 -f lavfi -i testsrc2=size=4112x96:rate=25:duration=6 -f lavfi \
+    -i sine=frequency=440:sample_rate=48000:duration=6 -c:v mpeg4 -q:v 5 -c:a pcm_s16le "$wide/MOV_3101.avi"
+  arguments="'$wide'"
+fi
 if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ] || [ "$mode" = cellpreview ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -977,11 +986,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       [ '$mode' = slideshowcaptions ] && { xdotool mousemove 274 \$(( bar - 390 + 61 )) click 1; sleep 1; }
     fi
   fi
-  if [ '$mode' = videoedit ] || [ '$mode' = snapshotsettings ]; then
+  if [ '$mode' = videoedit ] || [ '$mode' = snapshotsettings ] || [ '$mode' = piecerefused ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
-    # The first video's thumbnail, opened with a double click: the edit mode with its player.
-    xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click --repeat 2 --delay 120 1
+    # The first video's thumbnail, opened with a double click: the edit mode with its player. The
+    # wide video's is a thin strip, aimed at on the screen.
+    if [ '$mode' = piecerefused ]; then
+      xdotool mousemove ${SHOT_VIDEO_CLICK:-345 226} click --repeat 2 --delay 120 1
+    else
+      xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click --repeat 2 --delay 120 1
+    fi
     sleep 3
     # Two seconds of play, then paused: a frame inside the video shows.
     xdotool mousemove --window \$window ${SHOT_PLAY_CLICK:-18 762} click 1
@@ -991,6 +1005,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ '$mode' = snapshotsettings ]; then
       xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-464 120} click 1
       sleep 2
+    fi
+    if [ '$mode' = piecerefused ]; then
+      # Split at the paused frame (the first piece stays shown), then Save as.
+      xdotool mousemove --window \$window ${SHOT_SPLIT_CLICK:-266 120} click 1
+      sleep 2
+      xdotool mousemove --window \$window ${SHOT_SAVEAS_CLICK:-576 120} click 1
+      sleep 3
     fi
   fi
   if [ '$mode' = cellpreview ]; then

@@ -180,9 +180,11 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
     }
     else
     {
-        // The next draw moves on to the sample after this time.
+        // The next draw moves on to the sample after this time: half a frame into frame b - 1, as
+        // its start rounded down may lie before that frame's own stamp, and the draw would show
+        // frame b - 1 again (a 12 a second piece from 1 s on, one frame late).
         m_frameIndex = b;
-        m_currentTime = FrameTime(b - 1);
+        m_currentTime = m_videoStart + (2 * b - 1) * m_pictureDuration / (2 * m_frameCount);
     }
     if (m_converter)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the movie output job tells the encoder: the preset it codes, the picture size, the TV
-// system and the sampling rate.
+// system, the sampling rate and the pictures' rate.
 
 #include "Main/media/readers/VideoStandards.h"
 
@@ -14,6 +14,9 @@ struct CMpegEncodeParams
     eMpegPreset preset = eMpegPresetMpeg1;
     eTvSystem tvStandard = eTvPal;
     int sampleRate = 48000;
+    // The rate of a frame_rate_code (MpegEncoderSettings.h) the pictures are coded at; 0, or a rate
+    // without a code: the TV system's.
+    double frameRate = 0;
 };
 
 struct CWaveFormat

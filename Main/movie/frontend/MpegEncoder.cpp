@@ -30,6 +30,7 @@ CMpegEncoder::CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* vi
     engineParams.height = params.height;
     engineParams.tvSystem = params.tvStandard;
     engineParams.sampleRate = params.sampleRate;
+    engineParams.frameRate = params.frameRate;
     m_engine = std::make_unique<CMpegEncoderEngine>(engineParams, video, &m_forward);
     m_videoHealthy = m_engine->Start(0) != 0;
     const MpegEncoderSettings& s = m_engine->Settings();

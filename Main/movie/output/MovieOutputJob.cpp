@@ -4,6 +4,7 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/YuvConvert.h"
 #include "Main/movie/frontend/MpegEncoder.h"
+#include "Main/movie/video/MpegEncoderSettings.h"
 
 #include <cmath>
 #include <vector>
@@ -43,9 +44,11 @@ CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMov
 {
     // The coder times NTSC pictures at exactly 30000/1001 a second. Asked for a rounded 29.97, the
     // source would bring 1601.62 samples a picture instead of 1601.6 at 48 kHz, and the sound would
-    // outlast the pictures by 11 ms every 10 minutes.
+    // outlast the pictures by 11 ms every 10 minutes. The same holds for every rate MPEG names.
     if (std::fabs(m_format.frameRate - kNtscFrameRate) < 0.01)
         m_format.frameRate = kNtscFrameRate;
+    else if (const int code = MpegFrameRateCode(m_format.frameRate))
+        m_format.frameRate = MpegFrameRate(code);
 }
 
 CMovieOutputJob::~CMovieOutputJob()
@@ -69,8 +72,11 @@ int CMovieOutputJob::Start()
         m_openMode = eOpenPassThrough;
     else if (m_source->Open(eOpenDecoded, &m_format, 0, 0xFFFFFFFFu, nullptr, nullptr))
         m_openMode = eOpenDecoded;
-    const CMpegEncodeParams params(m_preset, m_format.width, m_format.height, CoderTvSystem(m_format),
-                                   m_format.sampleRate);
+    CMpegEncodeParams params(m_preset, m_format.width, m_format.height, CoderTvSystem(m_format),
+                             m_format.sampleRate);
+    // A rate MPEG names is coded as it is (a 60 a second piece is not stamped 29.97); the coder
+    // takes any other as its TV system's.
+    params.frameRate = m_format.frameRate;
     m_videoQueue = std::make_unique<CVideoFrameQueue>(repeatRatio, m_format.width, m_format.height);
     const double rate = m_format.frameRate > 0 ? m_format.frameRate : 25.0;
     m_audioQueue = std::make_unique<CAudioSampleQueue>(repeatRatio, m_format.sampleRate, rate,

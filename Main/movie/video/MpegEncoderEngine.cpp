@@ -36,7 +36,8 @@ CMpegEncoderEngine::CMpegEncoderEngine(const SMpegEncoderParams& params, IEncode
     m_width = params.width;
     m_height = params.height;
     m_pal = params.tvSystem != eTvNtsc;
-    m_settings = MakePresetSettings(params.kind, m_pal, m_width, m_height, params.sampleRate, params.audioBitRateIndex);
+    m_settings = MakePresetSettings(params.kind, m_pal, m_width, m_height, params.sampleRate, params.audioBitRateIndex,
+                                    params.frameRate);
     m_brokenLink = 0;
     m_passedSinceI = 0;
 }

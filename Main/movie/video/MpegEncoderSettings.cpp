@@ -3,6 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// frame_rate_code 1-8 as exact ratios.
+constexpr int kCodeRates[8][2] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
+                                  {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+
+} // namespace
+
+int MpegFrameRateCode(double rate)
+{
+    if (!(rate > 0))
+        return 0;
+    int best = 0;
+    double bestGap = 0;
+    for (int code = 1; code <= 8; ++code) {
+        const double gap = std::fabs(rate / MpegFrameRate(code) - 1);
+        if (best == 0 || gap < bestGap)
+            best = code, bestGap = gap;
+    }
+    return bestGap < 0.0004 ? best : 0;
+}
+
+double MpegFrameRate(int code)
+{
+    if (code < 1 || code > 8)
+        return 0;
+    return static_cast<double>(kCodeRates[code - 1][0]) / kCodeRates[code - 1][1];
+}
+
 int MainProfileLevel(int width, int height, double frameRate, double bitRate)
 {
     struct SLimits
@@ -111,7 +140,7 @@ void SetupMotionRanges(MpegEncoderSettings& s, int searchStep)
 }
 
 MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, int height, int sampleRate,
-                                       int audioBitRateIndex)
+                                       int audioBitRateIndex, double frameRate)
 {
     if (kind < eMpegPresetMpeg1 || kind > eMpegPresetDvd)
         kind = eMpegPresetMpeg2;
@@ -120,8 +149,9 @@ MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, in
     const bool mpeg2 = kind > eMpegPresetVcd;
     s.constrainedParameters = kind == eMpegPresetVcd ? 1 : 0;
     s.aspectRatioCode = mpeg2 ? 2 : (pal ? 8 : 12);
-    s.frameRateCode = pal ? 3 : 4;
-    s.frameRate = pal ? 25.0 : 30000.0 / 1001.0;
+    const int code = MpegFrameRateCode(frameRate);
+    s.frameRateCode = code > 0 ? code : pal ? 3 : 4;
+    s.frameRate = MpegFrameRate(s.frameRateCode);
     // DVD's video may peak at 9.8 Mbit/s, but its program stream is read at 10.08 Mbit/s with the
     // sound, the packet headers and the navigation packs inside: 9.5 is what reaches the decoder's
     // video buffer in time when the pictures stay at the ceiling.

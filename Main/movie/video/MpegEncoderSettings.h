@@ -19,6 +19,8 @@ struct SMpegEncoderParams
     int width = 0;
     int height = 0;
     eTvSystem tvSystem = eTvPal; // anything but NTSC is coded as PAL
+    // The pictures' rate when it has a frame_rate_code (MpegFrameRateCode), else the TV system's.
+    double frameRate = 0;
     int sampleRate = 48000;
     int audioBitRateIndex = 11;
 };
@@ -80,10 +82,16 @@ void ApplyRateDefaults(MpegEncoderSettings& settings, int width, int height);
 // pictures of that size at that rate, with that bit rate (bit/s, as the sequence header says it):
 // 10 Low, 8 Main, 6 High-1440, 4 High. Sizes and rates past High are labelled High, the nearest.
 int MainProfileLevel(int width, int height, double frameRate, double bitRate);
+// frame_rate_code 1 to 8 (ISO/IEC 11172-2 and 13818-2 table 6-4: 24000/1001, 24, 25, 30000/1001,
+// 30, 50, 60000/1001, 60) of the code's rate nearest to `rate` when within 0.04 % of it (half the
+// gap between 24000/1001 and 24), else 0. MpegFrameRate gives a code's exact rate, 0 for others.
+int MpegFrameRateCode(double rate);
+double MpegFrameRate(int code);
 // The whole column of the kind (any other value: generic MPEG-2), PAL or NTSC, for a source of
-// that size, with its search table.
+// that size, with its search table. The pictures' rate is `frameRate` where it has a code, else
+// the TV system's (25 or 30000/1001); the bit rate of the generic kinds follows it.
 MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, int height, int sampleRate,
-                                       int audioBitRateIndex = 11);
+                                       int audioBitRateIndex = 11, double frameRate = 0);
 // The motion-search table of the settings (from M, the search step and the f_code limits); also
 // puts the per-type picture flags back to their start values.
 void SetupMotionRanges(MpegEncoderSettings& settings, int searchStep);

@@ -45,6 +45,9 @@ constexpr unsigned kFailedText = 14091;
 constexpr unsigned kCancelledText = 14093;
 constexpr unsigned kCannotWriteText = 14090;
 constexpr unsigned kTargetIsSourceText = 17400;
+constexpr unsigned kNoMpegRateText = 17406;
+constexpr unsigned kNoMpegSizeText = 17407;
+constexpr unsigned kUnreadableText = 17408;
 
 const SkinControlDesc kVideoControls[] = {
     {"videocontr", eLayoutGroup, 0, 0},
@@ -344,6 +347,34 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
         Message(kWholeFileText, MB_ICONWARNING);
         return;
     }
+    // The piece's format is the file's, which only an open reader knows (an AVI or QuickTime item
+    // answers 0 x 0 before); it is learnt before a name is asked for, so that a clip that cannot
+    // be written says why at once.
+    auto clip = std::make_unique<CItemClip>(source.c_str(), start, length);
+    MediaFormat clipFormat;
+    const MediaFormat decoded; // RGB pictures, as the movie output reads them
+    const bool readable = clip->IsValid() && clip->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr) &&
+                          clip->GetFormat(&clipFormat);
+    clip->Close();
+    if (!readable) {
+        Message(kUnreadableText, MB_ICONWARNING);
+        return;
+    }
+    const SPieceOutput output = PieceOutputOf(clipFormat);
+    if (output.refusal != ePieceRefusal::None) {
+        std::string text = AppResources().LoadUIString(
+            output.refusal == ePieceRefusal::FrameRate ? kNoMpegRateText : kNoMpegSizeText);
+        char figures[64];
+        if (output.refusal == ePieceRefusal::FrameRate)
+            std::snprintf(figures, sizeof figures, "%.3f", clipFormat.frameRate);
+        else
+            std::snprintf(figures, sizeof figures, "%d x %d", clipFormat.width, clipFormat.height);
+        const std::string::size_type at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, figures);
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return;
+    }
     std::string target;
     if (m_host.askSavePath) {
         target = m_host.askSavePath(this);
@@ -365,20 +396,10 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
     }
     // The piece becomes a one-clip sequence in the video's own format; MPEG data passes through.
     CMediaSequence sequence(6);
-    auto clip = std::make_unique<CItemClip>(source.c_str(), start, length);
-    MediaFormat format;
-    if (!clip->IsValid() || !clip->GetItem()->GetFormat(&format)) {
-        Message(kCannotWriteText, MB_ICONWARNING);
-        return;
-    }
-    format.audioKind = 2;
     clip->length = static_cast<std::uint32_t>(length);
     sequence.InsertClip(std::move(clip), 0);
     std::string reason;
-    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format,
-                                             PresetForStream(format.streamKind, format.width, format.height,
-                                                             format.sampleRate),
-                                             target, &reason);
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, output.format, output.preset, target, &reason);
     sequence.Close();
     if (bar)
         bar->ReloadSource();

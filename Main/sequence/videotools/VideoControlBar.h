@@ -67,7 +67,8 @@ public:
     void CombineScenes(int force);
     // The snapshot's file, or empty when none was taken.
     std::string TakeSnapshot();
-    // Saves the shown piece of a video as a new MPEG file, which joins the library after it.
+    // Saves the shown piece of a video as a new MPEG file, which joins the library after it: the
+    // pictures at the video's own speed (EncodePresets.h, PieceOutputOf), or a box saying why not.
     void SaveVideoAs();
     // The same for the media (a video, a clip or a scene) without a player.
     void SaveVideoAs(MediaId id);

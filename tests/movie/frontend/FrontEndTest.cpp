@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -28,6 +29,88 @@ TEST(EncodePresets, PresetForStreamChoosesByFormat)
     for (const auto& c : cases)
         EXPECT_EQ(PresetForStream(c.kind, c.w, c.h, c.rate), c.preset)
             << c.kind << " " << c.w << "x" << c.h << " " << c.rate;
+}
+
+// A piece keeps its clip's rate where MPEG names it (within the measure of a reader), else takes a
+// rate MPEG names that shows each picture a whole number of times, or the nearest above; a disc
+// kind keeps only its TV system's rate; sound the coder cannot take comes at 48000 Hz; a clip
+// with no rate, or pictures past 4095 samples a side, is refused.
+TEST(EncodePresets, PieceOutputKeepsTheClipsRate)
+{
+    const struct
+    {
+        double clip, coded;
+    } rates[] = {{24000.0 / 1001, 24000.0 / 1001}, {23.9765625, 24000.0 / 1001}, {24, 24}, {25, 25},
+                 {29.97, 30000.0 / 1001}, {30, 30}, {50, 50}, {59.94, 60000.0 / 1001}, {60, 60},
+                 {12, 24}, {15, 30}, {14.985, 30000.0 / 1001}, {12.5, 25}, {10, 30}, {20, 60}, {5, 25},
+                 {16, 24000.0 / 1001}, {59.97, 60}, {120, 60}, {119.88, 60000.0 / 1001}, {100, 50},
+                 {90, 30}, {65, 60}, {0, 0}, {-25, 0}, {std::nan(""), 0}};
+    for (const auto& r : rates)
+        EXPECT_NEAR(PieceFrameRate(r.clip), r.coded, 1e-9) << r.clip;
+
+    const auto format = [](int streamKind, int sourceKind, int w, int h, double fps, int rate) {
+        MediaFormat f;
+        f.streamKind = streamKind;
+        f.sourceKind = sourceKind;
+        f.width = w;
+        f.height = h;
+        f.frameRate = fps;
+        f.sampleRate = rate;
+        f.channels = 1;
+        f.bits = 16;
+        return f;
+    };
+    const struct
+    {
+        const char* what;
+        MediaFormat clip;
+        eMpegPreset preset;
+        int streamKind, sampleRate, channels;
+        double coded;
+        ePieceRefusal refusal;
+    } cases[] = {
+        {"PAL DVD", format(1, eSourceMpegItem, 720, 576, 25, 48000), eMpegPresetDvd, 1, 48000, 1, 25,
+         ePieceRefusal::None},
+        {"50 a second at DVD's size", format(1, eSourceMpegItem, 720, 576, 50, 48000), eMpegPresetMpeg2, 1, 48000, 1,
+         50, ePieceRefusal::None},
+        {"film at DVD's size", format(1, eSourceMpegItem, 720, 480, 24000.0 / 1001, 48000), eMpegPresetMpeg2, 1,
+         48000, 1, 24000.0 / 1001, ePieceRefusal::None},
+        {"NTSC VCD", format(2, eSourceMpegItem, 352, 240, 30000.0 / 1001, 44100), eMpegPresetVcd, 2, 44100, 1,
+         30000.0 / 1001, ePieceRefusal::None},
+        {"60 a second at VCD's size", format(2, eSourceMpegItem, 352, 240, 60, 44100), eMpegPresetMpeg1, 2, 44100, 1,
+         60, ePieceRefusal::None},
+        {"SVCD at 50", format(1, eSourceMpegItem, 480, 576, 50, 44100), eMpegPresetMpeg2, 1, 44100, 1, 50,
+         ePieceRefusal::None},
+        {"AVI at 15, 22050 Hz", format(3, eSourceDShowItem, 320, 240, 15, 22050), eMpegPresetMpeg1, 2, 48000, 2, 30,
+         ePieceRefusal::None},
+        {"QuickTime at VCD's size", format(3, eSourceQuickTimeItem, 352, 288, 25, 44100), eMpegPresetVcd, 2, 44100, 2,
+         25, ePieceRefusal::None},
+        {"the largest MPEG takes", format(3, eSourceQuickTimeItem, 4095, 4095, 25, 32000), eMpegPresetMpeg1, 2, 32000,
+         2, 25, ePieceRefusal::None},
+        {"one sample too wide", format(3, eSourceDShowItem, 4096, 16, 25, 48000), eMpegPresetMpeg1, 0, 0, 0, 0,
+         ePieceRefusal::PictureSize},
+        {"one sample too high", format(1, eSourceMpegItem, 16, 4096, 25, 48000), eMpegPresetMpeg1, 0, 0, 0, 0,
+         ePieceRefusal::PictureSize},
+        {"no size (a reader not open)", format(3, eSourceDShowItem, 0, 0, 0, 0), eMpegPresetMpeg1, 0, 0, 0, 0,
+         ePieceRefusal::PictureSize},
+        {"no rate", format(3, eSourceDShowItem, 320, 240, 0, 48000), eMpegPresetMpeg1, 0, 0, 0, 0,
+         ePieceRefusal::FrameRate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SPieceOutput out = PieceOutputOf(c.clip);
+        EXPECT_EQ(out.refusal, c.refusal);
+        if (c.refusal != ePieceRefusal::None)
+            continue;
+        EXPECT_EQ(out.preset, c.preset);
+        EXPECT_EQ(out.format.streamKind, c.streamKind);
+        EXPECT_EQ(out.format.sampleRate, c.sampleRate);
+        EXPECT_EQ(out.format.channels, c.channels);
+        EXPECT_EQ(out.format.audioKind, 2);
+        EXPECT_NEAR(out.format.frameRate, c.coded, 1e-9);
+        EXPECT_EQ(out.format.width, c.clip.width);
+        EXPECT_EQ(out.format.height, c.clip.height);
+    }
 }
 
 TEST(AudioSampleQueue, AWrappingReadComesBackInOrder)
