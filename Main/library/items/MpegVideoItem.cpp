@@ -603,8 +603,10 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     }
     int a = 0, b = 0;
     GetDisplayAspect(&a, &b);
+    // The movie's frame is 4:3: a wider or narrower picture keeps all of itself between black bars
+    // rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
     if (!m_transition && !m_effect) {
-        DrawImageWithAspect(frame, a, b, output, a ? 4 : 0, 3);
+        DrawImageLetterboxed(frame, a, b, output, a ? 4 : 0, 3);
         return;
     }
     // The effects draw between pictures of one size and depth: the output's, or 32 bits.
@@ -613,7 +615,7 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     CRasterImage second(output->width, output->height, bits);
     if (!first.pixels || !second.pixels)
         return;
-    DrawImageWithAspect(frame, a, b, &first, a ? 4 : 0, 3);
+    DrawImageLetterboxed(frame, a, b, &first, a ? 4 : 0, 3);
     CImageBase* current = &first;
     if (m_transition) {
         CImageBase* into = m_effect || bits != output->bpp || output->IsYuvImage() ? &second : output;
