@@ -13,6 +13,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,7 +101,12 @@ int CSendMailOptionDlg::SetMediaIds(const std::vector<MediaId>& ids)
         MessageBoxA(GetParent() ? GetParent()->GetSafeHwnd() : nullptr, UiText(kTooManyText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return 0;
     }
-    m_ids = ids;
+    // Each media once: the pieces of a split clip (or a picture placed twice on the storyboard) are
+    // one file, which one attachment carries whole.
+    m_ids.clear();
+    for (MediaId id : ids)
+        if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end())
+            m_ids.push_back(id);
     m_stale = true;
     return 1;
 }

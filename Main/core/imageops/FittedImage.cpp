@@ -153,3 +153,32 @@ int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destinatio
     CImageView view(source, &cut);
     return ConvertImage(destination, nullptr, &view, nullptr);
 }
+
+int DrawImageLetterboxed(CImageBase* source, int a, int b, CImageBase* destination, int c, int d)
+{
+    if (!source || !destination)
+        return 0;
+    if (a <= 0 || b <= 0 || c <= 0 || d <= 0)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    const int w = destination->width, h = destination->height;
+    // Shares of the destination the source's shape takes: a wider source the whole width, a
+    // narrower one the whole height. Compared in 64 bits: a and b may be a frame's pixel size.
+    const auto across = static_cast<long long>(a) * d, down = static_cast<long long>(b) * c;
+    int placedW = w, placedH = h;
+    if (across > down)
+        placedH = static_cast<int>((static_cast<long long>(h) * down * 2 + across) / (across * 2));
+    else if (across < down)
+        placedW = static_cast<int>((static_cast<long long>(w) * across * 2 + down) / (down * 2));
+    // Even sizes and offsets keep the bars' edges off the middle of a chroma pair.
+    if (placedH < h)
+        placedH &= ~1;
+    if (placedW < w)
+        placedW &= ~1;
+    placedW = std::max(placedW, 2), placedH = std::max(placedH, 2);
+    if (placedW >= w && placedH >= h)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    const RECT placed{((w - placedW) / 2) & ~1, ((h - placedH) / 2) & ~1, 0, 0};
+    const RECT inside{placed.left, placed.top, placed.left + std::min(placedW, w), placed.top + std::min(placedH, h)};
+    FillOutsideRect(destination, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top, 0);
+    return ConvertImage(destination, &inside, source, nullptr);
+}

@@ -24,3 +24,8 @@ std::unique_ptr<CImageBase> ScaleImageToFill(CImageBase* source, int width, int 
 // shown at a:b, and scales it into the whole destination; a or c of 0 converts the whole picture.
 // The source is left as it was.
 int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d);
+// Draws the whole source, shown at a:b, into the destination shown at c:d at its own shape:
+// centred, with black bars above and below (a wider source) or left and right (a narrower one),
+// the bars' edges on even rows and columns. a or c of 0 converts the whole picture. Answers
+// ConvertImage's result.
+int DrawImageLetterboxed(CImageBase* source, int a, int b, CImageBase* destination, int c, int d);

@@ -28,6 +28,21 @@
 
 namespace {
 
+// Pictures of a frame take the shape the frame is shown at, not the coded one: a DVD frame of
+// 720 x 480 is 4:3 or 16:9, and printed or listed at its pixels' shape it would be 12 % too wide
+// or a quarter too narrow. The box (the shown size when empty) gets the decoder's reduction of
+// that shape, never enlarged.
+void FitShownFrame(const CMpegFrameSource& source, int* w, int* h)
+{
+    int shownW = source.width, shownH = source.height;
+    source.GetDisplaySize(&shownW, &shownH);
+    if (*w <= 0 || *h <= 0) {
+        *w = shownW;
+        *h = shownH;
+    }
+    FitFrameShrink(shownW, shownH, w, h, true);
+}
+
 constexpr int kStartThumbnailSide = 96;
 // Room for the largest sound block of one frame any reader makes (96 kHz stereo down to 1 fps).
 constexpr std::size_t kSoundBlockBytes = 0x100000;
@@ -117,11 +132,7 @@ std::unique_ptr<CImageBase> CMpegVideoItem::LoadPicture(int width, int height, i
         if (!first.Open(path, 0, nullptr))
             return nullptr;
         int w = width, h = height;
-        if (w <= 0 || h <= 0) {
-            w = first.width;
-            h = first.height;
-        }
-        first.FitFrameSize(&w, &h, true);
+        FitShownFrame(first, &w, &h);
         std::unique_ptr<CImageBase> picture = CreateImage(w, h, bitsPerPixel, display, false, false);
         if (!picture)
             return nullptr;
@@ -133,11 +144,7 @@ std::unique_ptr<CImageBase> CMpegVideoItem::LoadPicture(int width, int height, i
     if (!seek.Open(path, 0, nullptr) || !seek.SetStartFrame(still))
         return nullptr;
     int w = width, h = height;
-    if (w <= 0 || h <= 0) {
-        w = seek.width;
-        h = seek.height;
-    }
-    FitFrameShrink(seek.width, seek.height, &w, &h, true);
+    FitShownFrame(seek, &w, &h);
     std::unique_ptr<CImageBase> picture = CreateImage(w, h, bitsPerPixel, display, false, false);
     if (!picture)
         return nullptr;
@@ -180,7 +187,7 @@ int CMpegVideoItem::MakeThumbnail(int thumbWidth, int thumbHeight, int, int minW
     if (!source.Open(fileInfo.path.c_str(), 0, nullptr))
         return 0;
     int w = thumbWidth, h = thumbHeight;
-    source.FitFrameSize(&w, &h, true);
+    FitShownFrame(source, &w, &h);
     if (RecordFrame(source.width, source.height, source.GetDuration(), minWidth, minHeight)) {
         if (fileInfo.fileLength != 0 && thumbWidth > 0 && thumbHeight > 0) {
             auto picture = std::make_unique<CRasterImage>(w, h, ScreenPictureBits());
@@ -208,7 +215,7 @@ bool CMpegVideoItem::MakeStartThumbnail()
     if (!source.Open(fileInfo.path.c_str(), 0, nullptr))
         return false;
     int w = kStartThumbnailSide, h = kStartThumbnailSide;
-    FitFrameShrink(source.width, source.height, &w, &h, true);
+    FitShownFrame(source, &w, &h);
     auto picture = std::make_unique<CRasterImage>(w, h, ScreenPictureBits());
     if (!picture->pixels)
         return false;
@@ -596,8 +603,10 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     }
     int a = 0, b = 0;
     GetDisplayAspect(&a, &b);
+    // The movie's frame is 4:3: a wider or narrower picture keeps all of itself between black bars
+    // rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
     if (!m_transition && !m_effect) {
-        DrawImageWithAspect(frame, a, b, output, a ? 4 : 0, 3);
+        DrawImageLetterboxed(frame, a, b, output, a ? 4 : 0, 3);
         return;
     }
     // The effects draw between pictures of one size and depth: the output's, or 32 bits.
@@ -606,7 +615,7 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     CRasterImage second(output->width, output->height, bits);
     if (!first.pixels || !second.pixels)
         return;
-    DrawImageWithAspect(frame, a, b, &first, a ? 4 : 0, 3);
+    DrawImageLetterboxed(frame, a, b, &first, a ? 4 : 0, 3);
     CImageBase* current = &first;
     if (m_transition) {
         CImageBase* into = m_effect || bits != output->bpp || output->IsYuvImage() ? &second : output;

@@ -15,6 +15,7 @@
 #include "Main/media/video/MpegVideoDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 CMpegFrameSource::CMpegFrameSource() = default;
 
@@ -46,6 +47,39 @@ int CMpegFrameSource::ShiftForWidth(int pictureWidth, int frameWidth)
     if (4 * pictureWidth >= frameWidth)
         return 2;
     return 3;
+}
+
+bool CMpegFrameSource::GetAspectCode(int* code) const
+{
+    if (!m_decoder)
+        return false;
+    *code = m_decoder->AspectRatioInformation();
+    return true;
+}
+
+bool CMpegFrameSource::GetDisplaySize(int* displayWidth, int* displayHeight) const
+{
+    int code = 0;
+    if (!displayWidth || !displayHeight || width <= 0 || height <= 0 || !GetAspectCode(&code))
+        return false;
+    // Codes 2 to 4 name the display's shape, as MPEG-2 has them (and as the items show them); the
+    // codes only MPEG-1 uses give the height of a pel over its width (ISO/IEC 11172-2: 8 is the
+    // 625-line 4:3 raster, 12 the 525-line one). Whether a stream is MPEG-2 is known only once its
+    // first extension is read, which a still's size cannot wait for.
+    constexpr double kPelAspect[15] = {0,      1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                                       0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+    double shape = 0; // display width over display height
+    if (code == 2)
+        shape = 4.0 / 3.0;
+    else if (code == 3)
+        shape = 16.0 / 9.0;
+    else if (code == 4)
+        shape = 2.21;
+    else if (code >= 5 && code <= 14)
+        shape = static_cast<double>(width) / (static_cast<double>(height) * kPelAspect[code]);
+    *displayHeight = height;
+    *displayWidth = shape > 0 ? std::max(1, static_cast<int>(std::lround(height * shape))) : width;
+    return true;
 }
 
 bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v,
@@ -197,6 +231,11 @@ int CMpegSeekFrameSource::Open(const char* path, int, CByteStream*)
     height = h;
     bpp = 24;
     return 1;
+}
+
+bool CMpegSeekFrameSource::GetAspectCode(int* code) const
+{
+    return m_reader && m_reader->GetAspectRatioCode(code) == 0;
 }
 
 int CMpegSeekFrameSource::SetStartFrame(int ms)

@@ -22,6 +22,10 @@ public:
 
     // Down-scale shift (0-3) for a picture `pictureWidth` wide of a frame `frameWidth` wide.
     static int ShiftForWidth(int pictureWidth, int frameWidth);
+    // The size the frame is shown at: its height, and its width as the sequence header's aspect
+    // ratio code makes it (720 x 480 coded for 4:3 shows 640 x 480, for 16:9 853 x 480); the coded
+    // size for square pixels and codes without a meaning. False before a file is open.
+    bool GetDisplaySize(int* displayWidth, int* displayHeight) const;
 
 protected:
     CMpegFrameSource();
@@ -29,6 +33,9 @@ protected:
     // pictures only. False when nothing was written.
     static bool ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
                               int height);
+
+    // The aspect ratio code of the open stream's sequence header.
+    virtual bool GetAspectCode(int* code) const;
 
     std::unique_ptr<CMpegDemuxer> m_demuxer;
     std::unique_ptr<CMpegVideoDecoder> m_decoder;
@@ -62,6 +69,9 @@ public:
     int Open(const char* path, int flags, CByteStream* stream) override;
     int Read(CImageBase* image) override;
     int SetStartFrame(int ms);
+
+protected:
+    bool GetAspectCode(int* code) const override;
 
 private:
     std::unique_ptr<CMpegReader> m_reader;

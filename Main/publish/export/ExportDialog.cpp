@@ -308,7 +308,9 @@ bool CExportDialog::ExportVideo(CClip* clip)
     if (!picture.pixels)
         return false;
     FillImageRect(&picture, 0, 0, w, h, 0);
-    if (item && (item->format == eFormatMpeg || item->format == eFormatAvi || item->format == eFormatQt)) {
+    // Every video kind the items read draws its picture (.mov and .wmv files as well as .mpg, .avi
+    // and .qt): a snapshot left black tells the user nothing.
+    if (item) {
         RECT placed{};
         item->DrawStartFrame(&picture, &placed, 1);
     }

@@ -36,7 +36,11 @@ std::string CWebAlbumFrames::StyleRules() const
            ".strip{flex:none;height:100vh;overflow-y:auto;box-sizing:border-box;padding:0 8px}\n"
            ".strip p{text-align:center;margin:12px 0}\n.strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
            ".view{flex:1;min-width:0;height:100vh;overflow:auto;text-align:center;background-image:url('Resources/Back.jpg');"
-           "background-position:center top;background-repeat:no-repeat;background-size:cover}\n"
+           "background-position:center top;background-repeat:no-repeat;background-size:cover;"
+           "display:flex;flex-direction:column}\n"
+           // The heading gives way to the picture: a caption too long for the room above the picture
+           // scrolls in its own place instead of pushing the picture out of the window.
+           ".view>*{flex:none}\n.view>h1{flex:0 1 auto;min-height:1.4em;overflow-y:auto}\n"
            ".view hr{border:0;border-top:1px solid " + HtmlColour(m_ruleColour) + ";margin:0.3em 0}\n"
            "img.photo{display:block;margin:0 auto;width:auto;height:auto;max-width:calc(100% - 16px);max-height:calc(100vh - 8em)}\n"
            "</style>\n";

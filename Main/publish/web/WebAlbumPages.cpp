@@ -3,6 +3,7 @@
 #include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -20,6 +21,60 @@ std::string ImagePageName(int n) { return "image" + std::to_string(n) + ".html";
 
 } // namespace
 
+// The pieces in bands, top to bottom: pieces whose places overlap from top to bottom share a band,
+// each at its place in it, and a band is as tall as its place or its tallest piece. A caption may
+// run on into the free room under its place (up to the next piece under it, or the page's end);
+// one that needs more, wrapped, makes its band taller and moves every band below it down by as
+// much, so it never runs under the next row. Captions that fit leave every piece where the page
+// has it.
+std::string CWebAlbumPages::FlowedPieces(const std::vector<SPiece>& pieces, LONG pageHeight)
+{
+    // The room free under each growing piece.
+    std::vector<LONG> room(pieces.size(), 0);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const RECT& p = pieces[k].rect;
+        if (pieces[k].fixedHeight)
+            continue;
+        LONG limit = std::max(pageHeight, p.bottom);
+        for (std::size_t j = 0; j < pieces.size(); ++j) {
+            const RECT& q = pieces[j].rect;
+            if (j != k && q.top > p.top && q.left < p.right && p.left < q.right)
+                limit = std::min(limit, q.top);
+        }
+        room[k] = std::max<LONG>(0, limit - p.bottom);
+    }
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].rect.top < pieces[b].rect.top; });
+    std::string text;
+    LONG above = 0; // where the band before ends on the page
+    for (std::size_t i = 0; i < order.size();) {
+        const LONG top = pieces[order[i]].rect.top;
+        LONG bottom = pieces[order[i]].rect.bottom;
+        std::size_t end = i + 1;
+        while (end < order.size() && pieces[order[end]].rect.top < bottom)
+            bottom = std::max(bottom, pieces[order[end++]].rect.bottom);
+        // One grid cell holds the band's pieces over each other, each placed by its margins, in the
+        // order they were given: a caption over its picture stays painted over it.
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+        text += "<div style=\"display:grid;" + Px("margin-top", top - above) + Px("min-height", bottom - top) + "\">\n";
+        for (; i < end; ++i) {
+            const SPiece& p = pieces[order[i]];
+            const LONG free = room[order[i]];
+            text += "<div" + (p.className.empty() ? std::string() : " class=\"" + p.className + "\"") +
+                    " style=\"grid-area:1/1;justify-self:start;align-self:start;" + Px("margin-left", p.rect.left) +
+                    Px("margin-top", p.rect.top - top) + (free > 0 ? Px("margin-bottom", -free) : std::string()) +
+                    (p.fixedWidth ? Px("width", p.rect.right - p.rect.left) : std::string()) +
+                    (p.fixedHeight ? Px("height", p.rect.bottom - p.rect.top) : std::string()) + p.style + "\">\n" + p.html +
+                    "</div>\n";
+        }
+        text += "</div>\n";
+        above = bottom;
+    }
+    return text;
+}
+
 std::string CWebAlbumPages::ThumbnailLink(int n, const CWebAlbumPicture& record) const
 {
     const std::string href = ImagePageName(n);
@@ -31,26 +86,28 @@ std::string CWebAlbumPages::ThumbnailLink(int n, const CWebAlbumPicture& record)
            "</a>\n";
 }
 
-std::string CWebAlbumPages::PageButtons(int page, int pages) const
+void CWebAlbumPages::PageButtons(int page, int pages, std::vector<SPiece>* pieces) const
 {
     if (pages <= 1)
-        return {};
+        return;
     const bool own = !m_theme.useStandard;
     const POINT back = own ? m_theme.back : m_buttonPlace;
     const POINT next = own ? m_theme.next : POINT{m_buttonPlace.x + m_buttonSize.cx + 10, m_buttonPlace.y};
-    auto place = [](POINT at, const std::string& link) {
-        return "<div style=\"position:absolute;" + Px("left", at.x) + Px("top", at.y) + "\">\n" + link + "</div>\n";
+    auto place = [&](POINT at, const std::string& link) {
+        SPiece piece;
+        piece.rect = RECT{at.x, at.y, at.x + m_buttonSize.cx, at.y + m_buttonSize.cy};
+        piece.fixedWidth = piece.fixedHeight = false;
+        piece.html = link;
+        pieces->push_back(std::move(piece));
     };
-    std::string text;
     if (page > 0)
-        text += place(back, Plain("base" + std::to_string(page - 1) + ".html",
-                                  ImageElement(own ? "Resources/" + m_themeFolder + "Back_normal.jpg" : "Resources/previous.jpg", "",
-                                               "Previous page", -1, -1)));
+        place(back, Plain("base" + std::to_string(page - 1) + ".html",
+                          ImageElement(own ? "Resources/" + m_themeFolder + "Back_normal.jpg" : "Resources/previous.jpg", "",
+                                       "Previous page", -1, -1)));
     if (page < pages - 1)
-        text += place(next, Plain("base" + std::to_string(page + 1) + ".html",
-                                  ImageElement(own ? "Resources/" + m_themeFolder + "Next_normal.jpg" : "Resources/next.jpg", "",
-                                               "Next page", -1, -1)));
-    return text;
+        place(next, Plain("base" + std::to_string(page + 1) + ".html",
+                          ImageElement(own ? "Resources/" + m_themeFolder + "Next_normal.jpg" : "Resources/next.jpg", "",
+                                       "Next page", -1, -1)));
 }
 
 std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, int count) const
@@ -96,9 +153,9 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
     return page + "</body>\n</html>\n";
 }
 
-std::string CWebAlbumPages::CaptionsHtml(const std::vector<SWebCaption>& captions, const RECT& picture) const
+void CWebAlbumPages::CaptionPieces(const std::vector<SWebCaption>& captions, const RECT& picture,
+                                   std::vector<SPiece>* pieces) const
 {
-    std::string text;
     for (std::size_t i = 0; i < captions.size();) {
         // Lines stacked in one column (a name above its date) flow as one block: a line wrapped in a
         // narrow column pushes the next one down instead of running under it.
@@ -114,18 +171,32 @@ std::string CWebAlbumPages::CaptionsHtml(const std::vector<SWebCaption>& caption
         const RECT below{first.left, first.top, first.right, bottom + 2 * (bottom - first.top)};
         const bool overPicture = first.left < picture.right && picture.left < first.right && first.top < picture.bottom &&
                                  picture.top < below.bottom;
+        // A line that wraps may grow below its place, pushing the rows there down, over a part of
+        // the page no one measured: it always has its plate. The measure errs long: glyphs taken at
+        // 0.6 of the font's size.
+        const double fontPixels = m_textFont.height * 96.0 / 72.0;
+        const double columnWidth = std::max<double>(1.0, first.right - first.left);
+        bool grows = false;
+        for (std::size_t k = i; k < end; ++k) {
+            const std::string& text = captions[k].text;
+            const auto glyphs = static_cast<double>(
+                std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            grows = grows || glyphs * 0.6 * fontPixels > columnWidth;
+        }
         const std::string plate = PlateOver(m_textColour, {BackdropColour(RECT{first.left, first.top, first.right, bottom}),
-                                                           BackdropColour(below), overPicture ? m_textColour : BackdropColour(below)});
-        text += "<div style=\"position:absolute;" + Px("left", first.left) + Px("top", first.top) + Px("width", first.right - first.left) + "\">\n";
+                                                           BackdropColour(below),
+                                                           overPicture || grows ? m_textColour : BackdropColour(below)});
+        SPiece piece;
+        piece.rect = RECT{first.left, first.top, first.right, bottom};
+        piece.fixedHeight = false;
         for (LONG above = first.top; i < end; above = captions[i++].rect.bottom) {
             const RECT& c = captions[i].rect;
-            text += "<div class=\"imgdesc\" style=\"" + Px("margin-top", std::max<LONG>(0, c.top - above)) + Px("min-height", c.bottom - c.top) +
-                    "\"><span style=\"" + plate + "\">" +
-                    CaptionHtml(captions[i].text) + "</span></div>\n";
+            piece.html += "<div class=\"imgdesc\" style=\"" + Px("margin-top", std::max<LONG>(0, c.top - above)) +
+                          Px("min-height", c.bottom - c.top) + "\"><span style=\"" + plate + "\">" +
+                          CaptionHtml(captions[i].text) + "</span></div>\n";
         }
-        text += "</div>\n";
+        pieces->push_back(std::move(piece));
     }
-    return text;
 }
 
 bool CWebAlbumPages::WritePages()
@@ -138,31 +209,40 @@ bool CWebAlbumPages::WritePages()
     const int left = std::max(0, ((m_screenWidth - m_backWidth) / 2) / std::max(1, m_screenWidth / 100) - 1);
     int n = 0;
     for (int page = 0; page < pages; ++page) {
+        // The page's height is the backdrop's, or more where long captions push the rows below
+        // them down; the backdrop then ends on the page colour.
         std::string text = PageHead(m_title) + "<script src=\"Resources/StyleThumb.js\"></script>\n</head>\n<body bgcolor=\"" +
                            HtmlColour(m_pageColour) + "\">\n<div style=\"position:absolute;left:" + std::to_string(left) +
-                           "%;top:0%;" + Px("width", m_backWidth) + Px("height", m_backHeight) +
-                           "background-image:url('Resources/Back.jpg');visibility:visible;\">\n";
+                           "%;top:0%;" + Px("width", m_backWidth) + Px("min-height", m_backHeight) +
+                           "background-image:url('Resources/Back.jpg');background-repeat:no-repeat;visibility:visible;\">\n";
+        std::vector<SPiece> pieces;
         for (const auto& record : m_pictures) {
             if (record->page != page || record->IsEmptyPage())
                 continue;
-            const RECT& r = record->rect;
             // The thumbnail in the middle of its place, as the page preview draws it.
-            text += "<div style=\"position:absolute;" + Px("left", r.left) + Px("top", r.top) + Px("width", r.right - r.left) +
-                    Px("height", r.bottom - r.top) + "display:flex;align-items:center;justify-content:center;\">\n" +
-                    ThumbnailLink(n, *record) + "</div>\n";
-            text += CaptionsHtml(record->captions, record->rect);
+            SPiece thumbnail;
+            thumbnail.rect = record->rect;
+            thumbnail.style = "display:flex;align-items:center;justify-content:center;";
+            thumbnail.html = ThumbnailLink(n, *record);
+            pieces.push_back(std::move(thumbnail));
+            CaptionPieces(record->captions, record->rect, &pieces);
             if (!WriteAlbumFile(ImagePageName(n), PicturePage(*record, n, count)))
                 return false;
             ++n;
             if (!PageDone())
                 return true;
         }
-        text += PageButtons(page, pages);
+        PageButtons(page, pages, &pieces);
         const RECT& t = m_titleRect;
-        if (!m_title.empty())
-            text += "<div class=\"title\" style=\"position:absolute;" + Px("left", t.left) + Px("top", t.top) + Px("width", t.right - t.left) +
-                    Px("height", t.bottom - t.top) + "\">\n<h1><span style=\"" + PlateOver(m_titleColour, {BackdropColour(t)}) + "\">" +
-                    HtmlEscape(m_title) + "</span></h1>\n</div>\n";
+        if (!m_title.empty()) {
+            SPiece title;
+            title.rect = t;
+            title.className = "title";
+            title.html = "<h1><span style=\"" + PlateOver(m_titleColour, {BackdropColour(t)}) + "\">" + HtmlEscape(m_title) +
+                         "</span></h1>\n";
+            pieces.push_back(std::move(title));
+        }
+        text += FlowedPieces(pieces, m_backHeight);
         text += "</div>\n</body>\n</html>\n";
         if (!WriteAlbumFile("base" + std::to_string(page) + ".html", text))
             return false;

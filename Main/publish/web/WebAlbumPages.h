@@ -7,6 +7,9 @@
 
 #include "Main/publish/web/WebAlbumWriter.h"
 
+#include <string>
+#include <vector>
+
 class CWebAlbumPages : public CWebAlbumWriter
 {
 public:
@@ -17,8 +20,22 @@ protected:
     bool WritePages() override;
 
 private:
+    // A piece of a thumbnail page (a thumbnail, a caption, a button, the title) at its place on the
+    // page; a piece without a fixed height (a caption) grows with its text.
+    struct SPiece
+    {
+        RECT rect{};
+        bool fixedWidth = true;
+        bool fixedHeight = true;
+        std::string className; // of its box, when it has one
+        std::string style;     // more of its box's style
+        std::string html;
+    };
+
+    // The pieces as the page's bands, top to bottom, on a page of that height.
+    static std::string FlowedPieces(const std::vector<SPiece>& pieces, LONG pageHeight);
     std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
-    std::string CaptionsHtml(const std::vector<SWebCaption>& captions, const RECT& picture) const;
+    void CaptionPieces(const std::vector<SWebCaption>& captions, const RECT& picture, std::vector<SPiece>* pieces) const;
     std::string ThumbnailLink(int n, const CWebAlbumPicture& record) const;
-    std::string PageButtons(int page, int pages) const;
+    void PageButtons(int page, int pages, std::vector<SPiece>* pieces) const;
 };

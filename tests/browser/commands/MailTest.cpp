@@ -226,6 +226,36 @@ TEST(MailDialog, ListLimitCopiesHandOffAndCleanUp)
     EXPECT_TRUE(fs::exists(media[3].first));
 }
 
+// A storyboard names a file once per clip: the two pieces of a split video and a picture placed
+// twice. Each file goes once, whole, in the order first named.
+TEST(MailDialog, AFileOnTheStoryboardTwiceIsAttachedOnce)
+{
+    CTempFolder temp;
+    SFakeMail mail;
+    std::string videoBytes(300000, '\0');
+    for (std::size_t i = 0; i < videoBytes.size(); ++i)
+        videoBytes[i] = static_cast<char>(i * 7 + i / 251);
+    std::map<MediaId, std::pair<std::string, int>> media{
+        {5, {temp.Put("holiday.mpg", videoBytes), 1}},
+        {6, {MakeJpeg(temp.Path("beach.jpg"), 1600, 1200), 0}},
+    };
+    auto lookup = [&media](MediaId id, std::string* path, int* kind) {
+        *path = media.at(id).first, *kind = media.at(id).second;
+        return true;
+    };
+    CSendMailOptionDlg dialog(nullptr, lookup, 1, 80);
+    ASSERT_EQ(dialog.SetMediaIds({5, 5, 6, 5, 6}), 1);
+    dialog.BuildCopies(false);
+    const auto& files = dialog.Attachments();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], media[5].first) << "the video's own file";
+    EXPECT_EQ(CTempFolder::Get(files[0]), videoBytes);
+    EXPECT_EQ(fs::path(files[1]).filename(), "beach.jpg") << "no beach(1).jpg";
+    EXPECT_EQ(JpegSize(files[1]), "640 480\n");
+    ASSERT_TRUE(SendMailAttachments(files));
+    EXPECT_EQ(CTempFolder::Get(mail.record), "--attach " + files[0] + " --attach " + files[1] + "\nexists -\nexists 640 480\n");
+}
+
 // The same picture sent twice keeps its name: each e-mail has a folder of its own, so the copies
 // an earlier e-mail left for the mail program do not rename the next one's. A folder whose e-mail
 // was not sent goes with its dialog; one the mail program took stays until it is a day old.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -112,6 +113,70 @@ TEST(AppResources, DrawImageWithAspect)
         EXPECT_EQ(p[0], 0) << "row " << y;
         EXPECT_GE(p[1], 250) << "row " << y;
         EXPECT_EQ(p[2], 0) << "row " << y;
+    }
+}
+
+// A picture of another shape than the frame it goes into keeps all of itself: centred between black
+// bars, its coloured edges (red left, blue right, green top, yellow bottom) at the bars' edges, and
+// nothing left of what the frame held before.
+TEST(AppResources, DrawImageLetterboxed)
+{
+    struct SCase
+    {
+        const char* name;
+        int sourceW, sourceH, a, b, frameW, frameH;
+        RECT placed;
+    } const cases[] = {
+        {"16:9 into 4:3", 1280, 720, 16, 9, 720, 480, {0, 60, 720, 420}},
+        {"2.35:1 frame size into 4:3", 940, 400, 940, 400, 720, 480, {0, 104, 720, 376}},
+        {"16:9 coded 720 x 480 into VCD", 720, 480, 16, 9, 352, 240, {0, 30, 352, 210}},
+        {"portrait into 4:3", 480, 640, 480, 640, 720, 576, {158, 0, 562, 576}},
+        {"4:3 stays whole", 720, 480, 4, 3, 720, 480, {0, 0, 720, 480}},
+        {"no aspect stays whole", 1280, 720, 0, 0, 720, 480, {0, 0, 720, 480}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = Blank(c.sourceW, c.sourceH, 32);
+        const int edgeW = c.sourceW / 8, edgeH = c.sourceH / 8;
+        for (int y = 0; y < c.sourceH; ++y)
+            for (int x = 0; x < c.sourceW; ++x) {
+                auto* p = const_cast<std::uint8_t*>(At(*source, x, y));
+                const bool left = x < edgeW, right = x >= c.sourceW - edgeW, top = y < edgeH, bottom = y >= c.sourceH - edgeH;
+                p[2] = left || bottom ? 255 : 0;            // red: left, and yellow's half
+                p[1] = top || bottom ? 255 : 0;             // green: top, and yellow's half
+                p[0] = right ? 255 : 0;                     // blue: right
+                if (!left && !right && !top && !bottom)
+                    p[0] = p[1] = p[2] = 255;
+            }
+        auto frame = Blank(c.frameW, c.frameH, 32);
+        std::memset(frame->pixels, 128, static_cast<std::size_t>(frame->size));
+        ASSERT_EQ(DrawImageLetterboxed(source.get(), c.a, c.b, frame.get(), 4, 3), 1);
+        // The lit area, measured: every pixel outside it black.
+        RECT lit{c.frameW, c.frameH, -1, -1};
+        for (int y = 0; y < c.frameH; ++y)
+            for (int x = 0; x < c.frameW; ++x) {
+                const std::uint8_t* p = At(*frame, x, y);
+                if (p[0] + p[1] + p[2] > 60) {
+                    lit.left = std::min<LONG>(lit.left, x), lit.top = std::min<LONG>(lit.top, y);
+                    lit.right = std::max<LONG>(lit.right, x + 1), lit.bottom = std::max<LONG>(lit.bottom, y + 1);
+                } else {
+                    ASSERT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y << " neither black nor picture";
+                }
+            }
+        EXPECT_EQ(lit.left, c.placed.left);
+        EXPECT_EQ(lit.top, c.placed.top);
+        EXPECT_EQ(lit.right, c.placed.right);
+        EXPECT_EQ(lit.bottom, c.placed.bottom);
+        // The source's edges land at the lit area's edges, half way along each.
+        const int midX = (c.placed.left + c.placed.right) / 2, midY = (c.placed.top + c.placed.bottom) / 2;
+        const std::uint8_t* l = At(*frame, c.placed.left + 1, midY);
+        const std::uint8_t* r = At(*frame, c.placed.right - 2, midY);
+        const std::uint8_t* t = At(*frame, midX, c.placed.top + 1);
+        const std::uint8_t* b = At(*frame, midX, c.placed.bottom - 2);
+        EXPECT_TRUE(l[2] > 200 && l[1] < 50 && l[0] < 50) << "red left";
+        EXPECT_TRUE(r[0] > 200 && r[1] < 50 && r[2] < 50) << "blue right";
+        EXPECT_TRUE(t[1] > 200 && t[0] < 50 && t[2] < 50) << "green top";
+        EXPECT_TRUE(b[1] > 200 && b[2] > 200 && b[0] < 50) << "yellow bottom";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/DShowVideoItem.h"
 #include "Main/library/items/ImageItem.h"
@@ -198,7 +199,11 @@ TEST(VideoItems, RangePlaysFromItsStart)
         ASSERT_EQ(video->Prepare(0, 1500, 0, 0), 1);
         std::uint32_t position = 0;
         ASSERT_EQ(video->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, &position, nullptr, nullptr), 1);
-        const SColour got = AverageColour(&picture);
+        // The 11:9 frame stands whole in the 4:3 picture, between bars 8 columns wide: the frame
+        // is measured inside them.
+        const RECT inside{12, 0, 164, 144};
+        CImageView frame(&picture, &inside);
+        const SColour got = AverageColour(&frame);
         // Decoding items go to the position; the others always start at the range's start.
         EXPECT_LT(ColourDistance(got, bars), 8.0);
         EXPECT_GT(ColourDistance(got, card), 10.0);

@@ -172,15 +172,28 @@ TEST_F(ExportDialogTest, EmptyStoryboardExportsNothing)
 
 // Into a folder: the typed name (refused characters dropped) under the chosen parent; pictures kept
 // as they are get unique names, re-encoded ones are JPEG files fitted into the width, never
-// enlarged; videos become a snapshot of their first picture. The folder is opened at the end.
+// enlarged; videos of every kind the items read become a snapshot of their first picture. The
+// folder is opened at the end.
 TEST_F(ExportDialogTest, PicturesAndVideosGoToTheFolder)
 {
     const std::string a = Picture("a.jpg", "320x240");
     const std::string tall = Picture("tall.png", "1200x1600");
-    const std::string video = folder.Path("clip.mpg");
-    // Soft edges: the comparison measures the frame, not how two scalers treat a sharp edge.
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=352x288:rate=25:duration=2,gblur=sigma=2 -c:v mpeg1video -q:v 2 " +
-                       ShellQuote(video)));
+    // Soft edges: the comparison measures the frame, not how two scalers treat a sharp edge. One
+    // video of each container the reading paths differ for.
+    struct SVideo
+    {
+        const char* name;
+        const char* size;
+        const char* codec;
+    } const videos[] = {
+        {"clip.mpg", "352x288", "-c:v mpeg1video -q:v 2"},
+        {"movie.mov", "320x240", "-c:v mpeg4 -q:v 2 -bitexact"},
+        {"camera.avi", "640x480", "-c:v mjpeg -q:v 2 -bitexact"},
+    };
+    for (const SVideo& v : videos)
+        ASSERT_TRUE(Ffmpeg(std::string("-f lavfi -i testsrc=size=") + v.size + ":rate=25:duration=2,gblur=sigma=2 -threads 1 " +
+                           v.codec + " " + ShellQuote(folder.Path(v.name))))
+            << v.name;
     const std::string parent = folder.Path("Exports");
     std::filesystem::create_directories(parent);
     Settings("ExportPath", parent);
@@ -192,8 +205,8 @@ TEST_F(ExportDialogTest, PicturesAndVideosGoToTheFolder)
         int keep;
         std::set<std::string> files;
     } cases[] = {
-        {"Day: 1", 1, {"a.jpg", "a_1.jpg", "a_2.jpg", "tall.png", "clip.jpg"}},
-        {"Small.er", 0, {"a.jpg", "a_1.jpg", "a_2.jpg", "tall.jpg", "clip.jpg"}},
+        {"Day: 1", 1, {"a.jpg", "a_1.jpg", "a_2.jpg", "tall.png", "clip.jpg", "movie.jpg", "camera.jpg"}},
+        {"Small.er", 0, {"a.jpg", "a_1.jpg", "a_2.jpg", "tall.jpg", "clip.jpg", "movie.jpg", "camera.jpg"}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -201,9 +214,11 @@ TEST_F(ExportDialogTest, PicturesAndVideosGoToTheFolder)
         CStoryTimeline timeline;
         for (const std::string& p : {a, a, a, tall})
             Add(timeline, p);
-        auto clip = std::make_unique<CItemClip>(video.c_str(), 0, 2000);
-        clip->length = 2000;
-        timeline.InsertClip(std::move(clip), timeline.GetClipCount());
+        for (const SVideo& v : videos) {
+            auto clip = std::make_unique<CItemClip>(folder.Path(v.name).c_str(), 0, 2000);
+            clip->length = 2000;
+            timeline.InsertClip(std::move(clip), timeline.GetClipCount());
+        }
         Settings("ImgWidth", "800");
         Settings("ImageSize", std::to_string(c.keep));
         CExportDialog dialog(nullptr, &timeline);
@@ -223,19 +238,23 @@ TEST_F(ExportDialogTest, PicturesAndVideosGoToTheFolder)
             EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(target + "/a.jpg")), "320x240")
                 << "never enlarged";
         }
-        // The snapshot is the video's first picture at 800 x 600: near FFmpeg's, and nearer than
-        // the picture a second later (whose count differs).
-        const auto frameAt = [&](const char* seek) {
-            return PpmFromCommand("ffmpeg -nostdin -loglevel error -ss " + std::string(seek) + " -i " + ShellQuote(video) +
-                                  " -frames:v 1 -vf scale=800:600 -f image2pipe -vcodec ppm -");
-        };
-        const SRgbPicture ours = PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(target + "/clip.jpg") +
-                                                " -f image2pipe -vcodec ppm -");
-        ASSERT_EQ(ours.width, 800);
-        ASSERT_EQ(ours.height, 600);
-        const double first = PsnrOf(ours, frameAt("0")), later = PsnrOf(ours, frameAt("1"));
-        EXPECT_GE(first, 29.0);
-        EXPECT_GE(first, later + 2.0);
+        // Each snapshot is its video's first picture at 800 x 600, colours and all: near FFmpeg's
+        // in red, green and blue, and nearer than the picture a second later (whose count differs).
+        for (const SVideo& v : videos) {
+            SCOPED_TRACE(v.name);
+            const std::string video = folder.Path(v.name);
+            const auto frameAt = [&](const char* seek) {
+                return PpmFromCommand("ffmpeg -nostdin -loglevel error -ss " + std::string(seek) + " -i " + ShellQuote(video) +
+                                      " -frames:v 1 -vf scale=800:600 -f image2pipe -vcodec ppm -");
+            };
+            const std::string snapshot = target + "/" + std::filesystem::path(v.name).stem().string() + ".jpg";
+            const SRgbPicture ours = JpegPixels(snapshot);
+            ASSERT_EQ(ours.width, 800);
+            ASSERT_EQ(ours.height, 600);
+            const double first = PsnrOf(ours, frameAt("0")), later = PsnrOf(ours, frameAt("1"));
+            EXPECT_GE(first, 29.0);
+            EXPECT_GE(first, later + 2.0);
+        }
     }
 }
 

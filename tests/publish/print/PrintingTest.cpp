@@ -864,6 +864,78 @@ TEST(OutputWorkspaceTest, SinglePictureCentredOnThePrintedPage)
     OverridePrinterList({}, "");
 }
 
+// Stills of DVD-format clips print at the shape the clip is shown at, not at its pixels' shape:
+// 720 x 480 and 720 x 576 frames flagged 4:3 print 4:3 (not 3:2, not 5:4), flagged 16:9 print
+// 16:9; a square-pixel frame keeps its own shape. Measured on the printed page rendered back by
+// poppler, the clip one colour throughout.
+TEST(OutputWorkspaceTest, VideoStillsPrintAtTheirShownShape)
+{
+    CTempFolder data;
+    UsePrintWorkspaceData(data);
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    SProgramLibrary programLibrary(library.get());
+    struct SCase
+    {
+        const char* name;
+        const char* size;
+        const char* flag; // ffmpeg's display aspect, empty for square pixels
+        double shape;     // the printed picture's long side over its short side
+    } const cases[] = {
+        {"ntsc43.mpg", "720x480", "4:3", 4.0 / 3.0},  {"ntsc169.mpg", "720x480", "16:9", 16.0 / 9.0},
+        {"pal43.mpg", "720x576", "4:3", 4.0 / 3.0},   {"pal169.mpg", "720x576", "16:9", 16.0 / 9.0},
+        {"square.mpg", "640x360", "", 16.0 / 9.0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = folders.root.Path(c.name);
+        const std::string aspect = *c.flag ? std::string(" -aspect ") + c.flag : std::string(" -vf setsar=1");
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0xDC1E1E:s=" + std::string(c.size) +
+                               ":r=25:d=1 -threads 1 -c:v mpeg2video -q:v 2" + aspect + " -bitexact -f vob '" + clip + "'")
+                                  .c_str()),
+                  0);
+        const MediaId id = library_fixture::AddRecord(*library, clip, eMediaVideo);
+        ASSERT_GE(id, 0);
+        COutputSetupPane pane;
+        pane.SetOutputKind(0);
+        pane.SetOutputOption(2);
+        pane.mediaSource = [id] { return std::vector<std::int32_t>{id}; };
+        const RECT place{0, 0, 1000, 700};
+        ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+        constexpr int kDpi = 300;
+        pane.Settings()->Device()->SetPaper(kPaperA4, kDpi);
+        ASSERT_EQ(pane.LayoutMedia(1, 2), 1);
+        ASSERT_EQ(pane.Settings()->ChoosePictureSize(403), 1);
+        const std::string pdf = data.Path(std::string(c.name) + ".pdf");
+        pane.Settings()->Device()->SetOutputFile(pdf);
+        ASSERT_EQ(pane.Print(), 1);
+        pane.DestroyWindow();
+        constexpr int kRenderDpi = 50;
+        const std::string rendered = data.Path(std::string(c.name) + "-page");
+        Shell("pdftoppm -r " + std::to_string(kRenderDpi) + " '" + pdf + "' '" + rendered + "'");
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(ReadRenderedPage(rendered + "-1.ppm", &w, &h, &rgb)) << "the printed page rendered back";
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+                if (p[0] > 150 && p[1] < 90 && p[2] < 90) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GE(right, left) << "the still is printed";
+        const double across = right - left + 1, down = bottom - top + 1;
+        // Within two rendered pixels on the short side.
+        EXPECT_NEAR(std::max(across, down) / std::min(across, down), c.shape, c.shape * 2.0 / std::min(across, down))
+            << across << " x " << down;
+        EXPECT_TRUE(std::abs(std::max(across, down) - 6 * kRenderDpi) <= 3 || std::abs(std::min(across, down) - 4 * kRenderDpi) <= 3)
+            << across << " x " << down << ": as large as its 4\" x 6\" place allows";
+    }
+    OverridePrinterList({}, "");
+}
+
 TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
 {
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";

@@ -137,6 +137,31 @@ std::string Render(const std::vector<std::string>& folders, int* status)
     return RunCommand(command + " 2>&1", status);
 }
 
+// Where the page places the piece holding the marker, while no caption grows: the pieces lie in
+// bands, each band the room under the band before it plus its top margin, each piece at its margins
+// in its band. {-1, -1} when the marker is not on the page.
+POINT PlaceOnThePage(const std::string& page, const std::string& marker)
+{
+    const std::string band = "<div style=\"display:grid;margin-top:";
+    const std::size_t at = page.find(marker);
+    long bandEnd = 0;
+    for (std::size_t from = page.find(band); from != std::string::npos && from < at;) {
+        const std::size_t next = page.find(band, from + 1);
+        const long top = bandEnd + std::stol(page.substr(from + band.size()));
+        const std::size_t height = page.find("min-height:", from);
+        bandEnd = top + std::stol(page.substr(height + 11));
+        if (next == std::string::npos || next > at) {
+            const std::size_t piece = page.rfind("margin-left:", at);
+            if (piece == std::string::npos || piece < from)
+                break;
+            const std::size_t pieceTop = page.find("margin-top:", piece);
+            return POINT{std::stoi(page.substr(piece + 12)), static_cast<LONG>(top + std::stol(page.substr(pieceTop + 11)))};
+        }
+        from = next;
+    }
+    return POINT{-1, -1};
+}
+
 } // namespace
 
 // ---- themes and settings
@@ -557,7 +582,9 @@ TEST(WebAlbumPages, PagesParseLinkAndKeepTheirTexts)
             EXPECT_NE(report.find("\"h1\": [\"Ann & Bob's <\\\"trip\\\"> é 漢字\"]"), std::string::npos) << report;
             // The theme's own buttons on the thumbnail pages, the common ones on the picture pages.
             EXPECT_NE(base.find("Resources/ClassicNext_normal.jpg"), std::string::npos);
-            EXPECT_NE(base.find("left:700px;top:560px"), std::string::npos);
+            const POINT next = PlaceOnThePage(base, "ClassicNext_normal.jpg");
+            EXPECT_EQ(next.x, 700);
+            EXPECT_EQ(next.y, 560);
             EXPECT_EQ(base.find("Back_normal"), std::string::npos); // no previous page
         }
         if (type == 2) {
@@ -733,4 +760,78 @@ TEST(WebAlbumThemes, LongCaptionsAndPortraitsStayWholeInTheirPlaces)
     int status = 0;
     const std::string report = Render(folders, &status);
     EXPECT_EQ(status, 0) << report.substr(report.find("}}\n") + 3);
+}
+
+// Captions of no text, a line, three lines' worth (190 characters) and a paragraph (1000), in each
+// theme's caption places under thumbnails that have more rows below them: the browser shows every
+// caption whole, over no other picture and no other caption; a caption longer than its place
+// pushes the rows below it down, and one that fits leaves the page as the template lays it out.
+TEST(WebAlbumThemes, CaptionsOfAnyLengthLieOverNoOtherPicture)
+{
+    CTempFolder temp;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(MakeJpeg(temp.Path("Harbour " + std::to_string(i) + ".jpg"), i % 3 == 1 ? 900 : 1600, 1200, i));
+    const std::size_t lengths[] = {0, 60, 190, 1000};
+    std::vector<std::string> captions;
+    for (int i = 0; i < 8; ++i) {
+        std::string text = "Boat " + std::to_string(i);
+        const std::size_t length = lengths[static_cast<std::size_t>(i) % 4];
+        for (int word = 0; text.size() < length; ++word)
+            text += word % 5 == 4 ? " harbour" : " sails";
+        captions.push_back(length == 0 ? std::string() : text.substr(0, length));
+    }
+    const auto themes = LoadWebThemes(TemplateFolder() + "/Theme.cfg", {}, {}, {}, 0, 0);
+    ASSERT_EQ(themes.size(), 12u);
+    const std::string templates = std::string(TAVELOR_SOURCE) + "/Data/Config0/VuzaRud.cfg";
+    std::vector<std::string> folders;
+    for (std::size_t t = 0; t < themes.size(); ++t) {
+        SCOPED_TRACE(themes[t].name);
+        CAlbumTemplate tmpl;
+        ASSERT_TRUE(tmpl.Read(templates.c_str(), static_cast<int>(t)));
+        CAlbumPageList pages;
+        CPageMediaIds ids{0, 1, 2, 3, 4, 5, 6, 7};
+        pages.Fill(ids, &tmpl, 1);
+        SWebAlbumSources sources;
+        sources.describeItem = [&](CPageLayout& page, int item, CWebAlbumPicture* record) {
+            const CPageItem& slot = *page.items[static_cast<std::size_t>(item)];
+            record->path = files[static_cast<std::size_t>(slot.mediaId)];
+            const std::string& text = captions[static_cast<std::size_t>(slot.mediaId)];
+            if (text.empty())
+                return true;
+            // In the place of the slot's first field, as the presenter gives it, else under the picture.
+            RECT place;
+            if (!slot.fields.empty()) {
+                const SPageRect& f = slot.fields[0].rect;
+                place = RECT{slot.frame.left + f.left, slot.frame.top + f.top, slot.frame.left + f.right, slot.frame.top + f.bottom};
+            } else {
+                const SPageRect box = slot.GetPictureRect();
+                place = RECT{box.left, box.bottom + 2, box.right, box.bottom + 20};
+            }
+            record->captions.push_back({place, text});
+            return true;
+        };
+        sources.background = [](CPageLayout& page) {
+            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
+        };
+        auto writer = CreateWebAlbumWriter(themes[t]);
+        writer->SetOutputFolder(temp.Path("out"));
+        writer->SetTemplateFolder(TemplateFolder());
+        writer->SetTitle(themes[t].name + " captions", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetPageColor(0x000000);
+        ASSERT_EQ(writer->PrepareFolders(), 1);
+        FillWebAlbum(writer.get(), pages, 800, 640, sources);
+        ASSERT_EQ(writer->Run(), eWebAlbumDone);
+        folders.push_back(writer->Folder());
+    }
+    int status = 0;
+    const std::string report = Render(folders, &status);
+    EXPECT_EQ(status, 0) << report.substr(report.find("}}\n") + 3);
+    // Every caption is read on its page, the longest too.
+    for (const std::string& text : captions) {
+        if (!text.empty()) {
+            EXPECT_NE(report.find(text.substr(0, 60)), std::string::npos) << text.substr(0, 20);
+        }
+    }
 }

@@ -13,7 +13,9 @@ by default, and must:
   screenshot under the text, at least 4.5 : 1 (the web's accessibility guidelines for body text);
 - cut no picture and no text: each lies wholly inside every element around it that clips what overflows it
   (a panel, a caption's box), and each picture stands on the backdrop picture of the panel that has one, not on the
-  bare page colour beyond that picture's edge.
+  bare page colour beyond that picture's edge;
+- hide no caption under another picture or caption: a caption's text meets no thumbnail but its own picture's (the
+  one its text names) and no other caption's text.
 Prints one JSON object with, per folder name and page, the labels a visitor reads (picture alt texts, headings,
 captions) and the measurements; failures go to stderr and make the exit status 1.
 """
@@ -186,6 +188,18 @@ MEASURE = r"""
     }
     return '';
   };
+  // The part of the box b that shows inside the nearest element around e (e included) that scrolls:
+  // text scrolled out of sight is read once scrolled in, over what lies behind it there.
+  const seen = (e, b) => {
+    for (let a = e; a && a !== document.documentElement && a !== document.body; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      if (!['auto', 'scroll'].includes(s.overflowY) && !['auto', 'scroll'].includes(s.overflowX)) continue;
+      const r = a.getBoundingClientRect();
+      const l = Math.max(b[0], r.left), t = Math.max(b[1], r.top), rr = Math.min(b[0] + b[2], r.right), bb = Math.min(b[1] + b[3], r.bottom);
+      return rr > l && bb > t ? [l, t, rr - l, bb - t] : [0, 0, 0, 0];
+    }
+    return b;
+  };
   // The box of the nearest element around e that paints a picture behind it.
   const backdrop = e => {
     for (let a = e.parentElement; a && a !== document.documentElement; a = a.parentElement)
@@ -207,7 +221,8 @@ MEASURE = r"""
     const text = e.innerText.trim();
     if (!text) continue;
     const b = textBox(e);
-    out.texts.push({kind: e.tagName === 'H1' ? 'h1' : e.className, text, colour: getComputedStyle(e).color, box: b, cut: clipper(e, b)});
+    out.texts.push({kind: e.tagName === 'H1' ? 'h1' : e.className, text, colour: getComputedStyle(e).color, box: b, cut: clipper(e, b),
+                    seen: seen(e, b)});
   }
   return JSON.stringify(out);
 })()
@@ -266,8 +281,9 @@ def check_page(pipe, session, path, name, failures):
         x, y, w, h = text["box"]
         if text["cut"]:
             failures.append("%s: %s %r (%d,%d %dx%d) cut by %s" % (name, text["kind"], text["text"], x, y, w, h, text["cut"]))
-        left, top = max(0, int(x)), max(0, int(y))
-        right, bottom = min(vw, int(x + w + 0.999)), min(vh, int(y + h + 0.999))
+        sx, sy, sw, sh = text["seen"]
+        left, top = max(0, int(sx)), max(0, int(sy))
+        right, bottom = min(vw, int(sx + sw + 0.999)), min(vh, int(sy + sh + 0.999))
         if right <= left or bottom <= top:
             text["contrast"] = None
             continue
@@ -282,7 +298,29 @@ def check_page(pipe, session, path, name, failures):
         if text["contrast"] < 4.5:
             failures.append("%s: %s %r in %s over %s: contrast %.2f" % (name, text["kind"], text["text"], colour, backdrop,
                                                                          text["contrast"]))
+    overlap_failures(page, name, failures)
     return page
+
+
+def overlap_failures(page, name, failures):
+    def meets(a, b):
+        # More than a pixel each way: neighbours that touch do not count.
+        return min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0]) > 1 and min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1]) > 1
+
+    def plain(text):
+        return " ".join(text.split())
+
+    captions = [t for t in page["texts"] if t["kind"] == "imgdesc" and t["box"][2] > 0]
+    for i, caption in enumerate(captions):
+        line = plain(caption["text"])
+        for thumb in page["thumbs"]:
+            if meets(caption["box"], thumb["box"]) and line not in plain(thumb["alt"]):
+                failures.append("%s: caption %r %s lies over the thumbnail %s %s" % (name, caption["text"][:40], caption["box"],
+                                                                                     thumb["src"], thumb["box"]))
+        for other in captions[i + 1:]:
+            if meets(caption["box"], other["box"]):
+                failures.append("%s: caption %r %s and caption %r %s overlap" % (name, caption["text"][:40], caption["box"],
+                                                                                  other["text"][:40], other["box"]))
 
 
 def main(arguments):
