@@ -584,7 +584,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     }
     // The EXIF block's sizes and thumbnail follow the pixels (before the orientation is set, as its
     // segment may grow).
-    FollowTurnInExif(turned, turn);
+    FollowTurnInExif(turned, turn, source);
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
