@@ -181,18 +181,32 @@ TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatI
         RunCommand("jpegtran -perfect -copy all -rotate 90 " + ShellQuote(photo) + " | jpegtran -perfect -copy all -rotate " +
                    std::string(direction == 0 ? "90 " : "270 ") + "-outfile " + ShellQuote(reference));
         const std::string lockedBefore = Pixels(locked);
-        const MediaId a = library_fixture::AddRecord(*library, photo), b = library_fixture::AddRecord(*library, locked);
-        const MediaId c = library_fixture::AddRecord(*library, png);
+        std::vector<MediaId> ids;
+        for (const std::string& path : {locked, cut[0], png, photo, damaged, cut[1], cut[2]})
+            ids.push_back(library_fixture::AddRecord(*library, path));
+        std::vector<std::string> before;
+        for (const std::string& path : {cut[0], cut[1], cut[2], damaged})
+            before.push_back(CTempFolder::Get(path));
         s_messages.clear();
 
-        auto list = List({a, b, c}, "***");
+        auto list = List(ids, "*******");
         EXPECT_EQ(list->RotateSelected(direction), 1);
         EXPECT_EQ(Pixels(photo), Pixels(reference));
         EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation -Make -Model " + ShellQuote(photo)), "1\nTestMaker\nCam One\n");
         EXPECT_LT(ThumbnailError(photo, reference), 0.08) << "the thumbnail turned with the picture";
         EXPECT_EQ(Pixels(locked), lockedBefore) << "a read-only file is left";
-        EXPECT_EQ(s_messages.size(), 1u) << "the pictures left are told once";
+        EXPECT_EQ(CTempFolder::Get(cut[0]) + CTempFolder::Get(cut[1]) + CTempFolder::Get(cut[2]) + CTempFolder::Get(damaged),
+                  before[0] + before[1] + before[2] + before[3]);
+        ASSERT_EQ(s_messages.size(), 1u) << "the pictures left are told once";
+        const std::string expected = UiText(15057) + "\n\n" + locked + ": " + UiText(15141) + "\n" + cut[0] + ": " +
+                                     UiText(15143) + "\n" + png + ": " + UiText(15142) + "\n" + damaged + ": " +
+                                     UiText(15144) + "\n" + cut[1] + ": " + UiText(15143) + "\n" + cut[2] + ": " +
+                                     UiText(15143);
+        EXPECT_EQ(s_messages[0], expected);
+        EXPECT_NE(s_messages[0].find("cut short"), std::string::npos) << "the texts are there";
     }
+    TestResources().languageModule = nullptr;
+    FreeLanguageModule(module);
 }
 
 TEST_F(SelectionCommandsTest, RotationOfOneLockedPictureOrOneVideo)
