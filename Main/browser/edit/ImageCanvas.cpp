@@ -47,6 +47,7 @@ constexpr int kHandle = 6;
 // Message texts.
 constexpr unsigned kCannotRotateText = 13029;
 constexpr unsigned kPictureLeftText = 15148;
+constexpr unsigned kNoPupilText = 13041;
 constexpr unsigned kWriteFailedText = 13014;
 constexpr unsigned kPathTakenText = 15053;
 
@@ -726,12 +727,14 @@ void CImageCanvas::FixRedEyeAt(const RECT& rect)
     m_displayed.reset();
     if (!m_undo)
         m_undo = CloneImage(m_working.get());
-    if (!IsEmptyRect(r))
-        FixRedEye(m_working.get(), &r);
+    const bool fixed = !IsEmptyRect(r) && FixRedEye(m_working.get(), &r);
     m_hit = -1;
     m_tracker = RECT{};
     RebuildView(0.5, 0.5);
     RepaintNow();
+    // A rectangle over no round red pupil (only skin, or a red band, bar or block) changes nothing.
+    if (!fixed)
+        MessageText(kNoPupilText);
 }
 
 // ---- crop and resize

@@ -546,6 +546,51 @@ TEST_F(FixSavingTest, SavedRedEyeFixChangesOnlyThePupils)
     }
 }
 
+// A rectangle over no pupil (a red stripe the face also shows) leaves the picture as it was and
+// says so; a rectangle over both eyes then fixes them without a word.
+TEST_F(FixSavingTest, RedEyeOverNoPupilIsRefusedAndSaid)
+{
+    SFaceParts parts;
+    parts.stripe = true;
+    const std::unique_ptr<CRasterImage> face = MakeRedEyeFace(parts);
+    const std::string path = media + "/stripe.bmp";
+    ASSERT_EQ(SaveBmpImage(face.get(), path.c_str()), 1);
+    CMediaFileInfo info(path.c_str());
+    info.width = kFaceWidth;
+    info.height = kFaceHeight;
+    const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+    canvas.ShowMedia(path.c_str(), id);
+    const RECT view = canvas.ViewRect();
+    ASSERT_EQ(view.right - view.left, kFaceWidth) << "shown at its own size";
+    static std::vector<std::string> said;
+    said.clear();
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        said.emplace_back(text ? text : "");
+        return IDOK;
+    });
+    const auto samePixels = [&] {
+        CImageBase* working = canvas.WorkingPicture();
+        std::uint8_t* bits = nullptr;
+        if (!working || working->width != kFaceWidth || FAILED(working->Lock(&bits)) || !bits)
+            return false;
+        bool same = true;
+        for (int y = 0; y < kFaceHeight; ++y)
+            same = same && std::memcmp(bits + y * working->pitch, face->pixels + y * face->pitch, 4 * kFaceWidth) == 0;
+        working->Unlock();
+        return same;
+    };
+    canvas.FixRedEyeAt(RECT{view.left + 40, view.top + 140, view.left + 280, view.top + 196});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("No red pupil was found", 0), 0u) << said[0];
+    EXPECT_TRUE(samePixels());
+
+    said.clear();
+    canvas.FixRedEyeAt(RECT{view.left + kFaceRect.left, view.top + kFaceRect.top, view.left + 300, view.top + 130});
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_FALSE(samePixels()) << "the pupils were fixed";
+    SetMessageBoxHook(previous);
+}
+
 // Ctrl+R on the canvas over a JPEG cut short leaves the file as it was and says so, naming the file
 // and why; a whole one turns without a word.
 TEST_F(FixSavingTest, TurnOfAFileCutShortSaysWhy)
