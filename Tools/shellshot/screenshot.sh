@@ -23,7 +23,7 @@
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty]
+#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -139,6 +139,9 @@
 # "calendar" by one turn of the wheel over the calendar: November, without pictures, "(0 items)".
 # "rotateask" imports such pictures 640 x 477 (the height ends inside a block), clicks one and
 # presses Ctrl+R: the question before the picture is encoded again to turn it.
+# "rotatecut" imports the pictures of "browse", selects three thumbnails, cuts every other picture
+# of the first folder short (the end of a copy that stopped) and presses Ctrl+R: the others turn,
+# and the message names each picture left with its reason.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
 # "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
@@ -420,7 +423,7 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
-case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
+case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye|fixkeyescape) pictures_first=1 ;; esac
@@ -518,6 +521,10 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = rotateask ]; then
     # A thumbnail, then Ctrl+R: the question before a turn that would encode the picture again.
     clicks='340 230 -'
+    keys='ctrl+r'
+  elif [ "$mode" = rotatecut ]; then
+    # Three thumbnails of the first folder (cut short and whole ones), then Ctrl+R.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl'
     keys='ctrl+r'
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
@@ -807,6 +814,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       shift 3
     done
     sleep 1
+    if [ '$mode' = rotatecut ]; then
+      # Every other picture of the first folder cut short once in the library, as a copy that
+      # stopped would leave it.
+      for i in 1 3 5 7 9; do
+        file='$home/Pictures/2024-07-14 Summer holiday/IMG_'\$((1000 + i)).jpg
+        truncate -s \$((\$(stat -c %s \"\$file\") * 3 / 5)) \"\$file\"
+      done
+    fi
     if [ '$mode' = albummissing ]; then
       # The pictures' files gone, then a picture of the page pressed again: the marks come.
       rm -f '$home/Pictures'/*/IMG_*.jpg
