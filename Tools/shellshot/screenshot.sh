@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
-#                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
+#                                  printescape|fixredeye|fixredeyeband|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut]
@@ -189,6 +189,8 @@
 # orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
 # canvas stand upright.
 # "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
+# "fixredeyeband" is "fixredeye" with a red band 80 pixels tall across the first folder's pictures
+# and a rectangle dragged across it on the canvas: no pupil, the picture left, and the message.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
 # browsing, as the Browse button would.
 # "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
@@ -347,7 +349,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
-  fixredeye) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye|fixredeyeband) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -426,7 +428,7 @@ case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye|fixkeyescape) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixkeyescape) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -457,6 +459,13 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    if [ "$mode" = fixredeyeband ]; then
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        convert "$file" -fill '#c81e1e' -draw 'rectangle 0,200 639,279' "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
+      done
+    fi
     # A name across a line break, as a file name may be.
     [ "$mode" = namebreak ] && mv "$home/Pictures/2024-07-14 Summer holiday/IMG_1001.jpg" \
       "$home/Pictures/2024-07-14 Summer holiday/Lake"$'\n'"at dawn.jpg"
@@ -540,6 +549,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
+    [ "$mode" = fixredeyeband ] ||
     [ "$mode" = fixkeyescape ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
@@ -548,6 +558,8 @@ if [ "$pictures_first" = 1 ]; then
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     { [ "$mode" = fixescape ] || [ "$mode" = editescape ] || [ "$mode" = fixkeyescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
+    # Across the band on the canvas: 100 picture pixels wide, above and below it.
+    [ "$mode" = fixredeyeband ] && post_drag="${SHOT_REDEYE_DRAG:-620 300 720 440}"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
