@@ -45,6 +45,9 @@ constexpr int kMinPupilWeight = 224;
 // and their sizes lie within a factor of four. Hair, lips and red skin beside them differ in hue,
 // saturation or brightness, or are not round.
 constexpr int kSameHue = 12;
+constexpr int kSameSaturation = 20;
+constexpr int kSameValue = 25;
+constexpr int kSizeFactor = 4;
 // A pupil is round: its pixels fill at most the share of its box a disc does (about 79 %, less when
 // small), lie within the ellipse its box holds (an eyelid's cut leaves some tenth outside), and
 // where the rectangle's edge cuts one, the cut is a chord shorter than the pupil. A red band, bar
@@ -55,9 +58,6 @@ constexpr int kMinBlockSide = 8;
 constexpr int kBlockFillPercent = 90;
 constexpr int kOutsideEllipsePercent = 15;
 constexpr int kEdgeRunPercent = 90;
-constexpr int kSameSaturation = 20;
-constexpr int kSameValue = 25;
-constexpr int kSizeFactor = 4;
 
 struct SColour
 {
@@ -86,8 +86,6 @@ public:
           m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
     {
     }
-
-    // The visited map holds the number of the region that took each pixel (from 1).
 
     // Every red region of the rectangle is grown, the reddest first, before any pixel changes.
     // When some are shaped like pupils (round, whole inside the rectangle), the reddest of them and
@@ -436,6 +434,7 @@ private:
     RECT m_rect;
     int m_w;
     int m_h;
+    // The number of the region that took each pixel of the rectangle (from 1), 0 for none yet.
     std::vector<std::uint8_t> m_visited;
     std::vector<std::size_t> m_order;
     std::size_t m_next = 0;
