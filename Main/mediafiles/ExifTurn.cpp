@@ -113,12 +113,18 @@ public:
         return true;
     }
     // Writes in the entry's own type; a SHORT holds at most 65535.
-    void SetValue(std::size_t entry, std::uint32_t value)
+    void SetValue(std::size_t entry, std::uint32_t value) { SetValue(entry, U16(entry + 2), value); }
+    // Writes one SHORT or LONG value, the entry taking that type.
+    void SetValue(std::size_t entry, unsigned type, std::uint32_t value)
     {
-        if (U16(entry + 2) == kTypeShort)
+        Put16(entry + 2, type);
+        Put32(entry + 4, 1);
+        if (type == kTypeShort) {
             Put16(entry + 8, std::min<std::uint32_t>(value, 0xFFFF));
-        else
+            Put16(entry + 10, 0);
+        } else {
             Put32(entry + 8, value);
+        }
     }
 
     // Whether anything the directories lead to (a directory, a value stored apart, strips or a
@@ -205,6 +211,44 @@ void SwapValues(CTiffBlock& tiff, std::uint32_t ifd, std::uint16_t first, std::u
     }
 }
 
+// The stored picture's size as the EXIF directory gives it (ExifImageWidth, ExifImageHeight), with
+// the type each is stored in.
+struct SExifPixelSize
+{
+    std::uint32_t width = 0, height = 0;
+    unsigned widthType = 0, heightType = 0;
+};
+
+// The EXIF directory of the first EXIF block; false without one.
+bool FindExifDirectory(CTiffBlock& tiff, std::uint32_t* exifIfd)
+{
+    if (!tiff.ReadByteOrder())
+        return false;
+    const std::uint32_t ifd0 = tiff.U32(4);
+    return tiff.LinkAfter(ifd0) && tiff.Value(tiff.Find(ifd0, kTagExifIfd), exifIfd);
+}
+
+bool ReadExifPixelSize(std::string_view stream, SExifPixelSize* size)
+{
+    const std::size_t segment = FindExifSegment(stream);
+    if (segment == std::string::npos)
+        return false;
+    // Read only: the block's class edits a string, so it reads a copy of the segment.
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(stream[segment + 2])) << 8 |
+                               static_cast<unsigned char>(stream[segment + 3]);
+    std::string copy(stream.substr(segment, 2 + length));
+    CTiffBlock tiff(copy, 4 + kExifHeader, length - 2 - kExifHeader);
+    std::uint32_t exifIfd = 0;
+    if (!FindExifDirectory(tiff, &exifIfd))
+        return false;
+    const std::size_t a = tiff.Find(exifIfd, kTagPixelXDimension), b = tiff.Find(exifIfd, kTagPixelYDimension);
+    if (!tiff.Value(a, &size->width) || !tiff.Value(b, &size->height))
+        return false;
+    size->widthType = tiff.U16(a + 2);
+    size->heightType = tiff.U16(b + 2);
+    return true;
+}
+
 // The thumbnail's JPEG turned, without the JFIF segment an encoder puts in front (an EXIF
 // thumbnail stands without one); empty when it cannot be turned.
 std::string TurnedThumbnail(std::string_view thumbnail, SPictureTurn turn)
@@ -235,7 +279,7 @@ std::string TurnedThumbnail(std::string_view thumbnail, SPictureTurn turn)
 
 } // namespace
 
-void FollowTurnInExif(std::string& jpeg, SPictureTurn turn)
+void FollowTurnInExif(std::string& jpeg, SPictureTurn turn, std::string_view source)
 {
     if (turn.IsNone())
         return;
@@ -252,10 +296,18 @@ void FollowTurnInExif(std::string& jpeg, SPictureTurn turn)
     if (!link0)
         return;
 
-    // The stored picture's size, in the EXIF directory.
-    std::uint32_t exifIfd = 0;
-    if (turn.swap && tiff.Value(tiff.Find(ifd0, kTagExifIfd), &exifIfd))
-        SwapValues(tiff, exifIfd, kTagPixelXDimension, kTagPixelYDimension);
+    // The stored picture's size, in the EXIF directory, is the source's with the sides traded in
+    // the source's types: the codec that copied the block may have written the new size already
+    // (libjpeg does, as LONG, when the block is the first segment), and a swap would undo it.
+    SExifPixelSize before;
+    std::uint32_t exifIfd = 0, unused = 0;
+    if (ReadExifPixelSize(source, &before) && tiff.Value(tiff.Find(ifd0, kTagExifIfd), &exifIfd)) {
+        const std::size_t x = tiff.Find(exifIfd, kTagPixelXDimension), y = tiff.Find(exifIfd, kTagPixelYDimension);
+        if (tiff.Value(x, &unused) && tiff.Value(y, &unused)) {
+            tiff.SetValue(x, before.widthType, turn.swap ? before.height : before.width);
+            tiff.SetValue(y, before.heightType, turn.swap ? before.width : before.height);
+        }
+    }
 
     // The thumbnail's directory follows the picture's.
     const std::uint32_t ifd1 = tiff.U32(link0);

@@ -165,6 +165,8 @@ struct SHeaderWalk
     std::size_t coded = 0;
     // The scans in that data (a marker cannot stand inside entropy-coded bytes).
     std::int64_t scans = 0;
+    // An end-of-image marker ends the picture: a file without one was cut short.
+    bool ended = false;
 };
 
 SHeaderWalk WalkHeader(std::string_view jpeg)
@@ -188,12 +190,15 @@ SHeaderWalk WalkHeader(std::string_view jpeg)
             at += 2;
             continue;
         }
-        if (marker == 0xD9)
+        if (marker == 0xD9) {
+            walk.ended = true;
             break;
+        }
         if (marker == 0xDA) {
             // Entropy-coded data holds no EOI marker: the first one after the scan ends the picture.
             // Segments in front of the scan or data after the picture add nothing to what it holds.
             const std::size_t end = jpeg.find("\xFF\xD9", at + 2);
+            walk.ended = end != std::string_view::npos;
             walk.coded = (end == std::string_view::npos ? jpeg.size() : end + 2) - at;
             for (std::size_t scan = at; scan < at + walk.coded; scan = jpeg.find("\xFF\xDA", scan + 2))
                 ++walk.scans;
@@ -528,10 +533,14 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     return RotateJpegLossless(path, target, rotation, upright, nullptr);
 }
 
-int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale)
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale,
+                       eJpegTurnFailure* failure)
 {
     if (eighthScale)
         *eighthScale = SEighthScale{};
+    eJpegTurnFailure unused = eJpegTurnDone;
+    eJpegTurnFailure& why = failure ? *failure : unused;
+    why = eJpegTurnUnreadable;
     if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return 0;
     std::string source;
@@ -540,6 +549,12 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         return 0;
     const SPictureTurn turn = TurnFor(source, rotation, upright);
     std::string turned;
+    // A file that does not reach its end marker was cut short (a copy or download that stopped):
+    // whatever else refuses it, that is what the user can mend.
+    const auto refused = [&](eJpegTurnFailure reason) {
+        why = WalkHeader(source).ended ? reason : eJpegTurnCutShort;
+        return 0;
+    };
     {
         // The coefficients are held twice, two bytes a sample, up to three samples a pixel. The
         // header's size is only a claim: what is reserved ahead stays within what a file of this
@@ -550,14 +565,15 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, header.claimed);
         // Each scan passes over every block, the decode of the fallback as well: a small file of
         // many scans would take minutes.
-        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte ||
-            header.scans > MaxJpegScans(pixels))
-            return 0;
+        if (pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte || header.scans > MaxJpegScans(pixels))
+            return refused(eJpegTurnUnreadable);
+        if (pixels > kMaxPixels)
+            return refused(eJpegTurnTooLarge);
         // Nor a picture larger than the decoder opens from a file of this size, which no view shows:
         // the turn and its fallback would take the claimed size in memory all the same.
         const std::int64_t framePixels = known ? std::int64_t{frame.width} * frame.height : header.claimed;
         if (framePixels > MaxPixelsForData(static_cast<std::int64_t>(source.size())))
-            return 0;
+            return refused(eJpegTurnUnreadable);
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
         // The gathered terms make a JPEG without the file's EXIF block: only a turn that leaves the
@@ -579,12 +595,12 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             if (gathering)
                 EighthScalePixels(turned, gather, *eighthScale);
         } else if (!TransformByReencoding(source, turn, turned)) {
-            return 0;
+            return refused(eJpegTurnUnreadable);
         }
     }
     // The EXIF block's sizes and thumbnail follow the pixels (before the orientation is set, as its
     // segment may grow).
-    FollowTurnInExif(turned, turn);
+    FollowTurnInExif(turned, turn, source);
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
@@ -594,7 +610,12 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             turned[offset + 1] = static_cast<char>(little ? 0 : 1);
         }
     }
-    return WriteFileAtomically(target, turned) ? 1 : 0;
+    if (!WriteFileAtomically(target, turned)) {
+        why = eJpegTurnNotWritten;
+        return 0;
+    }
+    why = eJpegTurnDone;
+    return 1;
 }
 
 namespace {

@@ -30,13 +30,28 @@ struct SEighthScale
     int height = 0;
     std::vector<std::uint8_t> pixels;
 };
+// Why a turn left the file as it was.
+enum eJpegTurnFailure
+{
+    eJpegTurnDone = 0,
+    // Not a JPEG, or damaged: its header or data cannot be read.
+    eJpegTurnUnreadable,
+    // The file ends before its picture data does (no end marker after the scans, or none at all).
+    eJpegTurnCutShort,
+    // More pixels than a turn takes in memory.
+    eJpegTurnTooLarge,
+    // The turned file could not be written in the target's place.
+    eJpegTurnNotWritten,
+};
 // The same, and when the blocks were moved (not encoded again), `eighthScale` gets the turned
 // file's pixels at an eighth of the size, made from the coefficients such a decode reads as they
 // pass through the turn, with the decoder's own arithmetic: the same bytes as the decode of the
 // file, without going through every coefficient again. Left empty where that is not known to hold
 // (samplings other than 4:4:4, 4:2:2, 4:4:0, 4:2:0 and grey, colour spaces other than YCbCr and
 // grey, precisions above 8 bits).
-int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale);
+// `failure`, when given, says why a turn that answers 0 left the file (eJpegTurnDone after a turn).
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale,
+                       eJpegTurnFailure* failure = nullptr);
 
 // Whether RotateJpegLossless (with the same `upright`) turns the file without encoding it again: 1
 // when each edge the turn brings to the top or left is a whole block, 0 when the pixels would be

@@ -25,6 +25,11 @@
 namespace {
 
 constexpr int kThumbnailSide = 96;
+// Why a turn left a file, as the message naming the pictures left says it.
+constexpr unsigned kUnreadableText = 15144;
+constexpr unsigned kCutShortText = 15143;
+constexpr unsigned kTooLargeText = 15145;
+constexpr unsigned kNotWrittenText = 15146;
 
 // The thumbnail the JPEG loader makes of a file from its decode at an eighth of the size: fitted
 // into the thumbnail's square as the loader fits it, and scaled down by the loader's own scaler.
@@ -60,11 +65,23 @@ std::unique_ptr<CImageBase> ThumbnailFromEighthScale(const SEighthScale& eighth)
 
 } // namespace
 
+unsigned TurnRefusalText(eJpegTurnFailure failure)
+{
+    switch (failure) {
+    case eJpegTurnCutShort: return kCutShortText;
+    case eJpegTurnTooLarge: return kTooLargeText;
+    case eJpegTurnNotWritten: return kNotWrittenText;
+    default: return kUnreadableText;
+    }
+}
+
 std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height,
-                                            int* turnedOut)
+                                            int* turnedOut, eJpegTurnFailure* failure)
 {
     if (turnedOut)
         *turnedOut = 0;
+    if (failure)
+        *failure = eJpegTurnUnreadable;
     if (!path || !*path)
         return nullptr;
     IShellLibrary* library = ShellLibrary();
@@ -78,7 +95,7 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
     // The thumbnail alone is a decode at an eighth of the size for any photo: the turn hands over
     // its pixels, so the file is not read again.
     SEighthScale eighthScale;
-    const bool turned = RotateJpegLossless(path, path, rotation, true, width < 0 ? &eighthScale : nullptr) != 0;
+    const bool turned = RotateJpegLossless(path, path, rotation, true, width < 0 ? &eighthScale : nullptr, failure) != 0;
     if (turnedOut)
         *turnedOut = turned ? 1 : 0;
 

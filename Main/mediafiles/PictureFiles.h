@@ -5,6 +5,7 @@
 // registered shell services; UI thread only.
 
 #include "Main/library/items/MediaItem.h"
+#include "Main/mediafiles/JpegRotation.h"
 
 #include <memory>
 #include <string>
@@ -15,9 +16,13 @@ class CImageBase;
 // stopped, then renews the media's thumbnail and information from the file: its recorded width and
 // height are swapped when the turn succeeded and left alone when it failed. Answers the file's
 // picture fitted into width x height, or null when width is negative (or it cannot be loaded).
-// `turned`, when given, says whether the file was turned.
+// `turned`, when given, says whether the file was turned; `failure`, when given, why it was not.
 std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height,
-                                            int* turned = nullptr);
+                                            int* turned = nullptr, eJpegTurnFailure* failure = nullptr);
+
+// The UI text that says why a turn left a JPEG file as it was, to follow the file's path in the
+// message that names the pictures left.
+unsigned TurnRefusalText(eJpegTurnFailure failure);
 
 // Estimated bytes of the media as a JPEG of width x height at the quality, from its stored
 // thumbnail (the file's size for video and music, or for a width or height of 0); 0 for an unknown

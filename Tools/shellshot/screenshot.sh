@@ -20,10 +20,10 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
-#                                  printescape|fixredeye|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
+#                                  printescape|fixredeye|fixredeyeband|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty]
+#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -143,6 +143,9 @@
 # "calendar" by one turn of the wheel over the calendar: November, without pictures, "(0 items)".
 # "rotateask" imports such pictures 640 x 477 (the height ends inside a block), clicks one and
 # presses Ctrl+R: the question before the picture is encoded again to turn it.
+# "rotatecut" imports the pictures of "browse", selects three thumbnails, cuts every other picture
+# of the first folder short (the end of a copy that stopped) and presses Ctrl+R: the others turn,
+# and the message names each picture left with its reason.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
 # "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
@@ -190,6 +193,8 @@
 # orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
 # canvas stand upright.
 # "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
+# "fixredeyeband" is "fixredeye" with a red band 80 pixels tall across the first folder's pictures
+# and a rectangle dragged across it on the canvas: no pupil, the picture left, and the message.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
 # browsing, as the Browse button would.
 # "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
@@ -357,7 +362,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
-  fixredeye) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye|fixredeyeband) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -433,10 +438,10 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
-case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
+case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye|fixkeyescape) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixkeyescape) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -467,6 +472,13 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    if [ "$mode" = fixredeyeband ]; then
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        convert "$file" -fill '#c81e1e' -draw 'rectangle 0,200 639,279' "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
+      done
+    fi
     # A name across a line break, as a file name may be.
     [ "$mode" = namebreak ] && mv "$home/Pictures/2024-07-14 Summer holiday/IMG_1001.jpg" \
       "$home/Pictures/2024-07-14 Summer holiday/Lake"$'\n'"at dawn.jpg"
@@ -532,6 +544,10 @@ if [ "$pictures_first" = 1 ]; then
     # A thumbnail, then Ctrl+R: the question before a turn that would encode the picture again.
     clicks='340 230 -'
     keys='ctrl+r'
+  elif [ "$mode" = rotatecut ]; then
+    # Three thumbnails of the first folder (cut short and whole ones), then Ctrl+R.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl'
+    keys='ctrl+r'
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'
@@ -546,7 +562,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
-    [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
+    [ "$mode" = fixredeyeband ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
@@ -558,6 +574,8 @@ if [ "$pictures_first" = 1 ]; then
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     { [ "$mode" = fixescape ] || [ "$mode" = editescape ] || [ "$mode" = fixkeyescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
+    # Across the band on the canvas: 100 picture pixels wide, above and below it.
+    [ "$mode" = fixredeyeband ] && post_drag="${SHOT_REDEYE_DRAG:-620 300 720 440}"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
@@ -831,6 +849,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       shift 3
     done
     sleep 1
+    if [ '$mode' = rotatecut ]; then
+      # Every other picture of the first folder cut short once in the library, as a copy that
+      # stopped would leave it.
+      for i in 1 3 5 7 9; do
+        file='$home/Pictures/2024-07-14 Summer holiday/IMG_'\$((1000 + i)).jpg
+        truncate -s \$((\$(stat -c %s \"\$file\") * 3 / 5)) \"\$file\"
+      done
+    fi
     if [ '$mode' = albummissing ]; then
       # The pictures' files gone, then a picture of the page pressed again: the marks come.
       rm -f '$home/Pictures'/*/IMG_*.jpg

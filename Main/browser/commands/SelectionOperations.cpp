@@ -37,6 +37,11 @@ constexpr unsigned kRenameProgressText = 15022;
 constexpr unsigned kMoveFailedText = 15055;
 constexpr unsigned kNameCollisionText = 15056;
 constexpr unsigned kPicturesLeftText = 15057;
+constexpr unsigned kReadOnlyText = 15141;
+constexpr unsigned kNotJpegText = 15142;
+constexpr unsigned kFileMissingText = 15147;
+// The pictures a message names one by one; the rest are counted.
+constexpr int kMaxNamedFiles = 10;
 constexpr unsigned kRotateProgressText = 15058;
 constexpr unsigned kReencodeRotateText = 12952;
 constexpr unsigned kRestoreProgressText = 15070;
@@ -176,13 +181,13 @@ int CMediaItemList::RotateSelected(int direction)
         if (m_library->GetMediaPathAndKind(id, &path, &kind) < 0 || kind != eMediaPicture ||
             CanRotateJpegLosslessly(path.c_str(), rotation) != 0)
             continue;
-        if (++offGridCount <= 10)
+        if (++offGridCount <= kMaxNamedFiles)
             offGrid += "\n" + path;
     }
     bool reencode = true;
     if (offGridCount > 0) {
         std::string text = UiText(kReencodeRotateText);
-        if (offGridCount > 10)
+        if (offGridCount > kMaxNamedFiles)
             offGrid += "\n...";
         text += "\n" + offGrid;
         reencode = MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, text.c_str(), "Tavelor",
@@ -191,7 +196,9 @@ int CMediaItemList::RotateSelected(int direction)
     CSelectionProgress progress(list.size(), kRotateProgressText);
     // Each turn needs as much memory as the last: kept between them, it is faulted in once.
     CHugePageHeap heap(0);
-    bool incomplete = false;
+    // The pictures left as they were, each with its reason.
+    std::string left;
+    int leftCount = 0;
     MediaId firstRotated = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!progress.Step(i, list.size()))
@@ -203,10 +210,22 @@ int CMediaItemList::RotateSelected(int direction)
         int turned = 0;
         if (!reencode && CanRotateJpegLosslessly(path.c_str(), rotation) == 0)
             continue;
-        if (m_library->GetFileStatus(list[i]) != 2 && !IsReadOnlyFile(path) && item->format == eImageFileJpeg)
-            RotateMediaFile(path.c_str(), list[i], rotation, -1, -1, &turned);
-        if (!turned) {
-            incomplete = true;
+        unsigned reason = 0;
+        eJpegTurnFailure failure = eJpegTurnDone;
+        if (m_library->GetFileStatus(list[i]) == 2) {
+            reason = kReadOnlyText;
+        } else if (IsReadOnlyFile(path)) {
+            reason = PathExists(path.c_str()) ? kReadOnlyText : kFileMissingText;
+        } else if (item->format != eImageFileJpeg) {
+            reason = kNotJpegText;
+        } else {
+            RotateMediaFile(path.c_str(), list[i], rotation, -1, -1, &turned, &failure);
+            if (!turned)
+                reason = TurnRefusalText(failure);
+        }
+        if (reason) {
+            if (++leftCount <= kMaxNamedFiles)
+                left += "\n" + path + ": " + UiText(reason);
             continue;
         }
         // Both stored thumbnails, the large one too, show the picture turned.
@@ -216,8 +235,11 @@ int CMediaItemList::RotateSelected(int direction)
     }
     progress.Finish();
     ShowSelectionInPanes(0);
-    if (incomplete)
-        Tell(kPicturesLeftText);
+    if (leftCount > 0) {
+        if (leftCount > kMaxNamedFiles)
+            left += "\n...";
+        Tell(kPicturesLeftText, left.substr(1));
+    }
     if (IBrowserHost* host = BrowserHost()) {
         host->FieldValuesChanged(kPropertyOrientation, -1, firstRotated);
         host->RefreshViews(0);

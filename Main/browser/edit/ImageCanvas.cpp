@@ -46,6 +46,8 @@ constexpr std::uint32_t kBackground = 0xE2E8ED;
 constexpr int kHandle = 6;
 // Message texts.
 constexpr unsigned kCannotRotateText = 13029;
+constexpr unsigned kPictureLeftText = 15148;
+constexpr unsigned kNoPupilText = 13041;
 constexpr unsigned kWriteFailedText = 13014;
 constexpr unsigned kPathTakenText = 15053;
 
@@ -446,9 +448,11 @@ void CImageCanvas::RotateFile(int counterClockwise)
     RECT client{};
     GetClientRect(&client);
     const SIZE area = CanvasPictureArea(client.right, client.bottom);
+    int turned = 0;
+    eJpegTurnFailure failure = eJpegTurnDone;
     m_displayed = RotateMediaFile(m_path.c_str(), m_mediaId,
                                   counterClockwise ? kJpegRotateCounterClockwise : kJpegRotateClockwise,
-                                  std::max<int>(area.cx, 1), std::max<int>(area.cy, 1));
+                                  std::max<int>(area.cx, 1), std::max<int>(area.cy, 1), &turned, &failure);
     if (m_displayed) {
         m_view = CanvasFitView(m_displayed->width, m_displayed->height, client.right, client.bottom);
         m_source = RECT{0, 0, m_displayed->width, m_displayed->height};
@@ -459,6 +463,9 @@ void CImageCanvas::RotateFile(int counterClockwise)
     if (IPictureEditHost* host = PictureEditHost())
         host->RefreshFieldNodes(kPropertyOrientation, m_mediaId);
     Invalidate(FALSE);
+    if (!turned)
+        MessageBoxA(GetSafeHwnd(), (UiText(kPictureLeftText) + "\n\n" + m_path + ": " + UiText(TurnRefusalText(failure))).c_str(),
+                    "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
 void CImageCanvas::RotateWorking(int counterClockwise)
@@ -720,12 +727,14 @@ void CImageCanvas::FixRedEyeAt(const RECT& rect)
     m_displayed.reset();
     if (!m_undo)
         m_undo = CloneImage(m_working.get());
-    if (!IsEmptyRect(r))
-        FixRedEye(m_working.get(), &r);
+    const bool fixed = !IsEmptyRect(r) && FixRedEye(m_working.get(), &r);
     m_hit = -1;
     m_tracker = RECT{};
     RebuildView(0.5, 0.5);
     RepaintNow();
+    // A rectangle over no round red pupil (only skin, or a red band, bar or block) changes nothing.
+    if (!fixed)
+        MessageText(kNoPupilText);
 }
 
 // ---- crop and resize

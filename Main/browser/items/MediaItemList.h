@@ -134,8 +134,9 @@ public:
     // The first selected media's file shown in the file manager.
     int RevealInExplorer();
     // Turns the selected JPEG pictures a quarter (direction 0 clockwise, 1 counter-clockwise),
-    // losslessly; other pictures, read-only files and files on removable discs are left and
-    // message 15057 says so; videos and music are skipped silently. 0 when nothing is selected.
+    // losslessly; other pictures, read-only files, files on removable discs and files the turn
+    // cannot read (cut short, damaged) are left, and message 15057 names each with its reason;
+    // videos and music are skipped silently. 0 when nothing is selected.
     int RotateSelected(int direction);
     // Points selected "<name>_fixed" pictures back at "<name>" when that file exists outside the
     // library; `changed` becomes 1 when one was.

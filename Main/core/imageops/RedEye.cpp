@@ -48,6 +48,16 @@ constexpr int kSameHue = 12;
 constexpr int kSameSaturation = 20;
 constexpr int kSameValue = 25;
 constexpr int kSizeFactor = 4;
+// A pupil is round: its pixels fill at most the share of its box a disc does (about 79 %, less when
+// small), lie within the ellipse its box holds (an eyelid's cut leaves some tenth outside), and
+// where the rectangle's edge cuts one, the cut is a chord shorter than the pupil. A red band, bar
+// or block fills its box, has its corners (a fifth of it) outside that ellipse, as a slanting band
+// has its ends, and one the rectangle cuts runs along the edge its whole length. Below this side
+// a few pixels of a small pupil fill their box as a block does.
+constexpr int kMinBlockSide = 8;
+constexpr int kBlockFillPercent = 90;
+constexpr int kOutsideEllipsePercent = 15;
+constexpr int kEdgeRunPercent = 90;
 
 struct SColour
 {
@@ -63,6 +73,9 @@ struct SRegion
     SColour seed;
     // Growth stopped at the largest eye: the box holds only a part of the red area.
     bool truncated = false;
+    // It borders a region grown before it, from a redder seed: the softened rim of that one (the
+    // pinker pixels a lens spreads around a pupil or a block), no pupil of its own.
+    bool rim = false;
 };
 
 class CRedEyeFixer
@@ -93,7 +106,7 @@ public:
         int fixed = 0;
         for (const SRegion& region : regions)
         {
-            if (!IsPupilLike(region))
+            if (region.rim || !IsPupilLike(region))
                 continue;
             if (!reference)
                 reference = &region;
@@ -101,7 +114,7 @@ public:
                 continue;
             fixed |= Recolour(region);
         }
-        if (!reference && IsEyeShaped(regions.front()))
+        if (!reference && IsEyeShaped(regions.front()) && IsRound(regions.front()))
             fixed = Recolour(regions.front());
         return fixed;
     }
@@ -228,8 +241,9 @@ private:
         region.seed = At(seed.x, seed.y);
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
         std::vector<POINT> pending, held;
+        const std::uint8_t number = ++m_regions;
         auto widen = [&](int x, int y) {
-            m_visited[Index(x, y)] = 1;
+            m_visited[Index(x, y)] = number;
             region.pixels.push_back({x, y});
             RECT& b = region.box;
             b.left = std::min<LONG>(b.left, x);
@@ -261,9 +275,15 @@ private:
         grow(pending, add);
         region.truncated = !held.empty();
         grow(held, [&](int x, int y) {
-            m_visited[Index(x, y)] = 1;
+            m_visited[Index(x, y)] = number;
             held.push_back({x, y});
         });
+        for (const POINT& p : region.pixels)
+            for (int k = 0; k < 8 && !region.rim; ++k) {
+                const int x = p.x + kDx[k], y = p.y + kDy[k];
+                if (x >= 0 && y >= 0 && x < m_w && y < m_h && m_visited[Index(x, y)] && m_visited[Index(x, y)] != number)
+                    region.rim = true;
+            }
 
         const RECT box = region.box;
         const int w = box.right - box.left, h = box.bottom - box.top;
@@ -307,9 +327,53 @@ private:
     {
         const RECT& b = region.box;
         const int w = b.right - b.left, h = b.bottom - b.top;
-        if (region.truncated || !IsEyeShaped(region) || b.left <= 0 || b.top <= 0 || b.right >= m_w || b.bottom >= m_h)
+        if (!IsEyeShaped(region) || !IsRound(region) || b.left <= 0 || b.top <= 0 || b.right >= m_w || b.bottom >= m_h)
             return false;
         return w <= 2 * h && h <= 2 * w && 2 * region.pixels.size() >= static_cast<std::size_t>(w) * h;
+    }
+
+    // No pupil is larger than the largest eye, fills its box like a block or a band, or runs along
+    // the rectangle's edge: such a region is a red thing the rectangle was drawn over.
+    bool IsRound(const SRegion& region) const
+    {
+        if (region.truncated)
+            return false;
+        const RECT& b = region.box;
+        const int w = b.right - b.left, h = b.bottom - b.top;
+        if (w < kMinBlockSide || h < kMinBlockSide)
+            return true;
+        if (100 * region.pixels.size() > static_cast<std::size_t>(kBlockFillPercent) * w * h)
+            return false;
+        // Pixel centres against the ellipse of the box, widened by half a pixel.
+        const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+        const double rx = w / 2.0 + 0.5, ry = h / 2.0 + 0.5;
+        std::size_t outside = 0;
+        for (const POINT& p : region.pixels) {
+            const double dx = (p.x + 0.5 - cx) / rx, dy = (p.y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy > 1.0)
+                ++outside;
+        }
+        if (100 * outside > static_cast<std::size_t>(kOutsideEllipsePercent) * region.pixels.size())
+            return false;
+        // The longest run of the region's pixels along each edge of the rectangle it touches.
+        std::vector<std::uint8_t> left(h, 0), right(h, 0), top(w, 0), bottom(w, 0);
+        for (const POINT& p : region.pixels) {
+            if (p.x == 0)
+                left[p.y - b.top] = 1;
+            if (p.x == m_w - 1)
+                right[p.y - b.top] = 1;
+            if (p.y == 0)
+                top[p.x - b.left] = 1;
+            if (p.y == m_h - 1)
+                bottom[p.x - b.left] = 1;
+        }
+        const auto alongEdge = [](const std::vector<std::uint8_t>& edge) {
+            int run = 0, longest = 0;
+            for (const std::uint8_t on : edge)
+                longest = std::max(longest, run = on ? run + 1 : 0);
+            return 100 * longest >= kEdgeRunPercent * static_cast<int>(edge.size());
+        };
+        return !alongEdge(left) && !alongEdge(right) && !alongEdge(top) && !alongEdge(bottom);
     }
 
     static bool IsLike(const SRegion& region, const SRegion& reference)
@@ -370,9 +434,11 @@ private:
     RECT m_rect;
     int m_w;
     int m_h;
+    // The number of the region that took each pixel of the rectangle (from 1), 0 for none yet.
     std::vector<std::uint8_t> m_visited;
     std::vector<std::size_t> m_order;
     std::size_t m_next = 0;
+    std::uint8_t m_regions = 0;
     SColour m_background;
 };
 

@@ -6,6 +6,7 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphStatic.h"
@@ -20,6 +21,7 @@
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
 #include "tests/support/RedEyeFace.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
 #include <QApplication>
@@ -28,6 +30,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -540,6 +544,81 @@ TEST_F(FixSavingTest, SavedRedEyeFixChangesOnlyThePupils)
         EXPECT_LT(at(after, x, y, 0), 60);
         EXPECT_LT(cr(after, x, y), 150.0);
     }
+}
+
+// A rectangle over no pupil (a red stripe the face also shows) leaves the picture as it was and
+// says so; a rectangle over both eyes then fixes them without a word.
+TEST_F(FixSavingTest, RedEyeOverNoPupilIsRefusedAndSaid)
+{
+    SFaceParts parts;
+    parts.stripe = true;
+    const std::unique_ptr<CRasterImage> face = MakeRedEyeFace(parts);
+    const std::string path = media + "/stripe.bmp";
+    ASSERT_EQ(SaveBmpImage(face.get(), path.c_str()), 1);
+    CMediaFileInfo info(path.c_str());
+    info.width = kFaceWidth;
+    info.height = kFaceHeight;
+    const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+    canvas.ShowMedia(path.c_str(), id);
+    const RECT view = canvas.ViewRect();
+    ASSERT_EQ(view.right - view.left, kFaceWidth) << "shown at its own size";
+    static std::vector<std::string> said;
+    said.clear();
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        said.emplace_back(text ? text : "");
+        return IDOK;
+    });
+    const auto samePixels = [&] {
+        CImageBase* working = canvas.WorkingPicture();
+        std::uint8_t* bits = nullptr;
+        if (!working || working->width != kFaceWidth || FAILED(working->Lock(&bits)) || !bits)
+            return false;
+        bool same = true;
+        for (int y = 0; y < kFaceHeight; ++y)
+            same = same && std::memcmp(bits + y * working->pitch, face->pixels + y * face->pitch, 4 * kFaceWidth) == 0;
+        working->Unlock();
+        return same;
+    };
+    canvas.FixRedEyeAt(RECT{view.left + 40, view.top + 140, view.left + 280, view.top + 196});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("No red pupil was found", 0), 0u) << said[0];
+    EXPECT_TRUE(samePixels());
+
+    said.clear();
+    canvas.FixRedEyeAt(RECT{view.left + kFaceRect.left, view.top + kFaceRect.top, view.left + 300, view.top + 130});
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_FALSE(samePixels()) << "the pupils were fixed";
+    SetMessageBoxHook(previous);
+}
+
+// Ctrl+R on the canvas over a JPEG cut short leaves the file as it was and says so, naming the file
+// and why; a whole one turns without a word.
+TEST_F(FixSavingTest, TurnOfAFileCutShortSaysWhy)
+{
+    const MediaId cutId = AddPhoto("cut.jpg"), wholeId = AddPhoto("whole.jpg");
+    const std::string cut = media + "/cut.jpg", whole = media + "/whole.jpg";
+    const std::string bytes = CTempFolder::Get(cut);
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() * 3 / 5);
+    const std::string before = CTempFolder::Get(cut), wholeBefore = CTempFolder::Get(whole);
+    static std::vector<std::string> said;
+    said.clear();
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        said.emplace_back(text ? text : "");
+        return IDOK;
+    });
+    canvas.ShowMedia(cut.c_str(), cutId);
+    canvas.RotateFile(0);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], UiText(15148) + "\n\n" + cut + ": " + UiText(15143));
+    EXPECT_NE(said[0].find("cut short"), std::string::npos);
+    EXPECT_EQ(CTempFolder::Get(cut), before);
+
+    said.clear();
+    canvas.ShowMedia(whole.c_str(), wholeId);
+    canvas.RotateFile(0);
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_NE(CTempFolder::Get(whole), wholeBefore);
+    SetMessageBoxHook(previous);
 }
 
 // The picture of the editing place takes the keys from the moment it shows, so that Escape goes

@@ -279,6 +279,105 @@ TEST(RedEye, RefusesWithoutChange)
 
 namespace {
 
+// A grey picture with red drawn where `inside` says, sharp or softened over 3 x 3 as a lens does.
+template <typename Inside>
+std::unique_ptr<CRasterImage> RedShape(int width, int height, bool soft, Inside inside)
+{
+    auto sharp = Flat(width, height, 150, 140, 130);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inside(x, y))
+                SetPixel(sharp.get(), x, y, 200, 30, 30);
+    if (!soft)
+        return sharp;
+    auto blurred = Flat(width, height, 0, 0, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 9; ++k)
+                    sum += At(sharp.get(), std::clamp(x + k % 3 - 1, 0, width - 1), std::clamp(y + k / 3 - 1, 0, height - 1))[c];
+                At(blurred.get(), x, y)[c] = static_cast<std::uint8_t>((sum + 4) / 9);
+            }
+    return blurred;
+}
+
+} // namespace
+
+// A pupil is round. A red band the rectangle cuts, a bar or a block inside it, a slanting band, or
+// the rectangle drawn inside a red area is no pupil, whatever its size, place or sharpness: 0 and
+// every pixel kept (a block, not a darkened one). Round pupils of any size, and a pupil cut a little
+// by the rectangle's edge, are still fixed.
+TEST(RedEye, BandsBarsAndBlocksAreNoPupils)
+{
+    struct SShape
+    {
+        const char* name;
+        int width, height;
+        RECT red;
+        RECT rect;
+        int slant = 0; // instead of `red`, a band this wide along the picture's diagonal
+    };
+    const SShape shapes[] = {
+        {"band 80 tall across a rectangle 100 wide", 300, 200, {0, 60, 300, 140}, {100, 20, 200, 180}},
+        {"band 80 tall across a rectangle wider than an eye", 300, 200, {0, 60, 300, 140}, {20, 30, 280, 170}},
+        {"band 80 tall, its end inside the rectangle", 300, 200, {170, 60, 300, 140}, {100, 20, 230, 180}},
+        {"band 40 tall across the rectangle's bottom", 300, 200, {0, 150, 300, 190}, {120, 90, 190, 170}},
+        {"band 50 wide down the rectangle", 200, 300, {70, 0, 120, 300}, {40, 100, 160, 200}},
+        {"bar 200 x 50", 300, 120, {50, 35, 250, 85}, {30, 20, 270, 100}},
+        {"bar 100 x 40", 200, 120, {50, 40, 150, 80}, {30, 20, 170, 100}},
+        {"bar 40 x 90, off centre", 160, 160, {20, 50, 60, 140}, {5, 10, 150, 155}},
+        {"square 8", 40, 40, {16, 16, 24, 24}, {5, 5, 35, 35}},
+        {"square 20", 80, 80, {40, 20, 60, 40}, {10, 5, 75, 70}},
+        {"square 60", 150, 150, {40, 45, 100, 105}, {20, 20, 130, 130}},
+        {"square 119", 200, 200, {40, 40, 159, 159}, {30, 30, 170, 170}},
+        {"rectangle inside a red area", 200, 200, {0, 0, 200, 200}, {50, 60, 150, 140}},
+        {"slanting band 30 wide", 200, 200, {}, {50, 50, 150, 150}, 30},
+    };
+    for (const SShape& c : shapes)
+        for (const bool soft : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (soft ? ", softened" : ", sharp"));
+            const auto inside = [&](int x, int y) {
+                if (c.slant)
+                    return std::abs(x - y) * 10 <= c.slant * 7; // 1 / sqrt 2 of the width on each row
+                return x >= c.red.left && x < c.red.right && y >= c.red.top && y < c.red.bottom;
+            };
+            auto picture = RedShape(c.width, c.height, soft, inside);
+            auto before = RedShape(c.width, c.height, soft, inside);
+            EXPECT_EQ(FixRedEye(picture.get(), &c.rect), 0);
+            EXPECT_TRUE(SamePixels(picture.get(), before.get()));
+        }
+
+    // Round pupils, small to the largest eye, a flattened one, and one the rectangle's edge cuts by a
+    // few pixels: fixed, their centres no longer red.
+    struct SPupil
+    {
+        const char* name;
+        int radiusX, radiusY;
+        RECT rect;
+    };
+    const SPupil pupils[] = {
+        {"radius 4", 4, 4, {70, 70, 130, 130}},
+        {"radius 20", 20, 20, {50, 50, 150, 150}},
+        {"radius 55", 55, 55, {30, 30, 170, 170}},
+        {"ellipse 30 x 15", 30, 15, {40, 40, 160, 160}},
+        {"cut at the right", 12, 12, {60, 60, 109, 140}},
+        {"cut at the top", 12, 12, {60, 91, 140, 140}},
+    };
+    for (const SPupil& c : pupils)
+        for (const bool soft : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (soft ? ", softened" : ", sharp"));
+            auto picture = RedShape(200, 200, soft, [&](int x, int y) {
+                const double dx = (x - 100.0) / c.radiusX, dy = (y - 100.0) / c.radiusY;
+                return dx * dx + dy * dy <= 1.0;
+            });
+            EXPECT_EQ(FixRedEye(picture.get(), &c.rect), 1);
+            EXPECT_LT(At(picture.get(), 100, 100)[2], 60);
+        }
+}
+
+namespace {
+
 constexpr int kSkin[3] = {246, 181, 153};
 constexpr int kPupilRadius = 7;
 constexpr int kEyeX[2] = {80, 170};
@@ -327,10 +426,12 @@ bool InsidePupil(int x, int y, int margin)
 
 // A rectangle over both eyes of a face fixes both red pupils: no pupil pixel stays red (red above
 // 1.5 times the mean of green and blue), while every pixel away from the pupils (skin between and
-// around the eyes, the white, the iris) keeps its exact colour.
+// around the eyes, the white, the iris) keeps its exact colour. A rectangle whose edge cuts a pupil
+// by a few pixels, on any side, fixes the part inside and changes no pixel outside it.
 TEST(RedEye, BothPupilsFixedAndTheFaceKept)
 {
-    for (const RECT rect : {RECT{40, 30, 210, 90}, RECT{50, 40, 110, 80}, RECT{0, 0, 250, 120}}) {
+    for (const RECT rect : {RECT{40, 30, 210, 90}, RECT{50, 40, 110, 80}, RECT{0, 0, 250, 120}, RECT{40, 30, 86, 90},
+                            RECT{74, 30, 140, 90}, RECT{50, 30, 110, 66}, RECT{50, 54, 110, 100}}) {
         SCOPED_TRACE(std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right) +
                      "," + std::to_string(rect.bottom));
         auto face = RedEyedFace();
@@ -344,7 +445,7 @@ TEST(RedEye, BothPupilsFixedAndTheFaceKept)
                 const bool inRect = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
                 if (InsidePupil(x, y, 0) && inRect && 2 * p[2] > 3 * (p[0] + p[1]) / 2)
                     ++stillRed;
-                if (!InsidePupil(x, y, 2) && std::memcmp(p, At(before.get(), x, y), 3) != 0)
+                if ((!InsidePupil(x, y, 2) || !inRect) && std::memcmp(p, At(before.get(), x, y), 4) != 0)
                     ++changedOutside;
             }
         EXPECT_EQ(stillRed, 0);

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -262,41 +264,62 @@ TEST(ImageFile, LibraryFormats)
     }
 }
 
-// A small metafile (a red rectangle on a 100 x 50 frame) renders through the metafile library.
-TEST(ImageFile, MetafileRenders)
+// A placeable metafile is drawn at the size its header gives, as the desktop shows it: the frame
+// (either corner first) over its units an inch, at 96 pixels an inch, rounded. Its drawing fills
+// that size: a red rectangle over the frame's left half covers the picture's left half. A frame of
+// no inch, or one past the largest side drawn, is refused.
+TEST(ImageFile, MetafileRendersAtItsHeadersSize)
 {
-    Bytes wmf;
-    const Bytes placeable = WmfPlaceableHeader(100, 50);
-    Bytes records;
-    auto record = [&](unsigned function, std::initializer_list<unsigned> words) {
-        Put32(records, static_cast<std::uint32_t>(3 + words.size()));
-        Put16(records, function);
-        for (unsigned w : words)
-            Put16(records, w);
+    struct SCase
+    {
+        unsigned left, top, right, bottom, inch;
+        int width, height; // 0: refused
     };
-    record(0x020B, {0, 0});                   // window origin
-    record(0x020C, {50, 100});                // window extent
-    record(0x02FC, {0, 0x00FF, 0x0000, 0});   // solid red brush
-    record(0x012D, {0});                      // select it
-    record(0x041B, {50, 100, 0, 0});         // rectangle
-    record(0x0000, {});                       // end
-    Bytes header;
-    Put16(header, 1);
-    Put16(header, 9);
-    Put16(header, 0x0300);
-    Put32(header, static_cast<std::uint32_t>((18 + records.size()) / 2));
-    Put16(header, 1);
-    Put32(header, 7);
-    Put16(header, 0);
-    wmf = placeable;
-    wmf.insert(wmf.end(), header.begin(), header.end());
-    wmf.insert(wmf.end(), records.begin(), records.end());
+    const SCase cases[] = {
+        {0, 0, 800, 600, 96, 800, 600},      {0, 0, 400, 300, 96, 400, 300},     {0, 0, 600, 450, 72, 800, 600},
+        {0, 0, 100, 50, 72, 133, 67},        {0, 0, 1000, 700, 1440, 67, 47},    {0, 0, 2540, 1270, 254, 960, 480},
+        {100, 50, 900, 650, 96, 800, 600},   {800, 600, 0, 0, 96, 800, 600},     {0, 0, 3000, 2000, 576, 500, 333},
+        {0, 0, 800, 600, 0, 0, 0},           {0, 0, 4000, 3000, 72, 0, 0},       {0, 0, 3072, 100, 72, 4096, 133},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.right) + " x " + std::to_string(c.bottom) + " from " + std::to_string(c.left) +
+                     ", " + std::to_string(c.top) + " at " + std::to_string(c.inch) + " an inch");
+        Bytes records;
+        auto record = [&](unsigned function, std::initializer_list<unsigned> words) {
+            Put32(records, static_cast<std::uint32_t>(3 + words.size()));
+            Put16(records, function);
+            for (unsigned w : words)
+                Put16(records, w);
+        };
+        const unsigned left = std::min(c.left, c.right), top = std::min(c.top, c.bottom);
+        const unsigned width = std::max(c.left, c.right) - left, height = std::max(c.top, c.bottom) - top;
+        record(0x020B, {top, left});                                  // window origin (y, x)
+        record(0x020C, {height, width});                              // window extent (y, x)
+        record(0x02FC, {0, 0x00FF, 0x0000, 0});                       // solid red brush
+        record(0x012D, {0});                                          // select it
+        record(0x041B, {top + height, left + width / 2, top, left});  // rectangle (bottom, right, top, left)
+        record(0x0000, {});                                           // end
+        Bytes wmf = WmfPlaceableHeader(c.right, c.bottom, c.inch, c.left, c.top);
+        Put16(wmf, 1);
+        Put16(wmf, 9);
+        Put16(wmf, 0x0300);
+        Put32(wmf, static_cast<std::uint32_t>((18 + records.size()) / 2));
+        Put16(wmf, 1);
+        Put32(wmf, 7);
+        Put16(wmf, 0);
+        wmf.insert(wmf.end(), records.begin(), records.end());
 
-    CGdiplusImage image(wmf.data(), wmf.size(), 32);
-    ASSERT_EQ(image.status, CGdiplusImage::kStatusOk);
-    EXPECT_EQ(image.width, 100);
-    EXPECT_EQ(image.height, 50);
-    EXPECT_EQ(PixelAt(&image, 50, 25), 0xFF0000u);
+        CGdiplusImage image(wmf.data(), wmf.size(), 32);
+        if (c.width == 0) {
+            EXPECT_NE(image.status, CGdiplusImage::kStatusOk);
+            continue;
+        }
+        ASSERT_EQ(image.status, CGdiplusImage::kStatusOk);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(PixelAt(&image, c.width / 4, c.height / 2), 0xFF0000u);
+        EXPECT_NE(PixelAt(&image, c.width * 3 / 4, c.height / 2), 0xFF0000u);
+    }
 }
 
 // Enhanced metafiles written by another program (tests/fixtures/emf, from the SVG beside each):

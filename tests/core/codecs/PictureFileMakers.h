@@ -185,14 +185,14 @@ inline Bytes EmfStretchDibits(std::int32_t width, std::int32_t height, unsigned 
 
 // A metafile's placeable header: key, handle, frame 0, 0, right, bottom at 72 units an inch,
 // reserved, checksum.
-inline Bytes WmfPlaceableHeader(unsigned right, unsigned bottom)
+inline Bytes WmfPlaceableHeader(unsigned right, unsigned bottom, unsigned inch = 72, unsigned left = 0, unsigned top = 0)
 {
     Bytes b;
     Put32(b, 0x9AC6CDD7);
     Put16(b, 0);
-    for (unsigned v : {0u, 0u, right, bottom})
+    for (unsigned v : {left, top, right, bottom})
         Put16(b, v);
-    Put16(b, 72);
+    Put16(b, inch);
     Put32(b, 0);
     unsigned sum = 0;
     for (std::size_t i = 0; i < 20; i += 2)
