@@ -178,7 +178,8 @@ bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flus
     if (!from || !to)
         return false;
     FdGuard source;
-    source.fd = RuntimeOpen(from, kRtReadOnly, 0);
+    // Only a regular file is copied, and a fifo in its place must not hold the caller.
+    source.fd = RuntimeOpenRegular(from);
     struct stat st;
     if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -369,13 +369,22 @@ void CMediaLibrary::LoadTables(std::string& file, bool allowNew)
     bool newTable = allowNew && mediaMissing && !viewsSaved && !BackupHolds("Media.hmd");
     bool newTags = newTable && tagsMissing && !BackupHolds("Tag.tab");
 
+    // A pipe, a device or a folder in a table's place is no table: it is refused at once, named,
+    // as any damage is, and never read (a pipe would hold the start for ever).
+    const auto refuseOther = [](const std::string& path) {
+        std::error_code error;
+        if (!PathIsMissing(path.c_str()) && !fs::is_regular_file(path, error))
+            RaiseDamaged(path, "is not a regular file (a pipe, a device or a folder)");
+    };
     file = "Tag.tab";
     if (tagsMissing && !newTags)
         RaiseDamaged(tagPath, "is missing");
+    refuseOther(tagPath);
     int wasVersion10 = 0;
     m_tags->Load(&wasVersion10);
 
     file = "Media.hmd";
+    refuseOther(mediaPath);
     if (!m_mediaTable->Load()) {
         if (!newTable)
             RaiseDamaged(mediaPath, mediaMissing ? "is missing" : "cannot be read");

@@ -99,7 +99,8 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     if (m_watcher)
         m_watcher->StoreChanged();
 
-    int handle = FileOpen(m_indexPath.c_str(), eFileRead);
+    // A fifo or device in the count file's place is no count, and must not hold the load.
+    int handle = RuntimeOpenRegular(m_indexPath.c_str());
     if (handle <= 0)
         return;
     std::uint32_t count = 0, pages = 0;
