@@ -425,11 +425,10 @@ bool CAtomicFileWriter::Commit(bool flushFolder)
 {
     if (!Prepare())
         return false;
-    m_prepared = false;
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        ::unlink(m_temp.c_str());
+    // A failed rename leaves the prepared file to the destructor, which removes it unless kept.
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         return false;
-    }
+    m_prepared = false;
     // The folder after it, so that the rename itself survives a crash.
     if (flushFolder) {
         const std::size_t slash = m_target.rfind('/');

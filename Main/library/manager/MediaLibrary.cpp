@@ -308,6 +308,8 @@ int CMediaLibrary::Load()
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.clear();
     }
+    // Before the stale temporary files go: a journal's are the new files of a save cut short.
+    FinishInterruptedSave();
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in

@@ -14,6 +14,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
+#include "tests/library/support/WriteFaults.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,6 +412,161 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
     auto second = seed.folders.MakeLoaded();
     EXPECT_EQ(second->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_GE(second->FindMedia(seed.folders.root.Path("second.jpg").c_str()), 0);
+}
+
+namespace {
+
+// What the user sees of the People field: each media's tag, in order, "-" for none.
+std::string PeopleSeen(const CMediaLibrary& library, const SEditedLibrary& seed)
+{
+    std::string seen;
+    for (int n = 0; n < 3; ++n) {
+        const int tag = library.GetMediaTable()->GetValue(seed.Id(library, n), seed.people);
+        const char* name = tag >= 0 && tag != CMediaTable::kNoValue ? library.GetTagTable()->GetTagName(seed.people, tag)
+                                                                     : nullptr;
+        seen += std::string(n ? " " : "") + "p" + std::to_string(n) + ":" + (name ? name : "-");
+    }
+    return seen;
+}
+
+// The edit of the kill test: Anna goes and Cleo takes her tag number, given to p2; and a new media,
+// so that every file of the save changes. Cleo's number.
+int DropAnnaForCleo(CMediaLibrary& library, const SEditedLibrary& seed)
+{
+    library.DeleteTag(seed.people, seed.anna);
+    const int cleo = library.AddTag(seed.people, CTagTable::kNone, -1, "Cleo");
+    library.SetFieldValue(seed.Id(library, 2), seed.people, cleo, nullptr);
+    AddRecord(library, seed.folders.root.Put("p3.jpg", "picture 3"));
+    library.GetMediaTree()->SetCurrentNode(0);
+    return cleo;
+}
+
+} // namespace
+
+// Killed at each write point of a save (every flush, rename and removal), the next start reads
+// the old save whole or the new one whole, without a word of damage: never the new tag table with
+// the old media table, where p1 would show Cleo, whom nobody gave it, nor the old tags with the
+// new media, where p2 would show Anna. Both halves are seen: kills before the save lands and after.
+TEST(LibraryEditSave, ASaveKilledAtAnyWritePointLandsWholeOrNotAtAll)
+{
+    SEditedLibrary seed;
+    const std::string database = seed.folders.Database();
+    const std::string start = database + "-start";
+    fs::copy(database, start, fs::copy_options::recursive);
+    const std::string before = "p0:- p1:Anna p2:-";
+    const std::string after = "p0:- p1:- p2:Cleo";
+    int old = 0, whole = 0;
+    long point = 1;
+    for (;; ++point) {
+        SCOPED_TRACE("killed at write point " + std::to_string(point));
+        ASSERT_LT(point, 200) << "the child never got through";
+        fs::remove_all(database);
+        fs::copy(start, database, fs::copy_options::recursive);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 2;
+            try {
+                auto library = seed.folders.Make();
+                if (library->Load() == 1) {
+                    library->WaitForBackup();
+                    code = DropAnnaForCleo(*library, seed) == seed.anna ? 3 : 4;
+                    KillAtWritePoint(point);
+                    if (code == 3 && library->Save() == 1)
+                        code = 0;
+                }
+            } catch (...) {
+                code = 5;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "status " << status << " (exit 4: Cleo did not take Anna's number, so no mix would show)";
+
+        auto library = seed.folders.Make();
+        std::optional<int> code;
+        try {
+            EXPECT_EQ(library->Load(), 1);
+        } catch (const EMyUserDataError& error) {
+            code = error.code;
+        }
+        EXPECT_EQ(code, std::nullopt) << "the start found damage";
+        EXPECT_TRUE(library->GetDamagedFiles().empty());
+        const std::string seen = PeopleSeen(*library, seed);
+        const bool isNew = seen == after && library->FindMedia(seed.folders.root.Path("p3.jpg").c_str()) >= 0;
+        const bool isOld = seen == before && library->FindMedia(seed.folders.root.Path("p3.jpg").c_str()) < 0;
+        EXPECT_TRUE(isNew || isOld) << seen;
+        old += isOld;
+        whole += isNew;
+        library->WaitForBackup();
+        library.reset();
+        if (!killed) {
+            EXPECT_TRUE(isNew);
+            break;
+        }
+    }
+    EXPECT_GT(old, 0);
+    EXPECT_GT(whole, 1) << "kills after the save was bound to land";
+    std::printf("killed at each of %ld write points: %d read the old save, %d the new one\n", point - 1, old,
+                whole - 1);
+}
+
+// The order of a save's write points: each file flushed before it is renamed into place; the
+// journal flushed, renamed and its folder flushed before the first file is renamed; Tag.tab before
+// Media.hmd (a table never names tags the tag table on the disk lacks); the folder flushed after
+// the last rename, and only then the journal removed.
+TEST(LibraryEditSave, ASaveFlushesEachFileBeforeItsRenameAndTheFolderLast)
+{
+    SEditedLibrary seed;
+    auto library = seed.folders.MakeLoaded();
+    library->WaitForBackup();
+    DropAnnaForCleo(*library, seed);
+    RecordWritePoints(true);
+    ASSERT_EQ(library->Save(), 1);
+    const std::vector<SWritePoint> points = RecordedWritePoints();
+    RecordWritePoints(false);
+
+    const auto same = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && fs::weakly_canonical(a) == fs::weakly_canonical(b);
+    };
+    // The first point of that kind on that path (a rename by its new name), -1 for none.
+    const auto at = [&](const char* what, const std::string& path, std::size_t from = 0) -> long {
+        for (std::size_t i = from; i < points.size(); ++i)
+            if (points[i].what == what && same(points[i].path, path))
+                return static_cast<long>(i);
+        return -1;
+    };
+    const std::string database = seed.folders.Database();
+    const std::string journal = seed.folders.File("Save.journal");
+    const long journalRenamed = at("rename", journal);
+    ASSERT_GE(journalRenamed, 0) << "no journal";
+    EXPECT_GE(at("fdatasync", points[static_cast<std::size_t>(journalRenamed)].from), 0);
+    EXPECT_LT(at("fdatasync", points[static_cast<std::size_t>(journalRenamed)].from), journalRenamed);
+    const long journalFlushed = at("fsync", database, static_cast<std::size_t>(journalRenamed));
+    ASSERT_GE(journalFlushed, 0) << "the journal's folder is not flushed";
+    long lastRename = -1;
+    std::map<std::string, long> renamed;
+    for (const char* name : {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"}) {
+        SCOPED_TRACE(name);
+        const long rename = at("rename", seed.folders.File(name));
+        ASSERT_GE(rename, 0);
+        const long flushed = at("fdatasync", points[static_cast<std::size_t>(rename)].from);
+        EXPECT_GE(flushed, 0) << "never flushed";
+        EXPECT_LT(flushed, rename) << "flushed after its rename";
+        EXPECT_GT(rename, journalFlushed) << "renamed before the journal was on the disk";
+        renamed[name] = rename;
+        lastRename = std::max(lastRename, rename);
+    }
+    EXPECT_LT(renamed["Tag.tab"], renamed["Media.hmd"]);
+    const long folderFlushed = at("fsync", database, static_cast<std::size_t>(lastRename));
+    ASSERT_GE(folderFlushed, 0) << "the folder is not flushed after the renames";
+    const long journalRemoved = at("unlink", journal);
+    EXPECT_GT(journalRemoved, folderFlushed) << "the journal went before the renames were on the disk";
+    EXPECT_FALSE(fs::exists(journal));
 }
 
 // An edit saved while an import batch is open: the batch's media, not yet placed in the tree, are
