@@ -138,6 +138,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
     CreateFolder(scenes.c_str());
     for (auto& manager : m_sceneManagers)
         manager = std::make_unique<CSceneManager>(scenes.c_str());
+    GateWrites();
 
     m_ages = std::make_unique<CAgeList>((m_configFolder + "Age.cfg").c_str());
     m_ages->Load();
@@ -839,6 +840,7 @@ int CMediaLibrary::OpenDatabase(const char* mediaFilePath)
         CreateFolder(scenes.c_str());
     for (auto& manager : m_sceneManagers)
         manager = std::make_unique<CSceneManager>(scenes.c_str());
+    GateWrites();
 
     if (!Load())
         return 0;

@@ -84,11 +84,24 @@ bool CMediaLibrary::FolderLockHolds()
         return false;
     if (!m_folderLock.IsHeld() || m_folderLock.StillAtPath())
         return true;
-    m_lockLost = true;
-    TraceMessage(0, "Library: %s is no longer the lock of %s: nothing more is saved there\n",
+    // Asked from the workers' threads too: the first to find the loss tells it.
+    if (m_lockLost.exchange(true))
+        return false;
+    TraceMessage(0, "Library: %s is no longer the lock of %s: nothing more is written there\n",
                  m_folderLock.Path().c_str(), m_databaseFolder.c_str());
     NoteSaveError(kLockLostText, 0);
+    m_backgroundResult = -1;
     return false;
+}
+
+void CMediaLibrary::GateWrites()
+{
+    const auto gate = [this] { return FolderLockHolds(); };
+    for (CThumbnailStore* store : {m_thumbnails.get(), m_thumbnails2.get(), static_cast<CThumbnailStore*>(m_faces.get())})
+        store->SetWriteGate(gate);
+    m_tree->SetWriteGate(gate);
+    for (auto& manager : m_sceneManagers)
+        manager->SetWriteGate(gate);
 }
 
 // ---- errors ------------------------------------------------------------------------------------

@@ -333,11 +333,14 @@ TEST(LibraryEditSave, AnUnreadableMoveLogIsNotWrittenOver)
 }
 
 // Two processes: the first holds its library's folder; the folder is moved away and made again,
-// and a second program opens the new one and saves. The first one's save then writes nothing,
-// neither in the new folder nor in the moved one, and it says its folder's lock was lost.
+// and a second program opens the new one and saves. The first one then writes nothing, neither in
+// the new folder nor in the moved one, whatever writes: selecting a tree node (which writes the
+// tree file in place), making a thumbnail again (the stores, and their histograms file removed),
+// the save of an edit. It says its folder's lock was lost, also when no save found it first.
 TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
 {
     SEditedLibrary seed;
+    ASSERT_TRUE(WriteJpegFile(seed.media[0], MakeGradient(320, 240).get()));
     const std::string database = seed.folders.Database();
     const std::string moved = database + "-moved";
     int toFirst[2], fromFirst[2];
@@ -361,10 +364,13 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
         char go = 0;
         if (write(fromFirst[1], &told, 1) != 1 || read(toFirst[0], &go, 1) != 1)
             _exit(3);
+        library->SetViewMode(library->GetMediaTree()->GetCurrentNode());
+        library->RefreshThumbnail(seed.Id(*library, 0));
+        const bool toldAtOnce = library->TakeBackgroundSaveResult() == -1;
         library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
         const int background = SaveTurn(*library);
         const int now = library->Save();
-        told = background == 0 && now == -1 && library->LostFolderLock() &&
+        told = toldAtOnce && background == 0 && now == -1 && library->LostFolderLock() &&
                        library->GetSaveError().find("Library.lock") != std::string::npos
                    ? 'l'
                    : 'w';
@@ -391,14 +397,19 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
         AddRecord(*second, seed.folders.root.Path("second.jpg"));
         ASSERT_EQ(second->Save(), 1);
     }
+    // Every file with its bytes and its last change, so that a write of the same bytes shows too.
     const auto contents = [](const std::string& folder) {
-        std::string all;
-        for (const char* name : {"Media.hmd", "Tag.tab", "Mediatree.tre", "Active.abm"})
-            all += CTempFolder::Get(folder + "/" + name) + '|';
-        return all;
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), folder).string()] =
+                    CTempFolder::Get(entry.path().string()) + "@" +
+                    std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+        return files;
     };
-    const std::string secondFiles = contents(database);
-    const std::string movedFiles = contents(moved);
+    const auto secondFiles = contents(database);
+    const auto movedFiles = contents(moved);
+    ASSERT_TRUE(secondFiles.count("Thumbnail/histograms.bin")) << "the probe needs a histograms file";
 
     ASSERT_EQ(write(toFirst[1], "g", 1), 1);
     ASSERT_EQ(read(fromFirst[0], &told, 1), 1);
@@ -407,8 +418,19 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
     close(toFirst[1]);
     close(fromFirst[0]);
     EXPECT_EQ(told, 'l');
-    EXPECT_EQ(contents(database), secondFiles) << "the second program's files were written";
-    EXPECT_EQ(contents(moved), movedFiles);
+    // The names of the files made, changed or removed.
+    const auto changed = [](const std::map<std::string, std::string>& was, const std::map<std::string, std::string>& is) {
+        std::string names;
+        for (const auto& [name, content] : was)
+            if (!is.count(name) || is.at(name) != content)
+                names += name + " ";
+        for (const auto& [name, content] : is)
+            if (!was.count(name))
+                names += name + " ";
+        return names;
+    };
+    EXPECT_EQ(changed(secondFiles, contents(database)), "") << "the second program's files were written";
+    EXPECT_EQ(changed(movedFiles, contents(moved)), "");
     auto second = seed.folders.MakeLoaded();
     EXPECT_EQ(second->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_GE(second->FindMedia(seed.folders.root.Path("second.jpg").c_str()), 0);
