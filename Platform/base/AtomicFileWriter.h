@@ -29,10 +29,18 @@ public:
     // Commit (or goes with the writer). False when that failed; the temporary file is then gone.
     bool Prepare();
     // Prepares when that is not done yet, renames the temporary file over the target and, with
-    // flushFolder, flushes the folder.
+    // flushFolder, flushes the folder. When the rename fails the prepared temporary file stays
+    // until the writer goes (or for good after Keep).
     bool Commit(bool flushFolder = true);
+    // A prepared temporary file stays when the writer goes, for a later rename that a journal
+    // names (TempPath); nothing for a writer not prepared.
+    void Keep() { m_prepared = false; }
     // The file this writer replaces (a symbolic link resolved).
     const std::string& Target() const { return m_target; }
+    // The temporary file the content goes to.
+    const std::string& TempPath() const { return m_temp; }
+    // The bytes written so far.
+    std::uint64_t Size() const { return m_written; }
 
 private:
     void Discard();

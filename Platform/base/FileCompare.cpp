@@ -12,7 +12,7 @@ namespace {
 struct SHandle
 {
     int fd;
-    explicit SHandle(const char* path) : fd(RuntimeOpen(path, kRtReadOnly, 0)) {}
+    explicit SHandle(const char* path) : fd(RuntimeOpenRegular(path)) {}
     ~SHandle()
     {
         if (fd >= 0)

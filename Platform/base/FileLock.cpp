@@ -14,11 +14,19 @@ CFileLock::~CFileLock()
 bool CFileLock::Lock(const std::string& path, int* error)
 {
     Unlock();
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never waiting: a fifo in the lock's place must not hold the start.
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (descriptor < 0) {
-        if (error)
-            *error = errno;
-        return false;
+        const int openError = errno;
+        // A lock needs no write: a lock file this user may only read, or a folder in its place,
+        // is locked as well, so that every program that opens the library still meets the others.
+        if (openError == EACCES || openError == EISDIR || openError == EROFS || openError == EPERM)
+            descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (descriptor < 0) {
+            if (error)
+                *error = openError;
+            return false;
+        }
     }
     int result;
     do

@@ -17,7 +17,8 @@ public:
     CFileLock& operator=(const CFileLock&) = delete;
 
     // Takes the lock of the file without waiting (a lock held here is given up first): false when
-    // another holder has it (*error EWOULDBLOCK) or the file cannot be made (the system's errno).
+    // another holder has it (*error EWOULDBLOCK) or the file can be neither made nor opened (the
+    // system's errno of the first try). A file that can only be read, or a folder, is locked too.
     bool Lock(const std::string& path, int* error = nullptr);
     void Unlock();
     void Swap(CFileLock& other) noexcept

@@ -178,7 +178,8 @@ bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flus
     if (!from || !to)
         return false;
     FdGuard source;
-    source.fd = RuntimeOpen(from, kRtReadOnly, 0);
+    // Only a regular file is copied, and a fifo in its place must not hold the caller.
+    source.fd = RuntimeOpenRegular(from);
     struct stat st;
     if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -424,11 +425,10 @@ bool CAtomicFileWriter::Commit(bool flushFolder)
 {
     if (!Prepare())
         return false;
-    m_prepared = false;
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        ::unlink(m_temp.c_str());
+    // A failed rename leaves the prepared file to the destructor, which removes it unless kept.
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         return false;
-    }
+    m_prepared = false;
     // The folder after it, so that the rename itself survives a crash.
     if (flushFolder) {
         const std::size_t slash = m_target.rfind('/');

@@ -77,6 +77,36 @@ int ReadSome(int handle, void* buffer, unsigned n, std::int64_t offset)
 
 } // namespace
 
+int RuntimeOpenRegular(const char* path)
+{
+    if (!path)
+        return -1;
+    int fd;
+    // Without O_NONBLOCK, opening a fifo waits for a writer; the check is made on the descriptor
+    // opened, so nothing can be swapped in between.
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // Reads of a regular file then behave as any other's.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd == 0) {
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = moved;
+    }
+    return fd < 0 ? -1 : fd;
+}
+
 int RuntimeRead(int handle, void* buffer, unsigned n)
 {
     return ReadSome(handle, buffer, n, -1);

@@ -21,6 +21,12 @@ constexpr int kRtBinary = 0x8000; // every file is binary here; text mode is not
 // still applies). Answers a handle greater than 0, or -1 (never 0, which would read as failure).
 int RuntimeOpen(const char* path, int flags, int permission);
 
+// Opens an existing regular file for reading, never waiting: a named pipe, a device or a folder in
+// its place (a symbolic link followed) is refused at once with -1 and errno ENXIO (EISDIR for a
+// folder), instead of an open that blocks until a writer comes or a read that never ends.
+// Otherwise as RuntimeOpen with kRtReadOnly.
+int RuntimeOpenRegular(const char* path);
+
 // Reads up to n bytes, retrying short and interrupted reads until n bytes or the end:
 // the count read, 0 at the end, -1 on an error or a bad handle.
 int RuntimeRead(int handle, void* buffer, unsigned n);

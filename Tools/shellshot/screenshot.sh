@@ -23,7 +23,7 @@
 #                                  printescape|fixredeye|fixredeyeband|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut]
+#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -186,6 +186,8 @@
 # the scan's end naming the files it left out with their reasons and the damaged picture it kept.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
+# "lockunusable" starts with the library's Library.lock a link to itself, which no one can open:
+# the box naming the lock file and the reason, and no window (the library is not opened).
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
@@ -393,6 +395,7 @@ case "$mode" in
   albumdamaged)
     seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
     head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
+  lockunusable) ln -s Library.lock "$home/data/Dravisk/Library.lock" ;;
   damagedsettings)
     printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
     printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
@@ -818,7 +821,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   exec 3<>'$home/ready'
   ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
-  read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
+  # A start refused before its window shows its box alone.
+  if [ '$mode' = lockunusable ]; then sleep 6; else
+    read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
+  fi
   if [ '$mode' = importing ]; then
     for n in \$(seq 1 1200); do
       grep -q 'waiting.jpg' '$home/data/Dravisk/log.cfg' 2>/dev/null && break

@@ -414,7 +414,10 @@ std::int64_t CHandleStream::GetSize()
 CBufferedReadStream::CBufferedReadStream(const char* path, int bufferSize)
     : m_capacity(std::max(bufferSize, 16))
 {
-    m_handle = path ? FileOpen(path, eFileRead) : 0;
+    if (path) {
+        const int handle = RuntimeOpenRegular(path);
+        m_handle = handle > 0 ? handle : 0;
+    }
     if (m_handle > 0) {
         m_size = FileLength(m_handle);
         m_buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(m_capacity));

@@ -174,8 +174,9 @@ private:
 };
 
 // Reads an existing file through a buffer, so that readers of many small fields make few system
-// calls and memory stays bounded whatever the file's size. Read-only: writes answer 0. A failed
-// open leaves the handle 0 and every read at the end. Typed reads that reach the end early answer
+// calls and memory stays bounded whatever the file's size. Read-only: writes answer 0. Only a
+// regular file is opened (RuntimeOpenRegular): a named pipe, device or folder in its place fails at
+// once, errno telling which. A failed open leaves the handle 0 and every read at the end. Typed reads that reach the end early answer
 // 0xFF, 0xFFFF, -1 or -1.0 in the bytes not read. Seeks inside the buffered bytes keep them; reads
 // are positioned, so other seeks cost no system call (a small buffer makes a cheap reader of a few
 // bytes at many places of a file).

@@ -138,6 +138,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
     CreateFolder(scenes.c_str());
     for (auto& manager : m_sceneManagers)
         manager = std::make_unique<CSceneManager>(scenes.c_str());
+    GateWrites();
 
     m_ages = std::make_unique<CAgeList>((m_configFolder + "Age.cfg").c_str());
     m_ages->Load();
@@ -308,6 +309,8 @@ int CMediaLibrary::Load()
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.clear();
     }
+    // Before the stale temporary files go: a journal's are the new files of a save cut short.
+    FinishInterruptedSave();
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in
@@ -369,13 +372,22 @@ void CMediaLibrary::LoadTables(std::string& file, bool allowNew)
     bool newTable = allowNew && mediaMissing && !viewsSaved && !BackupHolds("Media.hmd");
     bool newTags = newTable && tagsMissing && !BackupHolds("Tag.tab");
 
+    // A pipe, a device or a folder in a table's place is no table: it is refused at once, named,
+    // as any damage is, and never read (a pipe would hold the start for ever).
+    const auto refuseOther = [](const std::string& path) {
+        std::error_code error;
+        if (!PathIsMissing(path.c_str()) && !fs::is_regular_file(path, error))
+            RaiseDamaged(path, "is not a regular file (a pipe, a device or a folder)");
+    };
     file = "Tag.tab";
     if (tagsMissing && !newTags)
         RaiseDamaged(tagPath, "is missing");
+    refuseOther(tagPath);
     int wasVersion10 = 0;
     m_tags->Load(&wasVersion10);
 
     file = "Media.hmd";
+    refuseOther(mediaPath);
     if (!m_mediaTable->Load()) {
         if (!newTable)
             RaiseDamaged(mediaPath, mediaMissing ? "is missing" : "cannot be read");
@@ -828,6 +840,7 @@ int CMediaLibrary::OpenDatabase(const char* mediaFilePath)
         CreateFolder(scenes.c_str());
     for (auto& manager : m_sceneManagers)
         manager = std::make_unique<CSceneManager>(scenes.c_str());
+    GateWrites();
 
     if (!Load())
         return 0;

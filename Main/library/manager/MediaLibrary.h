@@ -10,9 +10,11 @@
 //  - Only Save and the background save (SaveChangesIfDue) write the database files; every change
 //    marks the library dirty, and the user's edits (MarkEdited) are saved within a second of being
 //    made, without waiting for the close. The files are made in memory on the calling thread and
-//    written on the save writer's thread: each beside the old one and flushed, then the four
-//    renamed over the old ones one right after the other, so a crash leaves every file either old
-//    or new, never half written. The dirty mark clears only when every file was written.
+//    written on the save writer's thread: each beside the old one and flushed, then a journal
+//    naming them (Save.journal, CSaveJournal), then the four renamed over the old ones. A start
+//    finishes the renames of a journal it finds, so after a crash the four files are all of the
+//    old save or all of the new one, never half written nor mixed. The dirty mark clears only
+//    when every file was written.
 //  - A media file the library moves is written down first (CFileMoveLog), so that after a kill
 //    its record follows it at the next start.
 //  - Nothing is written into a database folder whose lock (HoldFolderLock) is no longer the
@@ -113,8 +115,9 @@ public:
 
     // Loads the database: 1; 0 when there is no tag table or tree. A library that never saved
     // (neither Tag.tab nor Media.hmd, nor a backup of them) starts from the template's tags; a
-    // missing or unusable Mediatree.tre gives a tree rebuilt from the first collection. Stale
-    // temporary files of killed saves are removed first. After a whole load the four files are
+    // missing or unusable Mediatree.tre gives a tree rebuilt from the first collection. A save
+    // cut short after its journal was written is finished first, then stale temporary files of
+    // killed saves are removed. After a whole load the four files are
     // backed up. A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
     // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
     // replaced by their backup, or when the rest does not match that, all four were rolled back)
@@ -559,8 +562,15 @@ private:
     // Writes the files of the snapshot: 1, or -1 with the reason kept (GetSaveError). Any thread.
     int WriteSnapshot(SSaveSnapshot& snapshot);
     void NoteSaveError(const std::string& what, int error);
-    // The folder's lock file is the one held (or none is held); else notes the loss.
+    // A save whose journal is still there was cut short after its files were all written: its
+    // renames are finished, before anything reads the files.
+    void FinishInterruptedSave();
+    // The folder's lock file is the one held (or none is held); else notes the loss, once, as a
+    // failed background save, so that the window tells it even when no save found it.
     bool FolderLockHolds();
+    // Every object that writes into the database folder by itself (the tree's current node, the
+    // thumbnail and face stores, the scene managers) asks FolderLockHolds first.
+    void GateWrites();
     // The file move log of the database folder, read (renames write it from now on).
     void OpenFileMoveLog();
     // The records of files moved before the last kill follow their files (the file move log).

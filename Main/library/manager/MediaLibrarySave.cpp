@@ -1,8 +1,8 @@
 // Saving the library: the four database files made in memory (a snapshot), then written beside
-// the old ones and renamed over them together, on the calling thread (Save) or on the save
-// writer's thread (SaveChangesIfDue, the save of the changes as they are made). Every save first
-// checks that the database folder's lock is still the one held, and the file move log follows
-// what the saved table holds.
+// the old ones and renamed over them as one step (CSaveJournal), on the calling thread (Save) or
+// on the save writer's thread (SaveChangesIfDue, the save of the changes as they are made). Every
+// save first checks that the database folder's lock is still the one held, and the file move log
+// follows what the saved table holds.
 
 #include "Main/library/manager/MediaLibrary.h"
 
@@ -10,6 +10,8 @@
 #include "Main/core/io/Trace.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
+#include "Main/library/manager/SaveJournal.h"
+#include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/library/tree/ActiveAlbumList.h"
@@ -32,6 +34,7 @@ constexpr std::uint32_t kLockWait = 5000;
 constexpr std::uint32_t kSnapshotLockWait = 100;
 constexpr char kMediaFile[] = "Media.hmd";
 constexpr char kMoveLogName[] = "FileMoves.log";
+constexpr char kJournalFile[] = "Save.journal";
 constexpr char kLockLostText[] =
     "Library.lock: the library's folder was moved away or made again while the program ran, "
     "so another program may use it now; nothing more is saved there";
@@ -81,11 +84,24 @@ bool CMediaLibrary::FolderLockHolds()
         return false;
     if (!m_folderLock.IsHeld() || m_folderLock.StillAtPath())
         return true;
-    m_lockLost = true;
-    TraceMessage(0, "Library: %s is no longer the lock of %s: nothing more is saved there\n",
+    // Asked from the workers' threads too: the first to find the loss tells it.
+    if (m_lockLost.exchange(true))
+        return false;
+    TraceMessage(0, "Library: %s is no longer the lock of %s: nothing more is written there\n",
                  m_folderLock.Path().c_str(), m_databaseFolder.c_str());
     NoteSaveError(kLockLostText, 0);
+    m_backgroundResult = -1;
     return false;
+}
+
+void CMediaLibrary::GateWrites()
+{
+    const auto gate = [this] { return FolderLockHolds(); };
+    for (CThumbnailStore* store : {m_thumbnails.get(), m_thumbnails2.get(), static_cast<CThumbnailStore*>(m_faces.get())})
+        store->SetWriteGate(gate);
+    m_tree->SetWriteGate(gate);
+    for (auto& manager : m_sceneManagers)
+        manager->SetWriteGate(gate);
 }
 
 // ---- errors ------------------------------------------------------------------------------------
@@ -187,27 +203,46 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
     // while they were written.
     if (!FolderLockHolds())
         return -1;
-    bool tableWritten = false;
+    // The renames are one step for a later start: the journal names every file before the first
+    // rename. The temporary files' names are on the disk first (the database folder's with the
+    // journal's own flush, a linked file's folder here).
+    const std::string journal = DatabasePath(kJournalFile);
     std::set<std::string> folders;
+    std::vector<CSaveJournal::SEntry> entries;
+    for (const auto& writer : writers) {
+        folders.insert(FolderOf(writer->Target()));
+        entries.push_back({writer->Target(), writer->TempPath(), writer->Size()});
+    }
+    for (const std::string& folder : folders)
+        if (folder != FolderOf(journal))
+            FlushFolder(folder.c_str());
+    errno = 0;
+    if (!CSaveJournal::Write(journal, entries))
+        return failed(kJournalFile);
     for (std::size_t i = 0; i < writers.size(); ++i) {
         errno = 0;
         if (!writers[i]->Commit(false)) {
-            if (tableWritten)
-                FlushFolder(FolderOf(writers[i]->Target()).c_str());
+            // The journal stays, and so do the files not yet in place: the next start puts them
+            // there, so that it reads this save whole rather than half of it.
+            const int error = errno;
+            for (std::size_t j = i; j < writers.size(); ++j)
+                writers[j]->Keep();
+            for (const std::string& folder : folders)
+                FlushFolder(folder.c_str());
+            errno = error;
             return failed(snapshot.files[i].name);
         }
-        folders.insert(FolderOf(writers[i]->Target()));
         if (std::strcmp(snapshot.files[i].name, kMediaFile) == 0) {
-            tableWritten = true;
             // Those media are in the table in place, whatever becomes of the files after it.
             std::lock_guard<std::mutex> guard(m_unsavedMutex);
             m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + static_cast<std::ptrdiff_t>(
                                                                         std::min(snapshot.unsavedWritten, m_unsaved.size())));
         }
     }
-    // The renames survive a crash too.
+    // The renames survive a crash too; only then may the journal go.
     for (const std::string& folder : folders)
         FlushFolder(folder.c_str());
+    CSaveJournal::Remove(journal);
     m_fileMoves.Forget(snapshot.movesWritten);
     if (!snapshot.storeError.empty()) {
         NoteSaveError(snapshot.storeError, snapshot.storeErrno);
@@ -279,6 +314,26 @@ int CMediaLibrary::TakeBackgroundSaveResult()
 void CMediaLibrary::WaitForBackgroundSave()
 {
     m_writer.Wait();
+}
+
+// ---- a save cut short ---------------------------------------------------------------------------
+
+void CMediaLibrary::FinishInterruptedSave()
+{
+    if (!FolderLockHolds())
+        return;
+    const std::string paths[] = {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                 m_activeList->GetPath()};
+    // The files a save replaces, as its writers name them: a linked file by where it points.
+    const auto known = [&](const std::string& target) {
+        return std::any_of(std::begin(paths), std::end(paths), [&](const std::string& path) {
+            return target == path || target == ResolvedPath(path.c_str());
+        });
+    };
+    const CSaveJournal::SFinish finished = CSaveJournal::Finish(DatabasePath(kJournalFile), known);
+    if (finished.found)
+        TraceMessage(0, "Library: finished a save cut short in %s (%d files put in place%s)\n",
+                     m_databaseFolder.c_str(), finished.renamed, finished.complete ? "" : ", not all");
 }
 
 // ---- moved files -------------------------------------------------------------------------------

@@ -185,8 +185,16 @@ int CSceneManager::OpenMedia(int mediaIndex)
     m_openMedia = mediaIndex;
     m_indexPath = IndexPath(mediaIndex);
     m_store = std::make_unique<CThumbnailStore>(StorePath(mediaIndex).c_str(), false, false, kStorePageBits, false);
+    m_store->SetWriteGate(m_writeGate);
     LoadIndex();
     return 1;
+}
+
+void CSceneManager::SetWriteGate(std::function<bool()> gate)
+{
+    m_writeGate = std::move(gate);
+    if (m_store)
+        m_store->SetWriteGate(m_writeGate);
 }
 
 int CSceneManager::LoadIndex()
@@ -221,7 +229,7 @@ int CSceneManager::LoadIndex()
 
 int CSceneManager::SaveIndex()
 {
-    if (m_indexPath.empty())
+    if (m_indexPath.empty() || (m_writeGate && !m_writeGate()))
         return 0;
     std::string bytes;
     AppendI32(bytes, indexVersion);
@@ -434,6 +442,8 @@ void CSceneManager::Forget()
 
 void CSceneManager::DeleteVideoScenes(int mediaIndex)
 {
+    if (m_writeGate && !m_writeGate())
+        return;
     Flush(true);
     Forget();
     const std::string store = StorePath(mediaIndex);
@@ -448,6 +458,8 @@ void CSceneManager::DeleteVideoScenes(int mediaIndex)
 
 void CSceneManager::DeleteAllScenes()
 {
+    if (m_writeGate && !m_writeGate())
+        return;
     Flush(true);
     Forget();
     std::vector<std::string> doomed;

@@ -62,6 +62,9 @@ public:
     // Loads the video's scenes unless it is the open one: the previous store is closed and its
     // scenes freed (every change was saved already). A video without an index has no scenes. 1.
     int OpenMedia(int mediaIndex);
+    // Asked before every write into the folder (an index, a store, a removal), and given to each
+    // store: while it answers false nothing is written there.
+    void SetWriteGate(std::function<bool()> gate);
     int GetOpenMedia() const { return m_openMedia; }
     // 1 when the open video's index was read (its scenes replace those in memory); 0 when the file
     // cannot be opened or is damaged (then no scenes).
@@ -132,6 +135,7 @@ private:
     std::string m_indexPath;
     std::unique_ptr<CThumbnailStore> m_store;
     std::vector<SGroup> m_groups;
+    std::function<bool()> m_writeGate;
 };
 
 // The id of a video's scene, or -1 when the pair cannot be addressed: a media index outside 0 ...

@@ -87,7 +87,7 @@ void CThumbnailHistogramFile::CoarseOf(const std::uint16_t* bins, std::uint16_t*
 
 bool CThumbnailHistogramFile::Read(const std::string& path, std::size_t pageBits, SStoreCounts counts, SContent* content)
 {
-    const int handle = RuntimeOpen(path.c_str(), kRtReadOnly, 0);
+    const int handle = RuntimeOpenRegular(path.c_str());
     if (handle <= 0)
         return false;
     const std::int64_t length = RuntimeLength(handle);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -136,6 +138,12 @@ CThumbnailFile::~CThumbnailFile()
 
 bool CThumbnailFile::OpenStream(bool readOnly, bool create)
 {
+    // A pipe, a device or a folder in a page's place is no page, and is not opened: a pipe would
+    // hold the first read for ever.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(m_path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return false;
     int mode = readOnly ? eFileRead : create ? eFileReadWrite : kOpenExistingReadWrite;
     m_stream = OpenFileStream(m_path, mode);
     // A page left read-only by another program is made writable, as the system did before opening.

@@ -99,7 +99,8 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     if (m_watcher)
         m_watcher->StoreChanged();
 
-    int handle = FileOpen(m_indexPath.c_str(), eFileRead);
+    // A fifo or device in the count file's place is no count, and must not hold the load.
+    int handle = RuntimeOpenRegular(m_indexPath.c_str());
     if (handle <= 0)
         return;
     std::uint32_t count = 0, pages = 0;
@@ -166,7 +167,7 @@ std::string CThumbnailStore::DerivedFilePath() const
 
 void CThumbnailStore::DropDerivedFile()
 {
-    if (m_derivedDropped || m_readOnly || !m_folderMode)
+    if (m_derivedDropped || !m_folderMode || WritesRefused())
         return;
     // The watcher takes the file while the store still vouches for it.
     if (m_watcher)
@@ -242,8 +243,8 @@ int CThumbnailStore::Get(int number, IThumbnailItem* item)
 
 int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
 {
-    if (m_readOnly) {
-        m_lastError = EROFS;
+    if (WritesRefused()) {
+        m_lastError = m_readOnly ? EROFS : EACCES;
         return -1;
     }
     CStoreLock lock(m_lock);
@@ -278,7 +279,7 @@ int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
 
 void CThumbnailStore::Remove(int number)
 {
-    if (number < 0 || m_readOnly)
+    if (number < 0 || WritesRefused())
         return;
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
@@ -299,7 +300,7 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
                                                         const std::function<bool(const std::string&)>& setAside)
 {
     SPageCheck check;
-    if (m_readOnly || !m_folderMode)
+    if (!m_folderMode || WritesRefused())
         return check;
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
@@ -463,7 +464,7 @@ void CThumbnailStore::SuspendCompaction()
 
 int CThumbnailStore::TrimRemoved()
 {
-    if (m_readOnly)
+    if (WritesRefused())
         return 0;
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
@@ -478,7 +479,7 @@ int CThumbnailStore::TrimRemoved()
 
 void CThumbnailStore::CompactAll()
 {
-    if (m_readOnly)
+    if (WritesRefused())
         return;
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
@@ -499,6 +500,8 @@ void CThumbnailStore::CompactAll()
 
 void CThumbnailStore::DeleteAll()
 {
+    if (WritesRefused())
+        return;
     Flush();
     DropOpenPage();
     CFileFinder finder;
@@ -523,10 +526,14 @@ int CThumbnailStore::FlushPages(bool closing)
     if (!lock.Acquired())
         return 0;
     DropOpenPage();
-    if (closing && m_watcher && m_watcher->StoreClosing())
+    // A store whose writes are refused leaves the derived file and its count as they are.
+    const bool refused = WritesRefused();
+    if (closing && m_watcher && !refused && m_watcher->StoreClosing())
         m_derivedDropped = false;
     if (!m_dirty || m_readOnly)
         return 1;
+    if (refused)
+        return 0;
     int handle = FileOpen(m_indexPath.c_str(), eFileReadWrite);
     if (handle <= 0)
         return 0;

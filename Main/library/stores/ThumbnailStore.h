@@ -108,6 +108,10 @@ public:
     // No page changed since the store was opened or the derived file was written, so a derived file
     // that is there describes the pages as they are (unless another program changed them).
     bool DerivedFileCurrent() const { return !m_derivedDropped; }
+    // Asked before every write into the store's files (its pages, count file and derived file):
+    // while it answers false the store writes nothing, as a read-only one, so that a folder that
+    // is no longer its library's is never written. Any thread that uses the store may call it.
+    void SetWriteGate(std::function<bool()> gate) { m_writeGate = std::move(gate); }
     // Runs `work` under the store's lock: false on a lock timeout, with nothing run.
     bool WithLock(const std::function<void()>& work);
     // Puts every page file's content on the disk: false when one could not be flushed.
@@ -129,6 +133,8 @@ protected:
     void DropDerivedFile();
     // Flush, and when `closing` lets the watcher write the derived file.
     int FlushPages(bool closing);
+    // Read-only, or the write gate says no.
+    bool WritesRefused() const { return m_readOnly || (m_writeGate && !m_writeGate()); }
     int HighestPageFile() const;
     // The indexes of the page files present, in order.
     std::vector<int> PageFiles() const;
@@ -165,4 +171,5 @@ protected:
     // A page changed since the store was opened or the derived file was written.
     bool m_derivedDropped = false;
     std::unique_ptr<IThumbnailStoreWatcher> m_watcher;
+    std::function<bool()> m_writeGate;
 };

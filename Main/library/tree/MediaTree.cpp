@@ -751,7 +751,7 @@ void CMediaTree::SetCurrentNode(int index)
 
 void CMediaTree::WriteCurrentNodeInPlace() const
 {
-    if (m_path.empty())
+    if (m_path.empty() || (m_writeGate && !m_writeGate()))
         return;
     // Only the first field changes; the file is neither moved nor rewritten.
     int handle = FileOpen(m_path.c_str(), eFileReadWrite);

@@ -29,6 +29,7 @@
 #include "Main/library/tree/MediaTreeNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,9 @@ public:
     void SetCollectionList(CCollectionList* list) { m_collections = list; }
     // The file Mediatree.tre of the database.
     void SetPath(const char* path);
+    // Asked before the tree writes its file by itself (the current node, written in place): while
+    // it answers false the file is left alone, as one that is no longer its library's.
+    void SetWriteGate(std::function<bool()> gate) { m_writeGate = std::move(gate); }
     // The browser's tree view; null restores the null callbacks.
     void SetCallbacks(IMediaTreeCallbacks* callbacks);
     CMediaTable* GetMediaTable() const { return m_table; }
@@ -377,6 +381,7 @@ private:
     std::int32_t m_currentCollection = -1;
     IMediaTreeCallbacks* m_callbacks;
     std::string m_path;
+    std::function<bool()> m_writeGate;
     CActiveAlbumList* m_activeList = nullptr;
     CMediaTable* m_table;
     CTagTable* m_tags = nullptr;

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -48,6 +50,10 @@ constexpr const char* kDamagedStoreText =
     "Some thumbnails of the library were damaged.\nTavelor makes them again from the media files.";
 constexpr const char* kInUseText = "The media library in %s is in use by another Tavelor (another session or display).\n"
                                   "Close that one first: two programs writing one library would lose each other's changes.";
+constexpr const char* kUnusableLockText =
+    "The media library in %s cannot be locked: %s cannot be opened (%s).\n"
+    "Another Tavelor could then write the library at the same time, and one would lose the other's changes, "
+    "so it is not opened.\nRemove that file, or make it one this user may read, then start Tavelor again.";
 constexpr const char* kLockFileName = "/Library.lock";
 // A program that is closing lets go of the single-instance channel before it has saved its library
 // and so of its lock: a start right after a close waits that long for it before it refuses.
@@ -101,12 +107,26 @@ bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
     const auto giveUp = std::chrono::steady_clock::now() + kClosingHolderWait;
     int error = 0;
     while (!lock.Lock(path, &error)) {
-        // A folder where no lock file can be made (read-only) is left to the load to refuse or read.
-        if (error != EWOULDBLOCK)
+        if (error == EWOULDBLOCK) {
+            if (std::chrono::steady_clock::now() >= giveUp)
+                break;
+            std::this_thread::sleep_for(kLockRetry);
+            continue;
+        }
+        // A read-only disc, or a folder where no lock file can be made: this program cannot write
+        // there either, so the load reads the library (or refuses it) as before.
+        std::error_code ignored;
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+        if (error == EROFS || ((error == EACCES || error == EPERM) && !there))
             return true;
-        if (std::chrono::steady_clock::now() >= giveUp)
-            break;
-        std::this_thread::sleep_for(kLockRetry);
+        // A lock file that is there and cannot be taken (another user's, unreadable here): a
+        // program of that user may hold the library, and neither would know of the other.
+        TraceMessage(0, "Library: %s cannot be opened: %s\n", path.c_str(), std::strerror(error));
+        char text[2400];
+        std::snprintf(text, sizeof text, kUnusableLockText, FolderWithoutSlash(folder).c_str(), path.c_str(),
+                      std::strerror(error));
+        MessageBoxA(nullptr, text, "Tavelor", MB_OK | MB_ICONWARNING);
+        return false;
     }
     if (lock.IsHeld())
         return true;

@@ -8,6 +8,7 @@
 #include "tests/library/TestPictures.h"
 #include "tests/library/support/WriteFaults.h"
 #include "tests/support/BlobThumbnail.h"
+#include "tests/support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -125,11 +127,17 @@ enum eDamage
     eMissing,
     eFolderInPlace,
     eUnreadable,
+    // Not files at all: the load must neither wait on them nor read them.
+    ePipeInPlace,
+    eLinkToPipe,
+    eLinkToDevice,
 };
 
-const char* const kDamageNames[] = {"cut",     "cut in the header",   "empty",     "zeroed",
-                                    "missing", "folder in its place", "unreadable"};
-const eDamage kDamages[] = {eCut, eCutInHeader, eEmpty, eZeroed, eMissing, eFolderInPlace, eUnreadable};
+const char* const kDamageNames[] = {"cut",        "cut in the header", "empty",          "zeroed",
+                                    "missing",    "folder in its place", "unreadable",   "pipe in its place",
+                                    "link to a pipe", "link to a device"};
+const eDamage kDamages[] = {eCut,        eCutInHeader, eEmpty,      eZeroed,     eMissing,
+                            eFolderInPlace, eUnreadable, ePipeInPlace, eLinkToPipe, eLinkToDevice};
 
 void Write(const std::string& path, const std::string& bytes)
 {
@@ -172,12 +180,46 @@ void Damage(const std::string& path, eDamage damage)
     case eUnreadable:
         fs::permissions(path, fs::perms::none);
         break;
+    case ePipeInPlace:
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case eLinkToPipe:
+        fs::remove(path);
+        ASSERT_EQ(mkfifo((path + ".pipe").c_str(), 0600), 0);
+        fs::create_symlink(path + ".pipe", path);
+        break;
+    case eLinkToDevice:
+        fs::remove(path);
+        fs::create_symlink("/dev/zero", path);
+        break;
+    }
+}
+
+// What the load kept aside of a damaged file: the same bytes, or the same kind of entry.
+void ExpectKept(const std::string& kept, const std::string& bytes, eDamage damage)
+{
+    const fs::file_status status = fs::symlink_status(kept);
+    switch (damage) {
+    case eFolderInPlace:
+        EXPECT_TRUE(fs::is_directory(status)) << kept;
+        break;
+    case ePipeInPlace:
+        EXPECT_TRUE(fs::is_fifo(status)) << kept;
+        break;
+    case eLinkToPipe:
+    case eLinkToDevice:
+        EXPECT_TRUE(fs::is_symlink(status)) << kept;
+        break;
+    default:
+        EXPECT_EQ(CTempFolder::Get(kept), Damaged(bytes, damage));
     }
 }
 
 } // namespace
 
-// Every kind of damage to each database file and to a thumbnail page: the media saved before are
+// Every kind of damage to each database file and to a thumbnail page, a pipe or a device in a
+// file's place among them (the load must not wait on it): the media saved before are
 // all there with their values (the tree and view files are rebuilt), each shows its own thumbnail
 // or none (a damaged page's are made again from the files), the damaged file is kept aside and
 // named, and a next session that imports and saves loads cleanly.
@@ -217,7 +259,12 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
             const bool table = std::string(file) == "Media.hmd" || std::string(file) == "Tag.tab";
 
             auto library = folders.Make();
-            std::optional<int> code = LoadCode(*library);
+            std::optional<int> code;
+            {
+                CHangGuard guard(std::string("the load with ") + file + " " + kDamageNames[damage],
+                                 std::chrono::seconds(30));
+                code = LoadCode(*library);
+            }
             std::error_code ignored;
             fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
             if (!library->GetDamagedFolder().empty())
@@ -232,11 +279,7 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
                 EXPECT_EQ(CheckThumbnails(*library), 0);
                 if (damage != eMissing) {
                     ASSERT_FALSE(library->GetDamagedFolder().empty());
-                    std::string kept = library->GetDamagedFolder() + "/" + file;
-                    if (damage == eFolderInPlace)
-                        EXPECT_TRUE(IsFolder(kept.c_str()));
-                    else
-                        EXPECT_EQ(CTempFolder::Get(kept), Damaged(bytes, damage));
+                    ExpectKept(library->GetDamagedFolder() + "/" + file, bytes, damage);
                 }
             } else if (!table) {
                 // Derived from the media: made again without a word.
@@ -262,11 +305,7 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
                 EXPECT_EQ(CheckThumbnails(*library), static_cast<int>(expected.size()));
                 if (damage != eMissing) {
                     ASSERT_FALSE(library->GetDamagedFolder().empty());
-                    std::string kept = library->GetDamagedFolder() + "/" + file;
-                    if (damage == eFolderInPlace)
-                        EXPECT_TRUE(IsFolder(kept.c_str()));
-                    else
-                        EXPECT_EQ(CTempFolder::Get(kept), Damaged(bytes, damage));
+                    ExpectKept(library->GetDamagedFolder() + "/" + file, bytes, damage);
                 }
                 saved = loaded;
             }

@@ -14,6 +14,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
+#include "tests/library/support/WriteFaults.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -330,11 +333,14 @@ TEST(LibraryEditSave, AnUnreadableMoveLogIsNotWrittenOver)
 }
 
 // Two processes: the first holds its library's folder; the folder is moved away and made again,
-// and a second program opens the new one and saves. The first one's save then writes nothing,
-// neither in the new folder nor in the moved one, and it says its folder's lock was lost.
+// and a second program opens the new one and saves. The first one then writes nothing, neither in
+// the new folder nor in the moved one, whatever writes: selecting a tree node (which writes the
+// tree file in place), making a thumbnail again (the stores, and their histograms file removed),
+// the save of an edit. It says its folder's lock was lost, also when no save found it first.
 TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
 {
     SEditedLibrary seed;
+    ASSERT_TRUE(WriteJpegFile(seed.media[0], MakeGradient(320, 240).get()));
     const std::string database = seed.folders.Database();
     const std::string moved = database + "-moved";
     int toFirst[2], fromFirst[2];
@@ -358,10 +364,13 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
         char go = 0;
         if (write(fromFirst[1], &told, 1) != 1 || read(toFirst[0], &go, 1) != 1)
             _exit(3);
+        library->SetViewMode(library->GetMediaTree()->GetCurrentNode());
+        library->RefreshThumbnail(seed.Id(*library, 0));
+        const bool toldAtOnce = library->TakeBackgroundSaveResult() == -1;
         library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
         const int background = SaveTurn(*library);
         const int now = library->Save();
-        told = background == 0 && now == -1 && library->LostFolderLock() &&
+        told = toldAtOnce && background == 0 && now == -1 && library->LostFolderLock() &&
                        library->GetSaveError().find("Library.lock") != std::string::npos
                    ? 'l'
                    : 'w';
@@ -388,14 +397,19 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
         AddRecord(*second, seed.folders.root.Path("second.jpg"));
         ASSERT_EQ(second->Save(), 1);
     }
+    // Every file with its bytes and its last change, so that a write of the same bytes shows too.
     const auto contents = [](const std::string& folder) {
-        std::string all;
-        for (const char* name : {"Media.hmd", "Tag.tab", "Mediatree.tre", "Active.abm"})
-            all += CTempFolder::Get(folder + "/" + name) + '|';
-        return all;
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), folder).string()] =
+                    CTempFolder::Get(entry.path().string()) + "@" +
+                    std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+        return files;
     };
-    const std::string secondFiles = contents(database);
-    const std::string movedFiles = contents(moved);
+    const auto secondFiles = contents(database);
+    const auto movedFiles = contents(moved);
+    ASSERT_TRUE(secondFiles.count("Thumbnail/histograms.bin")) << "the probe needs a histograms file";
 
     ASSERT_EQ(write(toFirst[1], "g", 1), 1);
     ASSERT_EQ(read(fromFirst[0], &told, 1), 1);
@@ -404,11 +418,177 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
     close(toFirst[1]);
     close(fromFirst[0]);
     EXPECT_EQ(told, 'l');
-    EXPECT_EQ(contents(database), secondFiles) << "the second program's files were written";
-    EXPECT_EQ(contents(moved), movedFiles);
+    // The names of the files made, changed or removed.
+    const auto changed = [](const std::map<std::string, std::string>& was, const std::map<std::string, std::string>& is) {
+        std::string names;
+        for (const auto& [name, content] : was)
+            if (!is.count(name) || is.at(name) != content)
+                names += name + " ";
+        for (const auto& [name, content] : is)
+            if (!was.count(name))
+                names += name + " ";
+        return names;
+    };
+    EXPECT_EQ(changed(secondFiles, contents(database)), "") << "the second program's files were written";
+    EXPECT_EQ(changed(movedFiles, contents(moved)), "");
     auto second = seed.folders.MakeLoaded();
     EXPECT_EQ(second->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_GE(second->FindMedia(seed.folders.root.Path("second.jpg").c_str()), 0);
+}
+
+namespace {
+
+// What the user sees of the People field: each media's tag, in order, "-" for none.
+std::string PeopleSeen(const CMediaLibrary& library, const SEditedLibrary& seed)
+{
+    std::string seen;
+    for (int n = 0; n < 3; ++n) {
+        const int tag = library.GetMediaTable()->GetValue(seed.Id(library, n), seed.people);
+        const char* name = tag >= 0 && tag != CMediaTable::kNoValue ? library.GetTagTable()->GetTagName(seed.people, tag)
+                                                                     : nullptr;
+        seen += std::string(n ? " " : "") + "p" + std::to_string(n) + ":" + (name ? name : "-");
+    }
+    return seen;
+}
+
+// The edit of the kill test: Anna goes and Cleo takes her tag number, given to p2; and a new media,
+// so that every file of the save changes. Cleo's number.
+int DropAnnaForCleo(CMediaLibrary& library, const SEditedLibrary& seed)
+{
+    library.DeleteTag(seed.people, seed.anna);
+    const int cleo = library.AddTag(seed.people, CTagTable::kNone, -1, "Cleo");
+    library.SetFieldValue(seed.Id(library, 2), seed.people, cleo, nullptr);
+    AddRecord(library, seed.folders.root.Put("p3.jpg", "picture 3"));
+    library.GetMediaTree()->SetCurrentNode(0);
+    return cleo;
+}
+
+} // namespace
+
+// Killed at each write point of a save (every flush, rename and removal), the next start reads
+// the old save whole or the new one whole, without a word of damage: never the new tag table with
+// the old media table, where p1 would show Cleo, whom nobody gave it, nor the old tags with the
+// new media, where p2 would show Anna. Both halves are seen: kills before the save lands and after.
+TEST(LibraryEditSave, ASaveKilledAtAnyWritePointLandsWholeOrNotAtAll)
+{
+    SEditedLibrary seed;
+    const std::string database = seed.folders.Database();
+    const std::string start = database + "-start";
+    fs::copy(database, start, fs::copy_options::recursive);
+    const std::string before = "p0:- p1:Anna p2:-";
+    const std::string after = "p0:- p1:- p2:Cleo";
+    int old = 0, whole = 0;
+    long point = 1;
+    for (;; ++point) {
+        SCOPED_TRACE("killed at write point " + std::to_string(point));
+        ASSERT_LT(point, 200) << "the child never got through";
+        fs::remove_all(database);
+        fs::copy(start, database, fs::copy_options::recursive);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 2;
+            try {
+                auto library = seed.folders.Make();
+                if (library->Load() == 1) {
+                    library->WaitForBackup();
+                    code = DropAnnaForCleo(*library, seed) == seed.anna ? 3 : 4;
+                    KillAtWritePoint(point);
+                    if (code == 3 && library->Save() == 1)
+                        code = 0;
+                }
+            } catch (...) {
+                code = 5;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "status " << status << " (exit 4: Cleo did not take Anna's number, so no mix would show)";
+
+        auto library = seed.folders.Make();
+        std::optional<int> code;
+        try {
+            EXPECT_EQ(library->Load(), 1);
+        } catch (const EMyUserDataError& error) {
+            code = error.code;
+        }
+        EXPECT_EQ(code, std::nullopt) << "the start found damage";
+        EXPECT_TRUE(library->GetDamagedFiles().empty());
+        const std::string seen = PeopleSeen(*library, seed);
+        const bool isNew = seen == after && library->FindMedia(seed.folders.root.Path("p3.jpg").c_str()) >= 0;
+        const bool isOld = seen == before && library->FindMedia(seed.folders.root.Path("p3.jpg").c_str()) < 0;
+        EXPECT_TRUE(isNew || isOld) << seen;
+        old += isOld;
+        whole += isNew;
+        library->WaitForBackup();
+        library.reset();
+        if (!killed) {
+            EXPECT_TRUE(isNew);
+            break;
+        }
+    }
+    EXPECT_GT(old, 0);
+    EXPECT_GT(whole, 1) << "kills after the save was bound to land";
+    std::printf("killed at each of %ld write points: %d read the old save, %d the new one\n", point - 1, old,
+                whole - 1);
+}
+
+// The order of a save's write points: each file flushed before it is renamed into place; the
+// journal flushed, renamed and its folder flushed before the first file is renamed; Tag.tab before
+// Media.hmd (a table never names tags the tag table on the disk lacks); the folder flushed after
+// the last rename, and only then the journal removed.
+TEST(LibraryEditSave, ASaveFlushesEachFileBeforeItsRenameAndTheFolderLast)
+{
+    SEditedLibrary seed;
+    auto library = seed.folders.MakeLoaded();
+    library->WaitForBackup();
+    DropAnnaForCleo(*library, seed);
+    RecordWritePoints(true);
+    ASSERT_EQ(library->Save(), 1);
+    const std::vector<SWritePoint> points = RecordedWritePoints();
+    RecordWritePoints(false);
+
+    const auto same = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && fs::weakly_canonical(a) == fs::weakly_canonical(b);
+    };
+    // The first point of that kind on that path (a rename by its new name), -1 for none.
+    const auto at = [&](const char* what, const std::string& path, std::size_t from = 0) -> long {
+        for (std::size_t i = from; i < points.size(); ++i)
+            if (points[i].what == what && same(points[i].path, path))
+                return static_cast<long>(i);
+        return -1;
+    };
+    const std::string database = seed.folders.Database();
+    const std::string journal = seed.folders.File("Save.journal");
+    const long journalRenamed = at("rename", journal);
+    ASSERT_GE(journalRenamed, 0) << "no journal";
+    EXPECT_GE(at("fdatasync", points[static_cast<std::size_t>(journalRenamed)].from), 0);
+    EXPECT_LT(at("fdatasync", points[static_cast<std::size_t>(journalRenamed)].from), journalRenamed);
+    const long journalFlushed = at("fsync", database, static_cast<std::size_t>(journalRenamed));
+    ASSERT_GE(journalFlushed, 0) << "the journal's folder is not flushed";
+    long lastRename = -1;
+    std::map<std::string, long> renamed;
+    for (const char* name : {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"}) {
+        SCOPED_TRACE(name);
+        const long rename = at("rename", seed.folders.File(name));
+        ASSERT_GE(rename, 0);
+        const long flushed = at("fdatasync", points[static_cast<std::size_t>(rename)].from);
+        EXPECT_GE(flushed, 0) << "never flushed";
+        EXPECT_LT(flushed, rename) << "flushed after its rename";
+        EXPECT_GT(rename, journalFlushed) << "renamed before the journal was on the disk";
+        renamed[name] = rename;
+        lastRename = std::max(lastRename, rename);
+    }
+    EXPECT_LT(renamed["Tag.tab"], renamed["Media.hmd"]);
+    const long folderFlushed = at("fsync", database, static_cast<std::size_t>(lastRename));
+    ASSERT_GE(folderFlushed, 0) << "the folder is not flushed after the renames";
+    const long journalRemoved = at("unlink", journal);
+    EXPECT_GT(journalRemoved, folderFlushed) << "the journal went before the renames were on the disk";
+    EXPECT_FALSE(fs::exists(journal));
 }
 
 // An edit saved while an import batch is open: the batch's media, not yet placed in the tree, are

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <csignal>
+#include <mutex>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ int __real_fdatasync(int fd);
 int __wrap_fdatasync(int fd);
 int __real_fsync(int fd);
 int __wrap_fsync(int fd);
+int __real_unlink(const char* path);
+int __wrap_unlink(const char* path);
 }
 
 namespace {
@@ -24,6 +29,27 @@ namespace {
 std::atomic<long> g_budget{-1};
 std::atomic<long> g_killAt{0};
 std::atomic<long> g_points{0};
+
+std::atomic<bool> g_recording{false};
+std::mutex g_recordMutex;
+std::vector<SWritePoint> g_recorded;
+
+void Record(const char* what, std::string path, const char* from = nullptr)
+{
+    if (!g_recording)
+        return;
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_recorded.push_back({what, std::move(path), from ? from : ""});
+}
+
+std::string PathOf(int fd)
+{
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
 
 void WritePoint()
 {
@@ -42,27 +68,51 @@ void KillAtWritePoint(long n)
 
 long WritePointsPassed() { return g_points; }
 
+void RecordWritePoints(bool on)
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_recorded.clear();
+    g_recording = on;
+}
+
+std::vector<SWritePoint> RecordedWritePoints()
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    return g_recorded;
+}
+
 int __wrap_rename(const char* from, const char* to)
 {
     WritePoint();
+    Record("rename", to, from);
     return __real_rename(from, to);
 }
 
 int __wrap_link(const char* from, const char* to)
 {
     WritePoint();
+    Record("link", to, from);
     return __real_link(from, to);
+}
+
+int __wrap_unlink(const char* path)
+{
+    WritePoint();
+    Record("unlink", path);
+    return __real_unlink(path);
 }
 
 int __wrap_fdatasync(int fd)
 {
     WritePoint();
+    Record("fdatasync", PathOf(fd));
     return __real_fdatasync(fd);
 }
 
 int __wrap_fsync(int fd)
 {
     WritePoint();
+    Record("fsync", PathOf(fd));
     return __real_fsync(fd);
 }
 

@@ -2,8 +2,12 @@
 
 // Faults of the disk for the library's tests. A full disk: the test program's writes to files go
 // through a wrapper (linked with --wrap=write) that refuses them with ENOSPC once the byte budget
-// is spent. A kill: the points where a save makes its writes last (rename, link, fdatasync, fsync,
-// linked with --wrap) are counted, and the process kills itself with SIGKILL before the chosen one.
+// is spent. A kill: the points where a save makes its writes last (rename, link, unlink,
+// fdatasync, fsync, linked with --wrap) are counted, and the process kills itself with SIGKILL
+// before the chosen one. The points can also be recorded, in order, with what they name.
+
+#include <string>
+#include <vector>
 
 // Bytes that may still be written; -1 (the default) for no limit.
 void SetWriteBudget(long bytes);
@@ -22,3 +26,15 @@ public:
 void KillAtWritePoint(long n);
 // Write points passed since the last KillAtWritePoint.
 long WritePointsPassed();
+
+// A write point as recorded: "rename" (path the new name, from the old), "link", "unlink",
+// "fdatasync" or "fsync" (path the flushed file or folder as the system names it now).
+struct SWritePoint
+{
+    std::string what;
+    std::string path;
+    std::string from;
+};
+// Recording on (the list emptied) or off.
+void RecordWritePoints(bool on);
+std::vector<SWritePoint> RecordedWritePoints();

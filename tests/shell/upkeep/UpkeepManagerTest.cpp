@@ -19,10 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace library_fixture;
@@ -250,6 +255,72 @@ TEST(LibraryLock, ALibraryInUseIsNotOpenedTwice)
     }
     CFileLock after;
     EXPECT_TRUE(after.Lock(lockFile)) << "released at the close";
+    SetMessageBoxHook(before);
+}
+
+// A Library.lock that cannot be opened for writing never switches the lock off. A folder in its
+// place, or a file this user may only read, is locked all the same: a second program is kept out.
+// A file this user may not even read (one left by another user, mode 000), or a link that leads
+// round in a loop, is named, with the reason, and the library is not opened; the superuser reads
+// the file of mode 000, and so locks it like the others.
+TEST(LibraryLock, ALockFileThatCannotBeWrittenStillKeepsASecondProgramOut)
+{
+    static std::vector<std::string> told;
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    struct SCase
+    {
+        const char* name;
+        void (*make)(const std::string& path);
+        int refusedWith; // the reason of the refusal, for a user other than the superuser; 0 none
+        bool evenForTheSuperuser;
+    };
+    const SCase cases[] = {
+        {"a folder in its place", [](const std::string& path) { fs::create_directory(path); }, 0, false},
+        {"a file this user may only read",
+         [](const std::string& path) {
+             std::ofstream(path).close();
+             fs::permissions(path, fs::perms::owner_read);
+         },
+         0, false},
+        {"a file of mode 000",
+         [](const std::string& path) {
+             std::ofstream(path).close();
+             fs::permissions(path, fs::perms::none);
+         },
+         EACCES, false},
+        {"a link to itself", [](const std::string& path) { fs::create_symlink(path, path); }, ELOOP, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        CLibraryFolders folders;
+        const std::string lockFile = folders.Database() + "/Library.lock";
+        c.make(lockFile);
+        const bool refused = c.refusedWith && (c.evenForTheSuperuser || geteuid() != 0);
+        {
+            CStartedLibrary started(folders);
+            if (refused) {
+                EXPECT_EQ(started.loaded, 0);
+                EXPECT_EQ(g_mediaLibrary, nullptr);
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_NE(told[0].find(lockFile), std::string::npos) << told[0];
+                EXPECT_NE(told[0].find(std::strerror(c.refusedWith)), std::string::npos) << told[0];
+            } else {
+                EXPECT_EQ(started.loaded, 1);
+                EXPECT_TRUE(told.empty());
+                // The second program of the same library, from another session.
+                CFileLock second;
+                int error = 0;
+                EXPECT_FALSE(second.Lock(lockFile, &error));
+                EXPECT_EQ(error, EWOULDBLOCK);
+            }
+        }
+        std::error_code ignored;
+        fs::permissions(lockFile, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
     SetMessageBoxHook(before);
 }
 
