@@ -106,6 +106,36 @@ def check(root, header, compiler, flags):
     return "\n".join(result.stderr.splitlines()[:8])
 
 
+def run_unless_passed(build, passes_name, jobs, items, check):
+    """Runs check(*args) for each (name, key, args) of items whose key did not pass before, on a pool
+    of threads; keeps the keys that pass in the build folder's file passes_name. Returns the
+    failures as (name, first lines) and how many were run."""
+    passes_path = os.path.join(build, passes_name)
+    try:
+        with open(passes_path, encoding="utf-8") as file:
+            passed = set(file.read().split())
+    except OSError:
+        passed = set()
+    now_passing, failures = set(), []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        running = {}
+        for name, key, args in items:
+            if key in passed:
+                now_passing.add(key)
+                continue
+            running[pool.submit(check, *args)] = (name, key)
+        for job in concurrent.futures.as_completed(running):
+            name, key = running[job]
+            error = job.result()
+            if error:
+                failures.append((name, error))
+            else:
+                now_passing.add(key)
+    with open(passes_path, "w", encoding="utf-8") as file:
+        file.write("\n".join(sorted(now_passing)) + "\n")
+    return failures, len(running)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
@@ -123,40 +153,19 @@ def main():
             headers += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith(".h")]
     headers.sort()
 
-    passes_path = os.path.join(options.build, PASSES)
-    try:
-        with open(passes_path, encoding="utf-8") as file:
-            passed = set(file.read().split())
-    except OSError:
-        passed = set()
-    now_passing, texts = set(), {}
-
-    failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        jobs = {}
-        for header in headers:
-            command = flags_for(header, sources, folders)
-            if command is None:
-                failures.append((header, "no source folder at or above it in compile_commands.json"))
-                continue
-            key = closure_key(root, header, *command, texts)
-            if key in passed:
-                now_passing.add(key)
-                continue
-            jobs[pool.submit(check, root, header, *command)] = (header, key)
-        for job in concurrent.futures.as_completed(jobs):
-            header, key = jobs[job]
-            error = job.result()
-            if error:
-                failures.append((header, error))
-            else:
-                now_passing.add(key)
-    with open(passes_path, "w", encoding="utf-8") as file:
-        file.write("\n".join(sorted(now_passing)) + "\n")
+    texts, items, failures = {}, [], []
+    for header in headers:
+        command = flags_for(header, sources, folders)
+        if command is None:
+            failures.append((header, "no source folder at or above it in compile_commands.json"))
+            continue
+        items.append((header, closure_key(root, header, *command, texts), (root, header, *command)))
+    failed, compiled = run_unless_passed(options.build, PASSES, options.jobs, items, check)
+    failures += failed
 
     for header, error in sorted(failures):
         print(f"{header}: does not compile alone\n{error}\n")
-    print(f"{len(headers)} headers, {len(jobs)} compiled, {len(failures)} failing")
+    print(f"{len(headers)} headers, {compiled} compiled, {len(failures)} failing")
     return 1 if failures else 0
 
 

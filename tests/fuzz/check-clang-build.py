@@ -12,7 +12,6 @@ not compiled again; the passes are kept in the build folder.
 """
 
 import argparse
-import concurrent.futures
 import importlib.util
 import json
 import os
@@ -60,34 +59,14 @@ def main():
     if not sources:
         sys.exit("no compile commands for the fuzz programs' sources: configure with CMAKE_EXPORT_COMPILE_COMMANDS")
 
-    passes_path = os.path.join(options.build, PASSES)
-    try:
-        with open(passes_path, encoding="utf-8") as file:
-            passed = set(file.read().split())
-    except OSError:
-        passed = set()
-    now_passing, texts, failures = set(), {}, []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        jobs = {}
-        for source, flags in sorted(sources.items()):
-            key = headers.closure_key(root, source, compiler, flags, texts)
-            if key in passed:
-                now_passing.add(key)
-                continue
-            jobs[pool.submit(check, root, compiler, source, flags)] = (source, key)
-        for job in concurrent.futures.as_completed(jobs):
-            source, key = jobs[job]
-            error = job.result()
-            if error:
-                failures.append((source, error))
-            else:
-                now_passing.add(key)
-    with open(passes_path, "w", encoding="utf-8") as file:
-        file.write("\n".join(sorted(now_passing)) + "\n")
+    texts = {}
+    items = [(source, headers.closure_key(root, source, compiler, flags, texts), (root, compiler, source, flags))
+             for source, flags in sorted(sources.items())]
+    failures, compiled = headers.run_unless_passed(options.build, PASSES, options.jobs, items, check)
 
     for source, error in sorted(failures):
         print(f"{source}: clang does not compile it\n{error}\n")
-    print(f"{len(sources)} sources, {len(jobs)} compiled with {compiler}, {len(failures)} failing")
+    print(f"{len(sources)} sources, {compiled} compiled with {compiler}, {len(failures)} failing")
     return 1 if failures else 0
 
 

@@ -11,22 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double StartTime(const std::filesystem::path& path, const char* stream)
-{
-    const std::string command = std::string("ffprobe -v error -select_streams ") + stream +
-                                " -show_entries stream=start_time -of csv=p=0 '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char line[64] = {};
-    const bool read = pipe && std::fgets(line, sizeof line, pipe);
-    if (pipe)
-        ::pclose(pipe);
-    return read ? std::atof(line) : -1;
-}
-
-} // namespace
-
 TEST(MpegReaderSound, PlaysAtItsOwnStampsFromTheStartAndAfterSeeks)
 {
     if (!HaveFfmpeg())
@@ -78,8 +62,8 @@ TEST(MpegReaderSound, PlaysAtItsOwnStampsFromTheStartAndAfterSeeks)
         const std::vector<uint8_t> bytes = ReadFileBytes(pcm);
         const auto* theirs = reinterpret_cast<const int16_t*>(bytes.data());
         const auto theirCount = static_cast<std::ptrdiff_t>(bytes.size() / 2);
-        const double pictures = StartTime(video, "v:0");
-        ASSERT_NEAR(pictures - StartTime(video, "a:0"), f.soundLead, 0.03);
+        const double pictures = StartTime(video, "v");
+        ASSERT_NEAR(pictures - StartTime(video, "a"), f.soundLead, 0.03);
 
         CMpegReader reader;
         ASSERT_EQ(reader.Open(video.string().c_str()), 0);

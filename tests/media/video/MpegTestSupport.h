@@ -65,6 +65,19 @@ inline std::filesystem::path TestFolder(const std::string& name)
     return dir;
 }
 
+// ffprobe's start time of the file's first stream of the kind ("v" or "a"), in seconds.
+inline double StartTime(const std::filesystem::path& path, const char* kind)
+{
+    const std::string command = std::string("ffprobe -v error -select_streams ") + kind +
+                                ":0 -show_entries stream=start_time -of csv=p=0 '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char line[64] = {};
+    const bool read = pipe && std::fgets(line, sizeof line, pipe);
+    if (pipe)
+        ::pclose(pipe);
+    return read ? std::atof(line) : -1;
+}
+
 // Runs an ffmpeg command whose output (the last argument, quoted) is `path`, atomically.
 inline bool MakeWithFfmpeg(const std::string& arguments, const std::filesystem::path& path)
 {

@@ -8,6 +8,7 @@
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
+#include "tests/support/FlashBeepFacts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ToneMeter.h"
 #include "tests/support/WaveFile.h"
@@ -28,61 +29,10 @@
 
 namespace {
 
-// What ffmpeg finds in a file, in seconds on the file's own clock: when each flash first shows (a
-// bright picture after a dark one), when each beep starts (sound rising out of half a second of
-// silence), and where the pictures and the sound begin and end.
-struct SFacts
-{
-    std::vector<double> flashes;
-    std::vector<double> beeps;
-    double picturesStart = -1;
-    double picturesEnd = 0;
-    double soundEnd = 0;
-};
+using SFacts = SFlashBeepFacts;
 
-SFacts Measure(const std::string& path, const std::string& scratch)
-{
-    SFacts facts;
-    std::istringstream frames(
-        RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote("movie=" + path + ",signalstats") +
-                   " -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0"));
-    double last = -1, interval = 0, luma = 0, before = 0;
-    for (std::string line; std::getline(frames, line);) {
-        double at = 0;
-        if (std::sscanf(line.c_str(), "%lf,%lf", &at, &luma) != 2)
-            continue;
-        if (luma > 128 && before <= 128)
-            facts.flashes.push_back(at);
-        before = luma;
-        if (last >= 0)
-            interval = at - last;
-        else
-            facts.picturesStart = at;
-        last = at;
-    }
-    facts.picturesEnd = last + interval;
-    // The sound on the same clock: silence before its first frame, so that sample n lies at n / rate.
-    constexpr int kRate = 48000;
-    RunCommand("ffmpeg -nostdin -loglevel error -y -copyts -i " + ShellQuote(path) +
-               " -map 0:a -ac 1 -ar 48000 -af aresample=async=1:first_pts=0 -f s16le " + ShellQuote(scratch));
-    std::ifstream in(scratch, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::size_t count = bytes.size() / 2;
-    std::size_t quiet = kRate;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                                      static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-        if (std::abs(sample) > 4000) {
-            if (quiet > kRate / 2)
-                facts.beeps.push_back(static_cast<double>(i) / kRate);
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    facts.soundEnd = static_cast<double>(count) / kRate;
-    return facts;
-}
+// A beep rises out of half a second of quiet.
+SFacts Measure(const std::string& path, const std::string& scratch) { return MeasureFlashesAndBeeps(path, scratch, 0.5); }
 
 std::string Times(const std::vector<double>& times)
 {

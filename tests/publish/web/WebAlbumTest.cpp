@@ -162,6 +162,26 @@ POINT PlaceOnThePage(const std::string& page, const std::string& marker)
     return POINT{-1, -1};
 }
 
+// Writes the pages as an album of the theme (white Tahoma on black, the templates' backdrops) into
+// the output folder: the album's folder, or "" when it was not written.
+std::string WriteThemeAlbum(const CWebTheme& theme, const std::string& title, const std::string& out,
+                            const CAlbumPageList& pages, SWebAlbumSources sources)
+{
+    sources.background = [](CPageLayout& page) {
+        return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
+    };
+    auto writer = CreateWebAlbumWriter(theme);
+    writer->SetOutputFolder(out);
+    writer->SetTemplateFolder(TemplateFolder());
+    writer->SetTitle(title, SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+    writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
+    writer->SetPageColor(0x000000);
+    if (writer->PrepareFolders() != 1)
+        return "";
+    FillWebAlbum(writer.get(), pages, 800, 640, sources);
+    return writer->Run() == eWebAlbumDone ? writer->Folder() : "";
+}
+
 } // namespace
 
 // ---- themes and settings
@@ -680,19 +700,9 @@ TEST(WebAlbumThemes, EveryThemeShowsItsPicturesInChromium)
             }
             return true;
         };
-        sources.background = [](CPageLayout& page) {
-            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
-        };
-        auto writer = CreateWebAlbumWriter(themes[t]);
-        writer->SetOutputFolder(temp.Path("out"));
-        writer->SetTemplateFolder(TemplateFolder());
-        writer->SetTitle(themes[t].name + " album", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetPageColor(0x000000);
-        ASSERT_EQ(writer->PrepareFolders(), 1);
-        FillWebAlbum(writer.get(), pages, 800, 640, sources);
-        ASSERT_EQ(writer->Run(), eWebAlbumDone);
-        folders.push_back(writer->Folder());
+        const std::string folder = WriteThemeAlbum(themes[t], themes[t].name + " album", temp.Path("out"), pages, sources);
+        ASSERT_FALSE(folder.empty());
+        folders.push_back(folder);
     }
     int status = 0;
     const std::string report = Render(folders, &status);
@@ -743,19 +753,9 @@ TEST(WebAlbumThemes, LongCaptionsAndPortraitsStayWholeInTheirPlaces)
             }
             return true;
         };
-        sources.background = [](CPageLayout& page) {
-            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
-        };
-        auto writer = CreateWebAlbumWriter(themes[t]);
-        writer->SetOutputFolder(temp.Path("out"));
-        writer->SetTemplateFolder(TemplateFolder());
-        writer->SetTitle(themes[t].name + " album", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetPageColor(0x000000);
-        ASSERT_EQ(writer->PrepareFolders(), 1);
-        FillWebAlbum(writer.get(), pages, 800, 640, sources);
-        ASSERT_EQ(writer->Run(), eWebAlbumDone);
-        folders.push_back(writer->Folder());
+        const std::string folder = WriteThemeAlbum(themes[t], themes[t].name + " album", temp.Path("out"), pages, sources);
+        ASSERT_FALSE(folder.empty());
+        folders.push_back(folder);
     }
     int status = 0;
     const std::string report = Render(folders, &status);
@@ -811,19 +811,9 @@ TEST(WebAlbumThemes, CaptionsOfAnyLengthLieOverNoOtherPicture)
             record->captions.push_back({place, text});
             return true;
         };
-        sources.background = [](CPageLayout& page) {
-            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
-        };
-        auto writer = CreateWebAlbumWriter(themes[t]);
-        writer->SetOutputFolder(temp.Path("out"));
-        writer->SetTemplateFolder(TemplateFolder());
-        writer->SetTitle(themes[t].name + " captions", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
-        writer->SetPageColor(0x000000);
-        ASSERT_EQ(writer->PrepareFolders(), 1);
-        FillWebAlbum(writer.get(), pages, 800, 640, sources);
-        ASSERT_EQ(writer->Run(), eWebAlbumDone);
-        folders.push_back(writer->Folder());
+        const std::string folder = WriteThemeAlbum(themes[t], themes[t].name + " captions", temp.Path("out"), pages, sources);
+        ASSERT_FALSE(folder.empty());
+        folders.push_back(folder);
     }
     int status = 0;
     const std::string report = Render(folders, &status);

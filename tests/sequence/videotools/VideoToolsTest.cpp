@@ -20,6 +20,7 @@
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/FlashBeepFacts.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -343,58 +344,21 @@ TEST(VideoControlBar, SaveAsWritesThePieceAsANewFile)
 
 namespace {
 
-// What ffmpeg finds in a written piece, in seconds on the file's clock: the video stream's rate,
-// where each flash first shows (a bright picture after a dark one), where each beep starts (sound
-// out of a quarter of a second of silence), where the pictures begin and end, where the sound ends.
-struct SPieceFacts
+// What ffmpeg finds in a written piece: its flashes and beeps (a beep out of a quarter of a second
+// of quiet), and the video stream's rate.
+struct SPieceFacts : SFlashBeepFacts
 {
     std::string rate;
-    std::vector<double> flashes, beeps;
-    double picturesStart = -1, picturesEnd = 0, soundEnd = 0;
 };
 
 SPieceFacts MeasurePiece(const std::string& path, const std::string& scratch)
 {
     SPieceFacts facts;
+    static_cast<SFlashBeepFacts&>(facts) = MeasureFlashesAndBeeps(path, scratch, 0.25);
     facts.rate = RunCommand("ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 " +
                             ShellQuote(path));
     // Only the rate (a stream with side data adds more fields).
     facts.rate.erase(std::min(facts.rate.find_first_of(",\r\n "), facts.rate.size()));
-    std::istringstream frames(
-        RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote("movie=" + path + ",signalstats") +
-                   " -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0"));
-    double last = -1, interval = 0, luma = 0, before = 0;
-    for (std::string line; std::getline(frames, line);) {
-        double at = 0;
-        if (std::sscanf(line.c_str(), "%lf,%lf", &at, &luma) != 2)
-            continue;
-        if (luma > 128 && before <= 128)
-            facts.flashes.push_back(at);
-        before = luma;
-        if (last >= 0)
-            interval = at - last;
-        else
-            facts.picturesStart = at;
-        last = at;
-    }
-    facts.picturesEnd = last + interval;
-    // The sound from the clock's 0, so that sample n lies at n / rate.
-    constexpr int kRate = 48000;
-    RunCommand("ffmpeg -nostdin -loglevel error -y -copyts -i " + ShellQuote(path) +
-               " -map 0:a -ac 1 -ar 48000 -af aresample=async=1:first_pts=0 -f s16le " + ShellQuote(scratch));
-    const std::vector<std::uint8_t> bytes = FileBytes(scratch);
-    std::size_t quiet = kRate;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto sample = static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8);
-        if (std::abs(sample) > 4000) {
-            if (quiet > kRate / 4)
-                facts.beeps.push_back(static_cast<double>(i / 2) / kRate);
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    facts.soundEnd = static_cast<double>(bytes.size() / 2) / kRate;
     return facts;
 }
 
