@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,8 +143,11 @@ bool CThumbnailFile::OpenStream(bool readOnly, bool create)
     // hold the first read for ever.
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(m_path, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        // The reason the import reports.
+        errno = std::filesystem::is_directory(status) ? EISDIR : ENXIO;
         return false;
+    }
     int mode = readOnly ? eFileRead : create ? eFileReadWrite : kOpenExistingReadWrite;
     m_stream = OpenFileStream(m_path, mode);
     // A page left read-only by another program is made writable, as the system did before opening.

@@ -204,10 +204,10 @@ TEST(VideoItems, RangePlaysFromItsStart)
         const RECT inside{12, 0, 164, 144};
         CImageView frame(&picture, &inside);
         const SColour got = AverageColour(&frame);
-        // Decoding items go to the position; the others always start at the range's start.
+        // Every kind of item goes to the position asked for: its first picture is the one after it.
         EXPECT_LT(ColourDistance(got, bars), 8.0);
         EXPECT_GT(ColourDistance(got, card), 10.0);
-        EXPECT_EQ(position, item->format == eFormatMpeg ? 1540u : 40u);
+        EXPECT_EQ(position, 1540u);
     }
 }
 

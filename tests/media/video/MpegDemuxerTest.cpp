@@ -576,11 +576,42 @@ private:
 };
 
 // Where the last GOP header lies, read from the bytes themselves.
+// Where the file's last GOP header starts. In a program stream the video's bytes are gathered from
+// its packets first, each with its place in the file: a start code may be cut by a packet's header.
 int64_t LastGopHeader(const std::vector<uint8_t>& bytes)
 {
-    static const uint8_t code[4] = {0, 0, 1, 0xB8};
-    auto found = std::find_end(bytes.begin(), bytes.end(), std::begin(code), std::end(code));
-    return found == bytes.end() ? -1 : found - bytes.begin();
+    std::vector<uint8_t> video;
+    std::vector<int64_t> at;
+    const auto code = [&](std::size_t i) {
+        return i + 3 < bytes.size() && bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 ? int{bytes[i + 3]} : -1;
+    };
+    if (code(0) == 0xBA) {
+        for (std::size_t i = 0; i + 6 <= bytes.size();) {
+            const int id = code(i);
+            if (id == 0xBA) {
+                i += (bytes[i + 4] & 0xC0) == 0x40 ? 14 + (i + 13 < bytes.size() ? bytes[i + 13] & 7 : 0) : 12;
+            } else if (id >= 0xBB) {
+                const std::size_t length = std::size_t{bytes[i + 4]} << 8 | bytes[i + 5];
+                const std::size_t end = std::min(bytes.size(), i + 6 + length);
+                if (id == 0xE0 && i + 9 <= end) {
+                    for (std::size_t k = i + 9 + bytes[i + 8]; k < end; ++k) {
+                        video.push_back(bytes[k]);
+                        at.push_back(static_cast<int64_t>(k));
+                    }
+                }
+                i = end;
+            } else {
+                break; // the program end code, or no packet
+            }
+        }
+    } else {
+        video = bytes;
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            at.push_back(static_cast<int64_t>(k));
+    }
+    static const uint8_t gop[4] = {0, 0, 1, 0xB8};
+    auto found = std::find_end(video.begin(), video.end(), std::begin(gop), std::end(gop));
+    return found == video.end() ? -1 : at[static_cast<std::size_t>(found - video.begin())];
 }
 
 } // namespace
