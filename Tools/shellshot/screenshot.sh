@@ -948,6 +948,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       if [ -n '$export_cancel' ]; then
         sleep \${SHOT_CANCEL_AFTER:-0.3}
         xdotool mousemove --window \$window 640 700 click 1
+        # As a user's hand would, the key a moment after the click.
+        sleep 0.5
         xdotool key Escape
         sleep 2
       else

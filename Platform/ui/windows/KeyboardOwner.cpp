@@ -46,7 +46,12 @@ public:
             return false;
         CWndWidget* owner = WidgetOfHandle(g_keyboardOwner);
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!owner || !widget || widget->window() == owner->window() || widget->isEnabled())
+        if (!owner || !widget || widget->window() == owner->window())
+            return false;
+        // The window the owner stands over is held as a whole, though only the part of it the
+        // operation disabled may show so: its enabled frame has the keyboard after a click on it.
+        const QWidget* over = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (widget->isEnabled() && widget->window() != over)
             return false;
         const std::unique_ptr<QEvent> copy(event->clone());
         QCoreApplication::sendEvent(owner, copy.get());

@@ -240,6 +240,25 @@ TEST_F(ProgressWindowTest, StaysAboveTheShownWindowAndHearsEscapeThere)
     EXPECT_EQ(GetKeyboardOwner(), nullptr);
     EXPECT_TRUE(owner.IsWindowEnabled());
     escape(owner);
+
+    // The window held may be a pane of a frame that stays enabled: a click on the frame gives it
+    // the keyboard, and its keys are the popup's too.
+    CWnd frame, pane, paneDialog;
+    ASSERT_TRUE(frame.Create("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
+    ASSERT_TRUE(pane.Create("pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &frame));
+    ASSERT_TRUE(paneDialog.Create("dialog", WS_POPUP | WS_CAPTION, RECT{20, 20, 200, 150}, &pane));
+    {
+        CProgressWindow progress(paneDialog.m_hWnd);
+        EXPECT_TRUE(frame.IsWindowEnabled());
+        EXPECT_FALSE(pane.IsWindowEnabled());
+        escape(other);
+        EXPECT_EQ(progress.SetPos(1, 10), 1) << "a key of an enabled window";
+        escape(frame);
+        EXPECT_EQ(progress.SetPos(2, 10), 0) << "Escape in the frame around the held pane";
+    }
+    paneDialog.DestroyWindow();
+    pane.DestroyWindow();
+    frame.DestroyWindow();
     other.DestroyWindow();
     hidden.DestroyWindow();
 }
