@@ -603,6 +603,10 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     }
     int a = 0, b = 0;
     GetDisplayAspect(&a, &b);
+    // Square samples into a frame of their own size: the clip's own picture (its player, a
+    // snapshot), whole.
+    if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height)
+        a = b = 0;
     // The movie's frame is 4:3: a wider or narrower picture keeps all of itself between black bars
     // rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
     if (!m_transition && !m_effect) {

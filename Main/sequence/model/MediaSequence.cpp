@@ -169,6 +169,8 @@ int CMediaSequence::Seek(std::uint32_t t)
 int CMediaSequence::GetSegmentMode()
 {
     CClip* main = m_current[kMainTrack];
+    // Where a copied clip is entered: its start, as the segment's end (rounded down) gives it.
+    std::uint32_t copyStart = m_segmentEnd;
     if (m_timingMode == 2) {
         if (m_position < m_segmentEnd)
             return m_segmentMode;
@@ -182,12 +184,27 @@ int CMediaSequence::GetSegmentMode()
         // or all of it would come up to a picture late.
         const double next = std::ceil(m_frameCounter / RequestRate() * 1000.0 - 1e-6);
         m_position = std::max(m_segmentEnd, static_cast<std::uint32_t>(next));
+        copyStart = std::max(m_segmentEnd, static_cast<std::uint32_t>(std::min(next, double(m_segmentEnd) + 1)));
     }
     m_seamFlag = 1;
     std::array<CClip*, kMaxTracks> found{};
     std::uint32_t end = 0;
-    const int active = FindClipsAt(m_position, found, &end);
-    SwitchClips(ChooseSegmentMode(found, active), found, end);
+    int active = FindClipsAt(m_position, found, &end);
+    int mode = ChooseSegmentMode(found, active);
+    // A copied clip's first picture is the movie's next picture whatever lies between them: it is
+    // copied from its own start, which a place inside it would refuse.
+    if (mode == 1 && m_position != copyStart) {
+        std::array<CClip*, kMaxTracks> atStart{};
+        std::uint32_t startEnd = 0;
+        const int startActive = FindClipsAt(copyStart, atStart, &startEnd);
+        if (atStart == found && ChooseSegmentMode(atStart, startActive) == 1) {
+            m_position = copyStart;
+            end = startEnd;
+        } else {
+            FindClipsAt(m_position, found, &end);
+        }
+    }
+    SwitchClips(mode, found, end);
     UpdateCurrentState();
     return m_segmentMode;
 }
