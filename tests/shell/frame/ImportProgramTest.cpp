@@ -803,6 +803,8 @@ TEST_F(ImportProgram, ImportCommandTakesTheChosenFiles)
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     const int node = tree->GetNodeOfMedia(g_mediaLibrary->FindMedia((folder + "/d.jpg").c_str()));
     EXPECT_GT(node, 0) << "the new media has a node below the root";
+    // The node is chosen once the import's end has been handled, which the trace line precedes.
+    PumpMessagesUntil([&] { return tree->GetCurrentNode() == node; }, kWaitMs);
     EXPECT_EQ(tree->GetCurrentNode(), node) << "the import shows the node of the media that came in";
 }
 
