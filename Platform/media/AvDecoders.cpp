@@ -117,28 +117,113 @@ bool SameLayout(const AVChannelLayout& frame, const AVChannelLayout& converter)
     return av_channel_layout_compare(&frame, &converter) == 0;
 }
 
+bool IsSoundOrPictures(const AVStream* s)
+{
+    const AVMediaType type = s->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !IsCoverArt(s);
+}
+
+// A stream that starts later than the file by more than this is not led in (by silence, by its
+// first picture): its stamps are on a clock of their own.
+constexpr int kMostLeadingSilenceSeconds = 10;
+// The packets read from an AVI file's start to find where each of its streams begins.
+constexpr int kMostStartPackets = 2000;
+
+// Where each stream of an AVI file begins, in microseconds (AV_NOPTS_VALUE where not found): the
+// stream header's start, which the demuxer gives the stream's first packet as its stamp but not the
+// stream as its start time (always 0). The header's start is read from the first packets of a
+// context of its own, so that the caller's stays where it is.
+std::vector<int64_t> AviStreamStartsUs(const std::string& path, unsigned streamCount)
+{
+    std::vector<int64_t> starts(streamCount, AV_NOPTS_VALUE);
+    AVFormatContext* raw = nullptr;
+    const AVInputFormat* avi = av_find_input_format("avi");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "max_streams", kMaxStreams, 0);
+    const int opened = avi ? avformat_open_input(&raw, path.c_str(), avi, &options) : -1;
+    av_dict_free(&options);
+    if (opened < 0)
+        return starts;
+    std::unique_ptr<AVFormatContext, SFormatCloser> format(raw);
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    if (!packet || raw->nb_streams != streamCount)
+        return starts;
+    unsigned wanted = 0;
+    for (unsigned i = 0; i < streamCount; ++i)
+        wanted += IsSoundOrPictures(raw->streams[i]) ? 1 : 0;
+    int64_t firstUs = AV_NOPTS_VALUE;
+    for (int n = 0; wanted > 0 && n < kMostStartPackets && av_read_frame(raw, packet.get()) >= 0; ++n)
+    {
+        const auto i = static_cast<unsigned>(packet->stream_index);
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (i < streamCount && stamp != AV_NOPTS_VALUE)
+        {
+            const int64_t us = av_rescale_q(stamp, raw->streams[i]->time_base, AV_TIME_BASE_Q);
+            if (starts[i] == AV_NOPTS_VALUE && IsSoundOrPictures(raw->streams[i]))
+            {
+                starts[i] = us;
+                --wanted;
+            }
+            if (firstUs == AV_NOPTS_VALUE)
+                firstUs = us;
+            // A stream that has not begun this long after the first has a clock of its own.
+            if (us - firstUs > int64_t{kMostLeadingSilenceSeconds} * 1000000)
+                wanted = 0;
+        }
+        av_packet_unref(packet.get());
+    }
+    return starts;
+}
+
+// Where each stream begins, in microseconds on the file's stamps (AV_NOPTS_VALUE when unknown).
+std::vector<int64_t> StreamStartsUs(const AVFormatContext* format, const std::string& path)
+{
+    std::vector<int64_t> starts(format->nb_streams, AV_NOPTS_VALUE);
+    if (std::strcmp(format->iformat->name, "avi") == 0)
+        starts = AviStreamStartsUs(path, format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVStream* s = format->streams[i];
+        if (starts[i] == AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE)
+            starts[i] = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+    }
+    return starts;
+}
+
 // Where the file's first sound or picture begins; cover art and data streams do not count.
-int64_t OriginUs(const AVFormatContext* format)
+int64_t OriginUs(const AVFormatContext* format, const std::vector<int64_t>& startsUs)
 {
     int64_t earliest = AV_NOPTS_VALUE;
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
-        const AVStream* s = format->streams[i];
-        const AVMediaType type = s->codecpar->codec_type;
-        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || IsCoverArt(s) || s->start_time == AV_NOPTS_VALUE)
+        if (!IsSoundOrPictures(format->streams[i]) || startsUs[i] == AV_NOPTS_VALUE)
             continue;
-        const int64_t us = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
-        if (earliest == AV_NOPTS_VALUE || us < earliest)
-            earliest = us;
+        if (earliest == AV_NOPTS_VALUE || startsUs[i] < earliest)
+            earliest = startsUs[i];
     }
     if (earliest != AV_NOPTS_VALUE)
         return earliest;
     return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
 }
 
-// A stream that starts later than the file by more than this is not led in by silence: its
-// stamps are on a clock of their own.
-constexpr int kMostLeadingSilenceSeconds = 10;
+// From the origin to the end of the stream that ends last. The demuxer's own duration counts from
+// each stream's start time, which an AVI file's gives as 0 however late the stream begins.
+STREAM_TIME DurationFromOrigin(const AVFormatContext* format, const std::vector<int64_t>& startsUs, int64_t originUs)
+{
+    STREAM_TIME duration = FileDuration(format);
+    if (std::strcmp(format->iformat->name, "avi") != 0)
+        return duration;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVStream* s = format->streams[i];
+        if (!IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE || s->duration == AV_NOPTS_VALUE || s->duration <= 0)
+            continue;
+        const STREAM_TIME end = av_rescale_q(startsUs[i] - originUs, AV_TIME_BASE_Q, kStreamTimeBase)
+                                + av_rescale_q(s->duration, s->time_base, kStreamTimeBase);
+        duration = std::max(duration, end);
+    }
+    return duration;
+}
 
 } // namespace
 
@@ -232,8 +317,14 @@ HRESULT CAvStreamDecoder::OpenStream(const std::string& path, bool video, int st
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         m_format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     m_stream = streamIndex;
-    m_duration = FileDuration(m_format);
-    m_originUs = OriginUs(m_format);
+    // Decoders open the same file again on some seeks: its streams' starts are found once.
+    if (m_startsPath != path || m_startsUs.size() != m_format->nb_streams)
+    {
+        m_startsUs = StreamStartsUs(m_format, path);
+        m_startsPath = path;
+    }
+    m_originUs = OriginUs(m_format, m_startsUs);
+    m_duration = DurationFromOrigin(m_format, m_startsUs, m_originUs);
     return S_OK;
 }
 
@@ -298,6 +389,12 @@ STREAM_TIME CAvStreamDecoder::FrameTime(const AVFrame* frame) const
     return av_rescale_q(ts, stream->time_base, kStreamTimeBase) - av_rescale_q(m_originUs, AV_TIME_BASE_Q, kStreamTimeBase);
 }
 
+int64_t CAvStreamDecoder::StreamStartUs() const
+{
+    return m_stream >= 0 && static_cast<size_t>(m_stream) < m_startsUs.size() ? m_startsUs[static_cast<size_t>(m_stream)]
+                                                                                : AV_NOPTS_VALUE;
+}
+
 // ---- sound ----
 
 CAvAudioDecoder::CAvAudioDecoder() = default;
@@ -337,10 +434,10 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     // pictures) is led in by silence. Its start is its first packet's stamp, which some decoders
     // (WMA) stamp their frames later than.
     m_startSample = 0;
-    const AVStream* stream = m_format->streams[m_stream];
-    if (stream->start_time != AV_NOPTS_VALUE)
+    const int64_t startUs = StreamStartUs();
+    if (startUs != AV_NOPTS_VALUE)
     {
-        const int64_t lateUs = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q) - m_originUs;
+        const int64_t lateUs = startUs - m_originUs;
         if (lateUs > 0 && lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
             m_startSample = av_rescale(lateUs, rate, 1000000);
     }
@@ -515,6 +612,7 @@ CAvVideoDecoder::~CAvVideoDecoder()
 {
     for (AVFrame* f : m_queue)
         av_frame_free(&f);
+    av_frame_free(&m_last);
     av_frame_free(&m_scaled);
     sws_freeContext(m_sws);
 }
@@ -528,6 +626,7 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     m_lastTime = -1;
     m_lastDecodedTime = -1;
     m_fresh = true;
+    av_frame_free(&m_last);
     HRESULT hr = OpenStream(path, true, streamIndex);
     if (FAILED(hr))
         return hr;
@@ -588,6 +687,7 @@ HRESULT CAvVideoDecoder::Seek(STREAM_TIME t)
     if (!m_codec)
         return E_FAIL;
     t = std::max<STREAM_TIME>(t, 0);
+    av_frame_free(&m_last);
     const STREAM_TIME from = !m_times.empty() ? m_times.front() : m_lastDecodedTime;
     // A decoder that has read nothing yet stands at the start already.
     const bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
@@ -677,8 +777,33 @@ HRESULT CAvVideoDecoder::ReadFrame(const SVideoFrameBuffer& to, STREAM_TIME* tim
     m_lastTime = m_times.front();
     if (time)
         *time = m_lastTime;
+    // Kept for ReadFrameDue to give again (a reference, not a copy).
+    if (!m_last)
+        m_last = av_frame_alloc();
+    if (m_last)
+    {
+        av_frame_unref(m_last);
+        av_frame_move_ref(m_last, m_queue.front());
+    }
     PopFront();
     return hr;
+}
+
+HRESULT CAvVideoDecoder::ReadFrameDue(const SVideoFrameBuffer& to, STREAM_TIME clock, STREAM_TIME* time)
+{
+    if (!m_codec)
+        return E_FAIL;
+    if (m_queue.empty() && !Fill(1))
+        return S_FALSE;
+    const STREAM_TIME early = m_times.front() - clock;
+    if (m_timePerFrame > 0 && early > m_timePerFrame / 2 && early <= STREAM_TIME{kMostLeadingSilenceSeconds} * 10000000)
+    {
+        const HRESULT hr = Convert(m_last ? m_last : m_queue.front(), to);
+        if (time)
+            *time = clock;
+        return hr;
+    }
+    return ReadFrame(to, time);
 }
 
 HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& to)

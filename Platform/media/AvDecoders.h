@@ -78,6 +78,8 @@ protected:
     // Backward seek of the demuxer to a key frame at or before t, decoder flushed.
     bool SeekDemuxer(STREAM_TIME t);
     STREAM_TIME FrameTime(const AVFrame* frame) const;
+    // Where the decoded stream begins on the file's stamps (µs), AV_NOPTS_VALUE when unknown.
+    int64_t StreamStartUs() const;
 
     std::string m_path;
     AVFormatContext* m_format = nullptr;
@@ -88,6 +90,8 @@ protected:
     bool m_demuxEnded = false;
     STREAM_TIME m_duration = 0;
     int64_t m_originUs = 0; // the file's start in microseconds
+    std::vector<int64_t> m_startsUs; // where each stream of the file begins (µs)
+    std::string m_startsPath;        // the file m_startsUs were found in
 };
 
 // PCM out of the stream's audio: the source's rate, 16 bits (8 for 8-bit sources unless
@@ -145,6 +149,12 @@ public:
     HRESULT Seek(STREAM_TIME t);
     // The next frame into the buffer, scaled to the buffer's size. S_FALSE at the end.
     HRESULT ReadFrame(const SVideoFrameBuffer& to, STREAM_TIME* time);
+    // Reading on in order on a clock that steps a frame at a time: the frame due at `clock`. That
+    // is the next frame, unless it starts more than half a frame after the clock (pictures that
+    // begin after the file's sound, a gap in the stamps); then the frame handed out last is given
+    // again, or before any since the last Open or Seek, the next one, which stays next. *time is
+    // the frame's start, or the clock for a frame given again. S_FALSE at the end.
+    HRESULT ReadFrameDue(const SVideoFrameBuffer& to, STREAM_TIME clock, STREAM_TIME* time);
     // The start of the first frame later than t, or of the first frame at all (edgeOk and t <= it).
     HRESULT NextFrameTime(STREAM_TIME t, bool edgeOk, STREAM_TIME* next);
     // The time of the last frame ReadFrame gave, -1 before any.
@@ -163,6 +173,7 @@ private:
     std::deque<STREAM_TIME> m_times;
     STREAM_TIME m_lastTime = -1;
     STREAM_TIME m_lastDecodedTime = -1;
+    AVFrame* m_last = nullptr;   // the frame ReadFrame handed out last, none after Open or Seek
     SwsContext* m_sws = nullptr;
     AVFrame* m_scaled = nullptr; // the scaler's output, rows padded for its block stores
     bool m_fresh = false;

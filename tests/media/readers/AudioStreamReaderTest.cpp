@@ -120,6 +120,31 @@ TEST(AudioStreamReader, SeekAndRunState)
     EXPECT_EQ(reader.Seek(-1), E_INVALIDARG);
 }
 
+// An AVI file whose sound starts 0.6 s after its pictures (its stream header says so; the stream's
+// start time is 0) is read on the file's clock, from the start and after seeks inside and after
+// the silence: ffmpeg's samples on the file's clock, silence before the sound.
+TEST(AudioStreamReader, SoundThatStartsLateInAnAvi)
+{
+    const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture("late-sound.avi") + ".clock.s16");
+    ASSERT_EQ(expected.size(), 2600u * 44100 / 1000 * 4) << "ffmpeg's own reading: 0.6 s of silence, then 2 s";
+    CAudioStreamReader reader(MediaFixture("late-sound.avi").c_str());
+    ASSERT_EQ(reader.GetState(), 1);
+    constexpr int32_t kBlock = 1764 * 4; // a 25th of a second
+    ASSERT_EQ(reader.PrepareRead(kBlock), S_OK);
+    const SReadAll all = ReadAll(reader, kBlock);
+    ASSERT_EQ(all.bytes.size(), expected.size());
+    EXPECT_TRUE(all.bytes == expected) << "the sound is not at its time";
+    for (int64_t ms : {300, 600, 1000})
+    {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(reader.Seek(ms), S_OK);
+        const SReadAll rest = ReadAll(reader, kBlock);
+        const auto from = static_cast<std::ptrdiff_t>(ms * 44100 / 1000 * 4);
+        ASSERT_EQ(rest.bytes.size(), expected.size() - static_cast<size_t>(from));
+        EXPECT_TRUE(std::equal(rest.bytes.begin(), rest.bytes.end(), expected.begin() + from));
+    }
+}
+
 // Seeking compressed sound moves the clock and the next block follows from there.
 TEST(AudioStreamReader, SeekCompressed)
 {
