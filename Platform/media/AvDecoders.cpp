@@ -190,39 +190,44 @@ std::vector<int64_t> StreamStartsUs(const AVFormatContext* format, const std::st
     return starts;
 }
 
-// Where the file's first sound or picture begins; cover art and data streams do not count.
+// Where the clip's time 0 lies on the file's stamps: its first picture, or in a file of sound
+// alone its first sound (cover art and data streams do not count). Sound that starts before the
+// first picture lies before the clip, as the movie readers take it; sound that starts after it is
+// led in by silence.
 int64_t OriginUs(const AVFormatContext* format, const std::vector<int64_t>& startsUs)
 {
-    int64_t earliest = AV_NOPTS_VALUE;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
+    for (const AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
     {
-        if (!IsSoundOrPictures(format->streams[i]) || startsUs[i] == AV_NOPTS_VALUE)
-            continue;
-        if (earliest == AV_NOPTS_VALUE || startsUs[i] < earliest)
-            earliest = startsUs[i];
+        int64_t earliest = AV_NOPTS_VALUE;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+        {
+            const AVStream* s = format->streams[i];
+            if (s->codecpar->codec_type != kind || !IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE)
+                continue;
+            if (earliest == AV_NOPTS_VALUE || startsUs[i] < earliest)
+                earliest = startsUs[i];
+        }
+        if (earliest != AV_NOPTS_VALUE)
+            return earliest;
     }
-    if (earliest != AV_NOPTS_VALUE)
-        return earliest;
     return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
 }
 
-// From the origin to the end of the stream that ends last. The demuxer's own duration counts from
-// each stream's start time, which an AVI file's gives as 0 however late the stream begins.
+// From the origin to the end of the stream that ends last. The demuxer's duration counts from the
+// file's start time, and in an AVI file from 0 however late a stream begins.
 STREAM_TIME DurationFromOrigin(const AVFormatContext* format, const std::vector<int64_t>& startsUs, int64_t originUs)
 {
-    STREAM_TIME duration = FileDuration(format);
-    if (std::strcmp(format->iformat->name, "avi") != 0)
-        return duration;
+    const int64_t fileStartUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    STREAM_TIME end = FileDuration(format) + av_rescale_q(fileStartUs, AV_TIME_BASE_Q, kStreamTimeBase);
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
         const AVStream* s = format->streams[i];
         if (!IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE || s->duration == AV_NOPTS_VALUE || s->duration <= 0)
             continue;
-        const STREAM_TIME end = av_rescale_q(startsUs[i] - originUs, AV_TIME_BASE_Q, kStreamTimeBase)
-                                + av_rescale_q(s->duration, s->time_base, kStreamTimeBase);
-        duration = std::max(duration, end);
+        end = std::max(end, av_rescale_q(startsUs[i], AV_TIME_BASE_Q, kStreamTimeBase)
+                                + av_rescale_q(s->duration, s->time_base, kStreamTimeBase));
     }
-    return duration;
+    return std::max<STREAM_TIME>(end - av_rescale_q(originUs, AV_TIME_BASE_Q, kStreamTimeBase), 0);
 }
 
 } // namespace
@@ -233,7 +238,8 @@ HRESULT CAvProbe::Open(const std::string& path)
     if (FAILED(OpenInput(path, &raw)))
         return E_FAIL;
     std::unique_ptr<AVFormatContext, SFormatCloser> format(raw);
-    m_duration = FileDuration(raw);
+    const std::vector<int64_t> starts = StreamStartsUs(raw, path);
+    m_duration = DurationFromOrigin(raw, starts, OriginUs(raw, starts));
     m_isAvi = std::strcmp(raw->iformat->name, "avi") == 0;
     m_bestVideo = FindBest(raw, true);
     m_bestAudio = FindBest(raw, false);
@@ -384,7 +390,7 @@ STREAM_TIME CAvStreamDecoder::FrameTime(const AVFrame* frame) const
 {
     const int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
-        return -1;
+        return kNoFrameTime;
     const AVStream* stream = m_format->streams[m_stream];
     return av_rescale_q(ts, stream->time_base, kStreamTimeBase) - av_rescale_q(m_originUs, AV_TIME_BASE_Q, kStreamTimeBase);
 }
@@ -430,9 +436,9 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     const bool eightBit = !stereo16 && av_get_packed_sample_fmt(m_codec->sample_fmt) == AV_SAMPLE_FMT_U8;
     const uint16_t outChannels = stereo16 || channels > 1 ? 2 : 1;
     m_pcm = MakePcmFormat(outChannels, static_cast<uint32_t>(rate), eightBit ? 8 : 16);
-    // The sound is read on the file's clock: a stream that starts after the file does (after its
-    // pictures) is led in by silence. Its start is its first packet's stamp, which some decoders
-    // (WMA) stamp their frames later than.
+    // The sound is read on the clip's clock: a stream that starts after the first picture is led
+    // in by silence. Its start is its first packet's stamp, which some decoders (WMA) stamp their
+    // frames later than.
     m_startSample = 0;
     const int64_t startUs = StreamStartUs();
     if (startUs != AV_NOPTS_VALUE)
@@ -440,6 +446,9 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
         const int64_t lateUs = startUs - m_originUs;
         if (lateUs > 0 && lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
             m_startSample = av_rescale(lateUs, rate, 1000000);
+        // Sound before the first picture is left out: reading begins at the picture's time.
+        else if (lateUs < 0 && -lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
+            m_alignTo = 0;
     }
     m_leadIn = m_startSample;
     hr = MakeResampler(nullptr);
@@ -516,11 +525,18 @@ bool CAvAudioDecoder::FillPending()
         size_t skip = 0;
         if (m_alignTo >= 0)
         {
-            const int64_t frameStart = frameTime >= 0 ? av_rescale(frameTime, m_pcm.nSamplesPerSec, 10000000) : m_alignTo;
+            const int64_t frameStart =
+                frameTime != kNoFrameTime ? av_rescale(frameTime, m_pcm.nSamplesPerSec, 10000000) : m_alignTo;
             if (frameStart + got <= m_alignTo)
                 continue;
             skip = static_cast<size_t>(std::max<int64_t>(m_alignTo - frameStart, 0));
-            m_position = std::max(frameStart, m_alignTo);
+            // A frame that starts after the time (sound resuming after a gap, or a decoder that
+            // stamps its frames after their packets, as WMA's do) is led in by silence.
+            const int64_t gap = frameStart - m_alignTo;
+            const bool ledIn = gap > 0 && gap <= int64_t{kMostLeadingSilenceSeconds} * m_pcm.nSamplesPerSec;
+            if (ledIn)
+                m_leadIn += gap;
+            m_position = gap > 0 && !ledIn ? frameStart : m_alignTo;
             m_alignTo = -1;
         }
         const int64_t silence = m_leadIn;
@@ -653,7 +669,7 @@ bool CAvVideoDecoder::Fill(size_t count)
             return false;
         STREAM_TIME t = FrameTime(m_frame);
         // Frames without a time follow the one before.
-        if (t < 0)
+        if (t == kNoFrameTime)
             t = m_lastDecodedTime < 0 ? 0 : m_lastDecodedTime + std::max<STREAM_TIME>(m_timePerFrame, 1);
         m_lastDecodedTime = t;
         AVFrame* copy = av_frame_alloc();

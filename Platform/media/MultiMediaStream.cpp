@@ -249,8 +249,8 @@ public:
     {
         if (m_state != STREAMSTATE_RUN)
             return MS_E_NOTRUNNING;
-        // Each update is a frame later on the file's clock, so that pictures that begin after
-        // the sound, or after a gap, come at their time and not at once.
+        // Each update is a frame later on the clip's clock, so that pictures after a gap in the
+        // stamps (frames the file left out) come at their time and not at once.
         STREAM_TIME t = 0;
         const HRESULT hr = m_video->ReadFrameDue(surface, m_videoClock, &t);
         if (hr == S_FALSE)
@@ -271,7 +271,7 @@ private:
     std::optional<avmedia::CAvVideoDecoder> m_video;
     STREAM_STATE m_state = STREAMSTATE_STOP;
     STREAM_TIME m_time = 0;
-    STREAM_TIME m_videoClock = 0; // where the next video update lies on the file's clock
+    STREAM_TIME m_videoClock = 0; // where the next video update lies on the clip's clock
 };
 
 HRESULT CAudioSample::Update(uint32_t /*flags*/, CAutoResetEvent* event)

@@ -64,10 +64,11 @@ std::array<double, 3> PlanePsnrs(const CYUV& yuv, const std::string& frames, siz
 
 } // namespace
 
-// Every container and codec opens with ffprobe's duration, and stepping through it a frame
-// duration at a time gives, at each step, ffmpeg's frame shown in the middle of it: every frame in
-// order, a frame held where the next starts later (pictures that begin after the sound, a frame the
-// file left out), then the end.
+// Every container and codec opens with the duration from its first picture to ffprobe's end, and
+// stepping through it a frame duration at a time from the first picture gives, at each step,
+// ffmpeg's frame shown in the middle of it: every frame in order, one held where the next starts
+// later (a frame the file left out), then the end. The file's clock starts at its first picture,
+// also where the sound starts before it.
 TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
 {
     for (const char* file : kClips)
@@ -85,10 +86,11 @@ TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
         EXPECT_EQ(height, kHeight);
         EXPECT_EQ(grabber.GetFrameBitCount(), 32);
         EXPECT_EQ(grabber.GetFrameDuration(), 400000);
-        // To the end of the later stream: ffprobe's duration, or the last frame's end where the
-        // pictures start late in an AVI file (ffprobe counts them from 0).
-        EXPECT_NEAR(static_cast<double>(grabber.GetDuration()),
-                    std::max(ProbeInfo(file).duration, ref.times.back() + 0.040) * 1000, 40.0);
+        // To the end of the later stream: ffprobe's, or the last frame's where the pictures start
+        // late in an AVI file (ffprobe's end counts them from 0).
+        const SProbeInfo probe = ProbeInfo(file);
+        const double end = std::max(probe.start + probe.duration, ref.times.back() + 0.040);
+        EXPECT_NEAR(static_cast<double>(grabber.GetDuration()), (end - ref.times.front()) * 1000, 1.0);
         EXPECT_TRUE(grabber.CanSeek());
         CRasterImage picture(kWidth, kHeight, 32);
         size_t steps = 0;
@@ -97,7 +99,7 @@ TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
         while ((hr = grabber.GrabNextFrame(&picture)) == S_OK && steps < ref.times.size() + 5)
         {
             const double step = steps * 0.040;
-            const size_t expected = ref.IndexAt(step + 0.020);
+            const size_t expected = ref.IndexAt(ref.times.front() + step + 0.020);
             EXPECT_GE(FramePsnr(picture, ref, expected), 40.0) << "step " << steps << ", frame " << expected;
             EXPECT_NEAR(static_cast<double>(grabber.GetCurrentTime()), step * 1000, 20.0) << "step " << steps;
             EXPECT_LE(expected, shown) << "no frame left out before step " << steps;
@@ -106,12 +108,12 @@ TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
         }
         EXPECT_EQ(hr, MS_S_ENDOFSTREAM);
         EXPECT_EQ(shown, ref.times.size());
-        EXPECT_NEAR(static_cast<double>(steps), ref.times.back() / 0.040 + 1, 0.5);
+        EXPECT_NEAR(static_cast<double>(steps), (ref.times.back() - ref.times.front()) / 0.040 + 1, 0.5);
     }
 }
 
-// Seeking forward and back lands on the frame ffmpeg shows at that time, the next step goes on
-// from there, and the index counts frame durations.
+// Seeking forward and back lands on the frame ffmpeg shows at that time after the first picture,
+// the next step goes on from there, and the index counts frame durations.
 TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
 {
     const int64_t times[] = {1000, 520, 1970, 0, 1330, 1350, 60};
@@ -130,11 +132,12 @@ TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
             ASSERT_EQ(grabber.Seek(ms, &index), S_OK);
             EXPECT_EQ(index, ms / 40);
             ASSERT_EQ(grabber.GrabNextFrame(&frame32), S_OK);
-            const size_t expected = ref.IndexAt(ms / 1000.0);
+            const double at = ref.times.front() + ms / 1000.0;
+            const size_t expected = ref.IndexAt(at);
             EXPECT_GE(FramePsnr(frame32, ref, expected), 40.0) << "expected frame " << expected;
             // The next step, a frame duration on, also into a 24-bit picture: the frame after it,
             // or the same again while the next starts more than half a frame later.
-            const size_t next = expected + 1 < ref.times.size() && ref.times[expected + 1] <= (ms + 60) / 1000.0 + 1e-6
+            const size_t next = expected + 1 < ref.times.size() && ref.times[expected + 1] <= at + 0.060 + 1e-6
                                     ? expected + 1
                                     : expected;
             if (expected + 1 < ref.times.size())

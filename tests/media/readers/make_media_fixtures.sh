@@ -74,6 +74,11 @@ for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv tone.mp3 tone.wav tone.wma
   [ "$channels" -gt 2 ] && channels=2
   ff -i "$f" -map 0:a:0 -ac "$channels" -f s16le "$f.pcm"
   ff -i "$f" -map 0:a:0 -ac 2 -f s16le "$f.st16"
+  # Of a file with pictures, on the file's clock: silence before a first sound the frames' stamps
+  # place after 0.
+  case "$f" in clip.*)
+    ff -copyts -i "$f" -map 0:a:0 -ac "$channels" -af aresample=async=1:first_pts=0 -f s16le "$f.clock.pcm" ;;
+  esac
 done
 ff -i tone8.wav -f u8 tone8.wav.pcm
 # The sound on the file's clock: silence before a stream that starts late.
