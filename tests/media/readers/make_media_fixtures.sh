@@ -22,6 +22,11 @@ ff -f lavfi -i testsrc2=size=96x64:rate=10000 -frames:v 1 -c:v mjpeg \
    -movie_timescale 1000000 -video_track_timescale 1000000 tiny.mov
 ff $video -f lavfi -i testsrc=size=96x64:rate=25:duration=0.4 -map 1:v -map 0:v -c:v mjpeg -q:v 2 \
    -disposition:v:0 default -disposition:v:1 default tracks.mov
+# Movies at rates whose pictures do not start on whole 100-ns units (12, 29.97 and 30 a second):
+# a picture's start counted from the rate may lie just before its own stamp.
+for rate in 12 30000/1001 30; do
+  ff -f lavfi -i "testsrc2=size=96x64:rate=$rate:duration=2" -c:v mjpeg -q:v 3 "rate-${rate%%/*}.mov"
+done
 # An odd width: rows that are no whole number of the scaler's blocks.
 ff -f lavfi -i testsrc=size=13x8:rate=25:duration=0.4 -c:v mjpeg -q:v 2 odd.avi
 
@@ -61,10 +66,11 @@ printf "RIFF" > short.wav
 # blue-green-red-X rows with its time, the sound as PCM in the channels and width our readers
 # deliver (and as 16-bit stereo for the movie reader), and the duration and start.
 for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov odd.avi late-pictures.avi late-sound.avi \
-         tone.mp3 tone.wav tone8.wav tone.wma tone.ogg surround.flac; do
+         rate-12.mov rate-30000.mov rate-30.mov tone.mp3 tone.wav tone8.wav tone.wma tone.ogg surround.flac; do
   ffprobe -v error -show_entries format=duration,start_time -of default=nw=1 "$f" > "$f.info"
 done
-for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov odd.avi late-pictures.avi; do
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov odd.avi late-pictures.avi \
+         rate-12.mov rate-30000.mov rate-30.mov; do
   v=0; [ "$f" = tracks.mov ] && v=1
   ff -i "$f" -map 0:v:$v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 "$f.bgr0"
   ffprobe -v error -select_streams v:$v -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$f" > "$f.times"
