@@ -214,12 +214,13 @@ int64_t OriginUs(const AVFormatContext* format, const std::vector<int64_t>& star
 }
 
 // From the origin to the end of the stream that ends last. The demuxer's duration counts from the
-// file's start time, and in an AVI file from 0 however late a stream begins.
+// file's start time, and in an AVI file from 0 however late a stream begins: there the streams'
+// own ends count too.
 STREAM_TIME DurationFromOrigin(const AVFormatContext* format, const std::vector<int64_t>& startsUs, int64_t originUs)
 {
     const int64_t fileStartUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
     STREAM_TIME end = FileDuration(format) + av_rescale_q(fileStartUs, AV_TIME_BASE_Q, kStreamTimeBase);
-    for (unsigned i = 0; i < format->nb_streams; ++i)
+    for (unsigned i = 0; i < format->nb_streams && std::strcmp(format->iformat->name, "avi") == 0; ++i)
     {
         const AVStream* s = format->streams[i];
         if (!IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE || s->duration == AV_NOPTS_VALUE || s->duration <= 0)
