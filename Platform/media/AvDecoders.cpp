@@ -123,11 +123,13 @@ bool IsSoundOrPictures(const AVStream* s)
     return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !IsCoverArt(s);
 }
 
-// A stream that starts later than the file by more than this is not led in (by silence, by its
-// first picture): its stamps are on a clock of their own.
+// Sound that starts this much or more before or after the first picture, or pictures that many
+// seconds after the one before, are not lined up with it (by silence, by a picture held): their
+// stamps are on a clock of their own.
 constexpr int kMostLeadingSilenceSeconds = 10;
-// The packets read from an AVI file's start to find where each of its streams begins.
-constexpr int kMostStartPackets = 2000;
+// The packets read from an AVI file's start to find where each of its streams begins; a stream not
+// met among them, nor within the seconds above, is taken to begin with the file.
+constexpr int kMostStartPackets = 500;
 
 // Where each stream of an AVI file begins, in microseconds (AV_NOPTS_VALUE where not found): the
 // stream header's start, which the demuxer gives the stream's first packet as its stamp but not the
