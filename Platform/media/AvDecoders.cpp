@@ -117,28 +117,121 @@ bool SameLayout(const AVChannelLayout& frame, const AVChannelLayout& converter)
     return av_channel_layout_compare(&frame, &converter) == 0;
 }
 
-// Where the file's first sound or picture begins; cover art and data streams do not count.
-int64_t OriginUs(const AVFormatContext* format)
+bool IsSoundOrPictures(const AVStream* s)
 {
-    int64_t earliest = AV_NOPTS_VALUE;
+    const AVMediaType type = s->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !IsCoverArt(s);
+}
+
+// Sound that starts this much or more before or after the first picture, or pictures that many
+// seconds after the one before, are not lined up with it (by silence, by a picture held): their
+// stamps are on a clock of their own.
+constexpr int kMostLeadingSilenceSeconds = 10;
+// The packets read from an AVI file's start to find where each of its streams begins; a stream not
+// met among them, nor within the seconds above, is taken to begin with the file.
+constexpr int kMostStartPackets = 500;
+
+// Where each stream of an AVI file begins, in microseconds (AV_NOPTS_VALUE where not found): the
+// stream header's start, which the demuxer gives the stream's first packet as its stamp but not the
+// stream as its start time (always 0). The header's start is read from the first packets of a
+// context of its own, so that the caller's stays where it is.
+std::vector<int64_t> AviStreamStartsUs(const std::string& path, unsigned streamCount)
+{
+    std::vector<int64_t> starts(streamCount, AV_NOPTS_VALUE);
+    AVFormatContext* raw = nullptr;
+    const AVInputFormat* avi = av_find_input_format("avi");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "max_streams", kMaxStreams, 0);
+    const int opened = avi ? avformat_open_input(&raw, path.c_str(), avi, &options) : -1;
+    av_dict_free(&options);
+    if (opened < 0)
+        return starts;
+    std::unique_ptr<AVFormatContext, SFormatCloser> format(raw);
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    if (!packet || raw->nb_streams != streamCount)
+        return starts;
+    unsigned wanted = 0;
+    for (unsigned i = 0; i < streamCount; ++i)
+        wanted += IsSoundOrPictures(raw->streams[i]) ? 1 : 0;
+    int64_t firstUs = AV_NOPTS_VALUE;
+    for (int n = 0; wanted > 0 && n < kMostStartPackets && av_read_frame(raw, packet.get()) >= 0; ++n)
+    {
+        const auto i = static_cast<unsigned>(packet->stream_index);
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (i < streamCount && stamp != AV_NOPTS_VALUE)
+        {
+            const int64_t us = av_rescale_q(stamp, raw->streams[i]->time_base, AV_TIME_BASE_Q);
+            if (starts[i] == AV_NOPTS_VALUE && IsSoundOrPictures(raw->streams[i]))
+            {
+                starts[i] = us;
+                --wanted;
+            }
+            if (firstUs == AV_NOPTS_VALUE)
+                firstUs = us;
+            // A stream that has not begun this long after the first has a clock of its own.
+            if (us - firstUs > int64_t{kMostLeadingSilenceSeconds} * 1000000)
+                wanted = 0;
+        }
+        av_packet_unref(packet.get());
+    }
+    return starts;
+}
+
+// Where each stream begins, in microseconds on the file's stamps (AV_NOPTS_VALUE when unknown).
+std::vector<int64_t> StreamStartsUs(const AVFormatContext* format, const std::string& path)
+{
+    std::vector<int64_t> starts(format->nb_streams, AV_NOPTS_VALUE);
+    if (std::strcmp(format->iformat->name, "avi") == 0)
+        starts = AviStreamStartsUs(path, format->nb_streams);
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
         const AVStream* s = format->streams[i];
-        const AVMediaType type = s->codecpar->codec_type;
-        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || IsCoverArt(s) || s->start_time == AV_NOPTS_VALUE)
-            continue;
-        const int64_t us = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
-        if (earliest == AV_NOPTS_VALUE || us < earliest)
-            earliest = us;
+        if (starts[i] == AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE)
+            starts[i] = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
     }
-    if (earliest != AV_NOPTS_VALUE)
-        return earliest;
+    return starts;
+}
+
+// Where the clip's time 0 lies on the file's stamps: its first picture, or in a file of sound
+// alone its first sound (cover art and data streams do not count). Sound that starts before the
+// first picture lies before the clip, as the movie readers take it; sound that starts after it is
+// led in by silence.
+int64_t OriginUs(const AVFormatContext* format, const std::vector<int64_t>& startsUs)
+{
+    for (const AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+    {
+        int64_t earliest = AV_NOPTS_VALUE;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+        {
+            const AVStream* s = format->streams[i];
+            if (s->codecpar->codec_type != kind || !IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE)
+                continue;
+            if (earliest == AV_NOPTS_VALUE || startsUs[i] < earliest)
+                earliest = startsUs[i];
+        }
+        if (earliest != AV_NOPTS_VALUE)
+            return earliest;
+    }
     return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
 }
 
-// A stream that starts later than the file by more than this is not led in by silence: its
-// stamps are on a clock of their own.
-constexpr int kMostLeadingSilenceSeconds = 10;
+// From the origin to the end of the stream that ends last. The demuxer's duration counts from the
+// file's start time, and in an AVI file from 0 however late a stream begins: there the streams'
+// own ends count too.
+STREAM_TIME DurationFromOrigin(const AVFormatContext* format, const std::vector<int64_t>& startsUs, int64_t originUs)
+{
+    const int64_t fileStartUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    STREAM_TIME end = FileDuration(format) + av_rescale_q(fileStartUs, AV_TIME_BASE_Q, kStreamTimeBase);
+    for (unsigned i = 0; i < format->nb_streams && std::strcmp(format->iformat->name, "avi") == 0; ++i)
+    {
+        const AVStream* s = format->streams[i];
+        if (!IsSoundOrPictures(s) || startsUs[i] == AV_NOPTS_VALUE || s->duration == AV_NOPTS_VALUE || s->duration <= 0)
+            continue;
+        end = std::max(end, av_rescale_q(startsUs[i], AV_TIME_BASE_Q, kStreamTimeBase)
+                                + av_rescale_q(s->duration, s->time_base, kStreamTimeBase));
+    }
+    return std::max<STREAM_TIME>(end - av_rescale_q(originUs, AV_TIME_BASE_Q, kStreamTimeBase), 0);
+}
 
 } // namespace
 
@@ -148,7 +241,8 @@ HRESULT CAvProbe::Open(const std::string& path)
     if (FAILED(OpenInput(path, &raw)))
         return E_FAIL;
     std::unique_ptr<AVFormatContext, SFormatCloser> format(raw);
-    m_duration = FileDuration(raw);
+    const std::vector<int64_t> starts = StreamStartsUs(raw, path);
+    m_duration = DurationFromOrigin(raw, starts, OriginUs(raw, starts));
     m_isAvi = std::strcmp(raw->iformat->name, "avi") == 0;
     m_bestVideo = FindBest(raw, true);
     m_bestAudio = FindBest(raw, false);
@@ -232,8 +326,14 @@ HRESULT CAvStreamDecoder::OpenStream(const std::string& path, bool video, int st
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         m_format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     m_stream = streamIndex;
-    m_duration = FileDuration(m_format);
-    m_originUs = OriginUs(m_format);
+    // Decoders open the same file again on some seeks: its streams' starts are found once.
+    if (m_startsPath != path || m_startsUs.size() != m_format->nb_streams)
+    {
+        m_startsUs = StreamStartsUs(m_format, path);
+        m_startsPath = path;
+    }
+    m_originUs = OriginUs(m_format, m_startsUs);
+    m_duration = DurationFromOrigin(m_format, m_startsUs, m_originUs);
     return S_OK;
 }
 
@@ -293,9 +393,15 @@ STREAM_TIME CAvStreamDecoder::FrameTime(const AVFrame* frame) const
 {
     const int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
-        return -1;
+        return kNoFrameTime;
     const AVStream* stream = m_format->streams[m_stream];
     return av_rescale_q(ts, stream->time_base, kStreamTimeBase) - av_rescale_q(m_originUs, AV_TIME_BASE_Q, kStreamTimeBase);
+}
+
+int64_t CAvStreamDecoder::StreamStartUs() const
+{
+    return m_stream >= 0 && static_cast<size_t>(m_stream) < m_startsUs.size() ? m_startsUs[static_cast<size_t>(m_stream)]
+                                                                                : AV_NOPTS_VALUE;
 }
 
 // ---- sound ----
@@ -333,16 +439,19 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     const bool eightBit = !stereo16 && av_get_packed_sample_fmt(m_codec->sample_fmt) == AV_SAMPLE_FMT_U8;
     const uint16_t outChannels = stereo16 || channels > 1 ? 2 : 1;
     m_pcm = MakePcmFormat(outChannels, static_cast<uint32_t>(rate), eightBit ? 8 : 16);
-    // The sound is read on the file's clock: a stream that starts after the file does (after its
-    // pictures) is led in by silence. Its start is its first packet's stamp, which some decoders
-    // (WMA) stamp their frames later than.
+    // The sound is read on the clip's clock: a stream that starts after the first picture is led
+    // in by silence. Its start is its first packet's stamp, which some decoders (WMA) stamp their
+    // frames later than.
     m_startSample = 0;
-    const AVStream* stream = m_format->streams[m_stream];
-    if (stream->start_time != AV_NOPTS_VALUE)
+    const int64_t startUs = StreamStartUs();
+    if (startUs != AV_NOPTS_VALUE)
     {
-        const int64_t lateUs = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q) - m_originUs;
+        const int64_t lateUs = startUs - m_originUs;
         if (lateUs > 0 && lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
             m_startSample = av_rescale(lateUs, rate, 1000000);
+        // Sound before the first picture is left out: reading begins at the picture's time.
+        else if (lateUs < 0 && -lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
+            m_alignTo = 0;
     }
     m_leadIn = m_startSample;
     hr = MakeResampler(nullptr);
@@ -419,11 +528,18 @@ bool CAvAudioDecoder::FillPending()
         size_t skip = 0;
         if (m_alignTo >= 0)
         {
-            const int64_t frameStart = frameTime >= 0 ? av_rescale(frameTime, m_pcm.nSamplesPerSec, 10000000) : m_alignTo;
+            const int64_t frameStart =
+                frameTime != kNoFrameTime ? av_rescale(frameTime, m_pcm.nSamplesPerSec, 10000000) : m_alignTo;
             if (frameStart + got <= m_alignTo)
                 continue;
             skip = static_cast<size_t>(std::max<int64_t>(m_alignTo - frameStart, 0));
-            m_position = std::max(frameStart, m_alignTo);
+            // A frame that starts after the time (sound resuming after a gap, or a decoder that
+            // stamps its frames after their packets, as WMA's do) is led in by silence.
+            const int64_t gap = frameStart - m_alignTo;
+            const bool ledIn = gap > 0 && gap <= int64_t{kMostLeadingSilenceSeconds} * m_pcm.nSamplesPerSec;
+            if (ledIn)
+                m_leadIn += gap;
+            m_position = gap > 0 && !ledIn ? frameStart : m_alignTo;
             m_alignTo = -1;
         }
         const int64_t silence = m_leadIn;
@@ -515,6 +631,7 @@ CAvVideoDecoder::~CAvVideoDecoder()
 {
     for (AVFrame* f : m_queue)
         av_frame_free(&f);
+    av_frame_free(&m_last);
     av_frame_free(&m_scaled);
     sws_freeContext(m_sws);
 }
@@ -528,6 +645,7 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     m_lastTime = -1;
     m_lastDecodedTime = -1;
     m_fresh = true;
+    av_frame_free(&m_last);
     HRESULT hr = OpenStream(path, true, streamIndex);
     if (FAILED(hr))
         return hr;
@@ -554,7 +672,7 @@ bool CAvVideoDecoder::Fill(size_t count)
             return false;
         STREAM_TIME t = FrameTime(m_frame);
         // Frames without a time follow the one before.
-        if (t < 0)
+        if (t == kNoFrameTime)
             t = m_lastDecodedTime < 0 ? 0 : m_lastDecodedTime + std::max<STREAM_TIME>(m_timePerFrame, 1);
         m_lastDecodedTime = t;
         AVFrame* copy = av_frame_alloc();
@@ -588,6 +706,7 @@ HRESULT CAvVideoDecoder::Seek(STREAM_TIME t)
     if (!m_codec)
         return E_FAIL;
     t = std::max<STREAM_TIME>(t, 0);
+    av_frame_free(&m_last);
     const STREAM_TIME from = !m_times.empty() ? m_times.front() : m_lastDecodedTime;
     // A decoder that has read nothing yet stands at the start already.
     const bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
@@ -677,8 +796,33 @@ HRESULT CAvVideoDecoder::ReadFrame(const SVideoFrameBuffer& to, STREAM_TIME* tim
     m_lastTime = m_times.front();
     if (time)
         *time = m_lastTime;
+    // Kept for ReadFrameDue to give again (a reference, not a copy).
+    if (!m_last)
+        m_last = av_frame_alloc();
+    if (m_last)
+    {
+        av_frame_unref(m_last);
+        av_frame_move_ref(m_last, m_queue.front());
+    }
     PopFront();
     return hr;
+}
+
+HRESULT CAvVideoDecoder::ReadFrameDue(const SVideoFrameBuffer& to, STREAM_TIME clock, STREAM_TIME* time)
+{
+    if (!m_codec)
+        return E_FAIL;
+    if (m_queue.empty() && !Fill(1))
+        return S_FALSE;
+    const STREAM_TIME early = m_times.front() - clock;
+    if (m_timePerFrame > 0 && early > m_timePerFrame / 2 && early <= STREAM_TIME{kMostLeadingSilenceSeconds} * 10000000)
+    {
+        const HRESULT hr = Convert(m_last ? m_last : m_queue.front(), to);
+        if (time)
+            *time = clock;
+        return hr;
+    }
+    return ReadFrame(to, time);
 }
 
 HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& to)

@@ -1,7 +1,8 @@
 #pragma once
 // FFmpeg decoders behind the stream and movie stand-ins; only Platform/media includes this.
 // Each decoder opens the file on its own, so sound and pictures of one file move independently.
-// Times are 100-ns units from the start of the file (the earliest start of its sound or pictures).
+// Times are 100-ns units from the clip's start: the file's first picture, or in a file of sound
+// alone its first sound.
 
 #include "Platform/media/MediaTypes.h"
 
@@ -77,7 +78,12 @@ protected:
     bool DecodeNext();
     // Backward seek of the demuxer to a key frame at or before t, decoder flushed.
     bool SeekDemuxer(STREAM_TIME t);
+    // The frame's start on the clip's clock (before the clip: negative); kNoFrameTime when the
+    // frame has no stamp.
     STREAM_TIME FrameTime(const AVFrame* frame) const;
+    static constexpr STREAM_TIME kNoFrameTime = INT64_MIN;
+    // Where the decoded stream begins on the file's stamps (µs), AV_NOPTS_VALUE when unknown.
+    int64_t StreamStartUs() const;
 
     std::string m_path;
     AVFormatContext* m_format = nullptr;
@@ -87,13 +93,16 @@ protected:
     int m_stream = -1;
     bool m_demuxEnded = false;
     STREAM_TIME m_duration = 0;
-    int64_t m_originUs = 0; // the file's start in microseconds
+    int64_t m_originUs = 0; // the clip's start on the file's stamps, in microseconds
+    std::vector<int64_t> m_startsUs; // where each stream of the file begins (µs)
+    std::string m_startsPath;        // the file m_startsUs were found in
 };
 
 // PCM out of the stream's audio: the source's rate, 16 bits (8 for 8-bit sources unless
 // stereo16 is asked), mono stays mono, more channels are mixed down to stereo. The sound is read
-// on the file's clock: a stream that starts after the file does (after its pictures) is led in by
-// silence, so that sample n is always the one at n / rate from the file's start.
+// on the clip's clock: a stream that starts after the first picture is led in by silence, and one
+// that starts before it is read from the picture's time, so that sample n is always the one at
+// n / rate from the clip's start.
 class CAvAudioDecoder final : public CAvStreamDecoder
 {
 public:
@@ -123,8 +132,8 @@ private:
     std::vector<uint8_t> m_pending;
     size_t m_pendingOffset = 0;
     int64_t m_position = 0;     // sample frames before the next one handed out
-    int64_t m_alignTo = -1;     // after a seek: drop samples before this one
-    int64_t m_startSample = 0;  // where the stream's first sample lies on the file's clock
+    int64_t m_alignTo = -1;     // after a seek or before the clip: drop samples before this one
+    int64_t m_startSample = 0;  // where the stream's first sample lies on the clip's clock
     int64_t m_leadIn = 0;       // silence still to hand out before the stream's first sample
     bool m_ended = false;
     bool m_audioFresh = false; // nothing read since the stream opened
@@ -145,6 +154,12 @@ public:
     HRESULT Seek(STREAM_TIME t);
     // The next frame into the buffer, scaled to the buffer's size. S_FALSE at the end.
     HRESULT ReadFrame(const SVideoFrameBuffer& to, STREAM_TIME* time);
+    // Reading on in order on a clock that steps a frame at a time: the frame due at `clock`. That
+    // is the next frame, unless it starts more than half a frame after the clock (a gap in the
+    // stamps, a stream that begins after the clip); then the frame handed out last is given again,
+    // or before any since the last Open or Seek, the next one, which stays next. *time is the
+    // frame's start, or the clock for a frame given again. S_FALSE at the end.
+    HRESULT ReadFrameDue(const SVideoFrameBuffer& to, STREAM_TIME clock, STREAM_TIME* time);
     // The start of the first frame later than t, or of the first frame at all (edgeOk and t <= it).
     HRESULT NextFrameTime(STREAM_TIME t, bool edgeOk, STREAM_TIME* next);
     // The time of the last frame ReadFrame gave, -1 before any.
@@ -163,6 +178,7 @@ private:
     std::deque<STREAM_TIME> m_times;
     STREAM_TIME m_lastTime = -1;
     STREAM_TIME m_lastDecodedTime = -1;
+    AVFrame* m_last = nullptr;   // the frame ReadFrame handed out last, none after Open or Seek
     SwsContext* m_sws = nullptr;
     AVFrame* m_scaled = nullptr; // the scaler's output, rows padded for its block stores
     bool m_fresh = false;

@@ -111,6 +111,7 @@ public:
         }
         if (!any)
             return E_FAIL;
+        m_videoClock = 0;
         m_state = (flags & AMMSF_RUN) ? STREAMSTATE_RUN : STREAMSTATE_STOP;
         return S_OK;
     }
@@ -143,6 +144,7 @@ public:
         if (m_video && FAILED(m_video->Seek(t)))
             return E_FAIL;
         m_time = t;
+        m_videoClock = std::max<STREAM_TIME>(t, 0);
         return S_OK;
     }
 
@@ -247,13 +249,16 @@ public:
     {
         if (m_state != STREAMSTATE_RUN)
             return MS_E_NOTRUNNING;
+        // Each update is a frame later on the clip's clock, so that pictures after a gap in the
+        // stamps (frames the file left out) come at their time and not at once.
         STREAM_TIME t = 0;
-        const HRESULT hr = m_video->ReadFrame(surface, &t);
+        const HRESULT hr = m_video->ReadFrameDue(surface, m_videoClock, &t);
         if (hr == S_FALSE)
             return MS_S_ENDOFSTREAM;
         if (FAILED(hr))
             return hr;
         m_time = t;
+        m_videoClock = std::max(m_videoClock, t) + m_video->TimePerFrame();
         if (event)
             event->Set();
         return S_OK;
@@ -266,6 +271,7 @@ private:
     std::optional<avmedia::CAvVideoDecoder> m_video;
     STREAM_STATE m_state = STREAMSTATE_STOP;
     STREAM_TIME m_time = 0;
+    STREAM_TIME m_videoClock = 0; // where the next video update lies on the clip's clock
 };
 
 HRESULT CAudioSample::Update(uint32_t /*flags*/, CAutoResetEvent* event)

@@ -180,11 +180,8 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
     }
     else
     {
-        // The next draw moves on to the sample after this time: half a frame into frame b - 1, as
-        // its start rounded down may lie before that frame's own stamp, and the draw would show
-        // frame b - 1 again (a 12 a second piece from 1 s on, one frame late).
         m_frameIndex = b;
-        m_currentTime = m_videoStart + (2 * b - 1) * m_pictureDuration / (2 * m_frameCount);
+        m_currentTime = SearchTime(b);
     }
     if (m_converter)
     {
@@ -198,6 +195,14 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
 TimeValue CQuickTimeReader::FrameTime(int64_t index) const
 {
     return m_videoStart + index * m_pictureDuration / m_frameCount;
+}
+
+TimeValue CQuickTimeReader::SearchTime(int64_t index) const
+{
+    // Half a picture into the one before: its start counted from the rate, rounded down, may lie
+    // just before that picture's own stamp, and the draw would show it again (at 12, 29.97 or 30 a
+    // second a piece entered after its start would show the picture before, every third seek).
+    return m_videoStart + (2 * index - 1) * m_pictureDuration / (2 * m_frameCount);
 }
 
 HRESULT CQuickTimeReader::DrawAt(TimeValue searchFrom, bool first, CImageBase* picture)
@@ -241,8 +246,11 @@ HRESULT CQuickTimeReader::RenderCurrentFrame(CImageBase* picture)
         return E_FAIL;
     try
     {
-        const TimeValue from = m_frameIndex > 0 ? FrameTime(m_frameIndex - 1) : 0;
-        return DrawAt(from, m_frameIndex == 0, picture);
+        // The picture the next ReadNextFrame draws, which still draws it: the time stays.
+        const TimeValue current = m_currentTime;
+        const HRESULT hr = DrawAt(m_frameIndex > 0 ? SearchTime(m_frameIndex) : 0, m_frameIndex == 0, picture);
+        m_currentTime = current;
+        return hr;
     }
     catch (...)
     {

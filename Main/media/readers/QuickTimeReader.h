@@ -39,7 +39,8 @@ public:
     HRESULT Seek(int64_t ms);
     // Draws the next frame into the caller's picture; E_FAIL after the last.
     HRESULT ReadNextFrame(CImageBase* picture);
-    // Draws the frame at the current index again, without moving on.
+    // Draws the frame at the current index (the one ReadNextFrame draws next, as after a Seek),
+    // without moving on.
     HRESULT RenderCurrentFrame(CImageBase* picture);
     // The frame last drawn; E_FAIL before the first.
     HRESULT CopyLastFrame(CImageBase* picture);
@@ -67,6 +68,8 @@ private:
     HRESULT DrawAt(TimeValue searchFrom, bool first, CImageBase* picture);
     // Where the picture of the index starts on the movie's clock (at the pictures' own rate).
     TimeValue FrameTime(int64_t index) const;
+    // The time a draw searches the next sample from to reach the picture of the index (> 0).
+    TimeValue SearchTime(int64_t index) const;
 
     std::unique_ptr<CMovie> m_movie;
     bool m_opened = false;

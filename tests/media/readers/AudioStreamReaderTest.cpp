@@ -50,15 +50,18 @@ SReadAll ReadAll(CAudioStreamReader& reader, int32_t blockBytes)
 
 // Every container and codec reads to the end with ffmpeg's own samples, in the source's rate and
 // channels (at most two) at 16 bits, or 8 for 8-bit files; the duration is ffprobe's and the
-// time sits at the duration after the end.
+// time sits at the duration after the end. In a file with pictures both count from the first
+// picture: the samples are ffmpeg's on the file's clock from there (the WMV and Matroska clips
+// start their pictures 46 and 3 ms after the sound's first packet, the WMV's decoder stamps its
+// first sound 92 ms in).
 TEST(AudioStreamReader, ReadsWhatFfmpegDecodes)
 {
-    struct Case { const char* file; int channels, bits, rate; };
+    struct Case { const char* file; int channels, bits, rate; bool pictures = false; };
     const Case cases[] = {
         {"tone.wav", 1, 16, 22050}, {"tone8.wav", 2, 8, 11025}, {"tone.mp3", 2, 16, 44100},
         {"tone.wma", 2, 16, 44100}, {"tone.ogg", 2, 16, 48000}, {"surround.flac", 2, 16, 48000},
-        {"clip.avi", 1, 16, 44100}, {"clip.wmv", 1, 16, 44100}, {"clip.mp4", 1, 16, 44100},
-        {"clip.mkv", 1, 16, 44100},
+        {"clip.avi", 1, 16, 44100, true}, {"clip.wmv", 1, 16, 44100, true}, {"clip.mp4", 1, 16, 44100, true},
+        {"clip.mkv", 1, 16, 44100, true},
     };
     for (const Case& c : cases)
     {
@@ -77,13 +80,23 @@ TEST(AudioStreamReader, ReadsWhatFfmpegDecodes)
         EXPECT_EQ(reader.GetDuration(), 0) << "no duration before PrepareRead";
         const int32_t block = 1000 * format.nBlockAlign;
         ASSERT_EQ(reader.PrepareRead(block), S_OK);
-        EXPECT_NEAR(reader.GetDuration(), ProbeInfo(c.file).duration * 1000, 1.0);
+        const SProbeInfo probe = ProbeInfo(c.file);
+        const double firstPicture = c.pictures ? ReferenceFrames(c.file, 96, 64).times.front() : probe.start;
+        EXPECT_NEAR(reader.GetDuration(), (probe.start + probe.duration - firstPicture) * 1000, 1.0);
         ASSERT_EQ(reader.SetRunState(0), S_OK);
         const SReadAll all = ReadAll(reader, block);
         EXPECT_EQ(all.endResult, E_FAIL);
         EXPECT_EQ(reader.GetCurrentTime(), reader.GetDuration());
-        const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture(c.file) + ".pcm");
+        std::vector<uint8_t> expected = ReadWholeFile(MediaFixture(c.file) + (c.pictures ? ".clock.pcm" : ".pcm"));
         ASSERT_FALSE(expected.empty());
+        const auto before = static_cast<size_t>(std::lround((firstPicture - probe.start) * c.rate)) * format.nBlockAlign;
+        expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(std::min(before, expected.size())));
+        // Silence led in where the first picture and the sound's first stamp are no whole number
+        // of samples apart may round to a sample more or less than ffmpeg's.
+        if (c.pictures && all.bytes.size() == expected.size() + format.nBlockAlign)
+            expected.insert(expected.begin(), format.nBlockAlign, 0);
+        else if (c.pictures && all.bytes.size() + format.nBlockAlign == expected.size() && expected.front() == 0)
+            expected.erase(expected.begin(), expected.begin() + format.nBlockAlign);
         ASSERT_EQ(all.bytes.size(), expected.size());
         EXPECT_TRUE(all.bytes == expected) << "samples differ from ffmpeg's decode";
     }
@@ -118,6 +131,31 @@ TEST(AudioStreamReader, SeekAndRunState)
     EXPECT_TRUE(FAILED(reader.Read(block.data(), &bytes)));
     EXPECT_EQ(reader.GetCurrentTime(), reader.GetDuration());
     EXPECT_EQ(reader.Seek(-1), E_INVALIDARG);
+}
+
+// An AVI file whose sound starts 0.6 s after its pictures (its stream header says so; the stream's
+// start time is 0) is read on the file's clock, from the start and after seeks inside and after
+// the silence: ffmpeg's samples on the file's clock, silence before the sound.
+TEST(AudioStreamReader, SoundThatStartsLateInAnAvi)
+{
+    const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture("late-sound.avi") + ".clock.s16");
+    ASSERT_EQ(expected.size(), 2600u * 44100 / 1000 * 4) << "ffmpeg's own reading: 0.6 s of silence, then 2 s";
+    CAudioStreamReader reader(MediaFixture("late-sound.avi").c_str());
+    ASSERT_EQ(reader.GetState(), 1);
+    constexpr int32_t kBlock = 1764 * 4; // a 25th of a second
+    ASSERT_EQ(reader.PrepareRead(kBlock), S_OK);
+    const SReadAll all = ReadAll(reader, kBlock);
+    ASSERT_EQ(all.bytes.size(), expected.size());
+    EXPECT_TRUE(all.bytes == expected) << "the sound is not at its time";
+    for (int64_t ms : {300, 600, 1000})
+    {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(reader.Seek(ms), S_OK);
+        const SReadAll rest = ReadAll(reader, kBlock);
+        const auto from = static_cast<std::ptrdiff_t>(ms * 44100 / 1000 * 4);
+        ASSERT_EQ(rest.bytes.size(), expected.size() - static_cast<size_t>(from));
+        EXPECT_TRUE(std::equal(rest.bytes.begin(), rest.bytes.end(), expected.begin() + from));
+    }
 }
 
 // Seeking compressed sound moves the clock and the next block follows from there.

@@ -8,16 +8,22 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 const std::string& MediaFixtureDir()
 {
     static const std::string dir = [] {
         const std::string out = TAVELOR_MEDIA_FIXTURE_DIR;
-        if (!std::filesystem::exists(out + "/done.stamp"))
+        const std::string script = TAVELOR_MEDIA_FIXTURE_SCRIPT;
+        const std::string stamp = out + "/done.stamp";
+        // Made again when the script has changed since (a build tree from before a new fixture).
+        std::error_code error;
+        if (!std::filesystem::exists(stamp)
+            || std::filesystem::last_write_time(stamp, error) < std::filesystem::last_write_time(script, error))
         {
             std::filesystem::create_directories(out);
-            const std::string command = "flock '" + out + ".lock' sh -c 'test -e \"" + out + "/done.stamp\" || bash \""
-                                        + std::string(TAVELOR_MEDIA_FIXTURE_SCRIPT) + "\" \"" + out + "\"'";
+            const std::string command = "flock '" + out + ".lock' sh -c 'test \"" + stamp + "\" -nt \"" + script
+                                        + "\" || bash \"" + script + "\" \"" + out + "\"'";
             const int status = std::system(command.c_str());
             EXPECT_EQ(status, 0) << "making the media fixtures failed: " << command;
         }

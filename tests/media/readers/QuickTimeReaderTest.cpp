@@ -80,6 +80,47 @@ TEST(QuickTimeReader, SeekAndRender)
     EXPECT_EQ(reader.Seek(-1), E_FAIL);
 }
 
+// At rates whose pictures do not start on whole 100-ns units (12, 29.97, 30 a second), a seek to
+// any time inside the movie draws ffmpeg's picture shown at that time, by ReadNextFrame and by
+// RenderCurrentFrame, which does not move on: the next ReadNextFrame draws it again, then the one
+// after.
+TEST(QuickTimeReader, SeekDrawsThePictureShownAtEveryRate)
+{
+    for (const char* file : {"rate-12.mov", "rate-30000.mov", "rate-30.mov"})
+    {
+        SCOPED_TRACE(file);
+        const SReferenceFrames ref = ReferenceFrames(file, kWidth, kHeight);
+        ASSERT_GE(ref.times.size(), 24u);
+        CQuickTimeReader reader;
+        ASSERT_EQ(reader.Open(MediaFixture(file).c_str(), 1), S_OK);
+        CRasterImage rendered(kWidth, kHeight, 32);
+        CRasterImage read(kWidth, kHeight, 32);
+        int seeks = 0;
+        for (int64_t ms = 5; ms < reader.GetDuration(); ms += 33)
+        {
+            const double at = ref.times.front() + ms / 1000.0;
+            const size_t shown = ref.IndexAt(at);
+            // Not within a millisecond of a picture's start, where rounding may take either.
+            if (at - ref.times[shown] < 0.001 || (shown + 1 < ref.times.size() && ref.times[shown + 1] - at < 0.001))
+                continue;
+            SCOPED_TRACE(ms);
+            ++seeks;
+            ASSERT_EQ(reader.Seek(ms), S_OK);
+            EXPECT_EQ(reader.GetFrameIndex(), static_cast<int64_t>(shown));
+            ASSERT_EQ(reader.RenderCurrentFrame(&rendered), S_OK);
+            EXPECT_GE(FramePsnr(rendered, ref, shown), 40.0) << "rendered, expected frame " << shown;
+            ASSERT_EQ(reader.ReadNextFrame(&read), S_OK);
+            EXPECT_GE(FramePsnr(read, ref, shown), 40.0) << "read, expected frame " << shown;
+            if (shown + 1 < ref.times.size())
+            {
+                ASSERT_EQ(reader.ReadNextFrame(&read), S_OK);
+                EXPECT_GE(FramePsnr(read, ref, shown + 1), 40.0) << "the frame after " << shown;
+            }
+        }
+        EXPECT_GE(seeks, 50);
+    }
+}
+
 // The sound track comes out as 16-bit stereo equal to ffmpeg's, in blocks of the read size;
 // picture-only modes and movies without sound have none.
 TEST(QuickTimeReader, Sound)

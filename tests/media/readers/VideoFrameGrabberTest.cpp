@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
-const char* const kClips[] = {"clip.avi", "clip.wmv", "clip.mp4", "clip.mov", "clip.mkv", "silent.mov"};
+const char* const kClips[] = {"clip.avi", "clip.wmv", "clip.mp4", "clip.mov", "clip.mkv", "silent.mov", "late-pictures.avi"};
 
 double FramePsnr(CRasterImage& picture, const SReferenceFrames& ref, size_t index)
 {
@@ -63,8 +64,11 @@ std::array<double, 3> PlanePsnrs(const CYUV& yuv, const std::string& frames, siz
 
 } // namespace
 
-// Every container and codec opens with ffprobe's duration, and stepping through it gives
-// ffmpeg's frames, all of them, in order, then the end.
+// Every container and codec opens with the duration from its first picture to ffprobe's end, and
+// stepping through it a frame duration at a time from the first picture gives, at each step,
+// ffmpeg's frame shown in the middle of it: every frame in order, one held where the next starts
+// later (a frame the file left out), then the end. The file's clock starts at its first picture,
+// also where the sound starts before it.
 TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
 {
     for (const char* file : kClips)
@@ -82,25 +86,34 @@ TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
         EXPECT_EQ(height, kHeight);
         EXPECT_EQ(grabber.GetFrameBitCount(), 32);
         EXPECT_EQ(grabber.GetFrameDuration(), 400000);
-        EXPECT_NEAR(static_cast<double>(grabber.GetDuration()), ProbeInfo(file).duration * 1000, 40.0);
+        // To the end of the later stream: ffprobe's, or the last frame's where the pictures start
+        // late in an AVI file (ffprobe's end counts them from 0).
+        const SProbeInfo probe = ProbeInfo(file);
+        const double end = std::max(probe.start + probe.duration, ref.times.back() + 0.040);
+        EXPECT_NEAR(static_cast<double>(grabber.GetDuration()), (end - ref.times.front()) * 1000, 1.0);
         EXPECT_TRUE(grabber.CanSeek());
         CRasterImage picture(kWidth, kHeight, 32);
-        size_t count = 0;
+        size_t steps = 0;
+        size_t shown = 0; // the frames shown so far
         HRESULT hr = S_OK;
-        while ((hr = grabber.GrabNextFrame(&picture)) == S_OK && count < ref.times.size() + 5)
+        while ((hr = grabber.GrabNextFrame(&picture)) == S_OK && steps < ref.times.size() + 5)
         {
-            ASSERT_LT(count, ref.times.size());
-            EXPECT_GE(FramePsnr(picture, ref, count), 40.0) << "frame " << count;
-            EXPECT_NEAR(static_cast<double>(grabber.GetCurrentTime()), ref.times[count] * 1000, 1.0);
-            ++count;
+            const double step = steps * 0.040;
+            const size_t expected = ref.IndexAt(ref.times.front() + step + 0.020);
+            EXPECT_GE(FramePsnr(picture, ref, expected), 40.0) << "step " << steps << ", frame " << expected;
+            EXPECT_NEAR(static_cast<double>(grabber.GetCurrentTime()), step * 1000, 20.0) << "step " << steps;
+            EXPECT_LE(expected, shown) << "no frame left out before step " << steps;
+            shown = std::max(shown, expected + 1);
+            ++steps;
         }
         EXPECT_EQ(hr, MS_S_ENDOFSTREAM);
-        EXPECT_EQ(count, ref.times.size());
+        EXPECT_EQ(shown, ref.times.size());
+        EXPECT_NEAR(static_cast<double>(steps), (ref.times.back() - ref.times.front()) / 0.040 + 1, 0.5);
     }
 }
 
-// Seeking forward and back lands on the frame ffmpeg shows at that time, and the index counts
-// frame durations.
+// Seeking forward and back lands on the frame ffmpeg shows at that time after the first picture,
+// the next step goes on from there, and the index counts frame durations.
 TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
 {
     const int64_t times[] = {1000, 520, 1970, 0, 1330, 1350, 60};
@@ -119,9 +132,14 @@ TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
             ASSERT_EQ(grabber.Seek(ms, &index), S_OK);
             EXPECT_EQ(index, ms / 40);
             ASSERT_EQ(grabber.GrabNextFrame(&frame32), S_OK);
-            const size_t expected = ref.IndexAt(ms / 1000.0);
+            const double at = ref.times.front() + ms / 1000.0;
+            const size_t expected = ref.IndexAt(at);
             EXPECT_GE(FramePsnr(frame32, ref, expected), 40.0) << "expected frame " << expected;
-            // The next frame follows on, also into a 24-bit picture.
+            // The next step, a frame duration on, also into a 24-bit picture: the frame after it,
+            // or the same again while the next starts more than half a frame later.
+            const size_t next = expected + 1 < ref.times.size() && ref.times[expected + 1] <= at + 0.060 + 1e-6
+                                    ? expected + 1
+                                    : expected;
             if (expected + 1 < ref.times.size())
             {
                 ASSERT_EQ(grabber.GrabNextFrame(&picture), S_OK);
@@ -130,7 +148,7 @@ TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
                     for (int x = 0; x < kWidth; ++x)
                         for (int c = 0; c < 3; ++c)
                             widened.pixels[y * widened.pitch + x * 4 + c] = picture.pixels[y * picture.pitch + x * 3 + c];
-                EXPECT_GE(FramePsnr(widened, ref, expected + 1), 40.0);
+                EXPECT_GE(FramePsnr(widened, ref, next), 40.0) << "expected frame " << next;
             }
         }
     }

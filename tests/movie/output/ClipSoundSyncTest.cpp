@@ -8,6 +8,7 @@
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
+#include "tests/support/AviStreamStart.h"
 #include "tests/support/FlashBeepFacts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ToneMeter.h"
@@ -79,10 +80,43 @@ constexpr SSourceClip kSources[] = {
      "-threads 1 -c:v mpeg2video -q:v 4 -c:a mp2 -b:a 224k -bitexact -f vob"},
     {"h264-12.mov", "320x240", "12", 44100, 8, "-threads 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -bitexact"},
     {"h264-60.mov", "320x240", "60", 48000, 8, "-threads 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -bitexact"},
+    // AVI files as cameras write them (MJPEG, PCM) whose sound or pictures begin later than the
+    // file by their stream header, a plain one, and a WMV file (whose pictures ffmpeg starts 46 ms
+    // after the sound's first packet).
+    {"plain.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le"},
+    {"sound-0.12.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le", 0.12},
+    {"sound-0.6.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le", 0.6},
+    {"pictures-0.16.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le", -0.16},
+    {"plain.wmv", "320x240", "25", 44100, 4, "-threads 1 -c:v wmv2 -q:v 3 -c:a wmav2 -b:a 128k -bitexact"},
 };
+
+// An AVI clip whose later stream begins |soundAfter| s after the other by its stream header (the
+// muxer writes no such start: it is set afterwards), flashing and beeping at 1 s and 3 s of the file.
+std::string MakeAviFlashClip(CTempFolder& folder, const SSourceClip& c)
+{
+    const std::string path = folder.Path(c.name);
+    const double picturesAt = std::max(-c.soundAfter, 0.0), soundAt = std::max(c.soundAfter, 0.0);
+    int code = 0;
+    const std::string said = RunCommand(
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
+            ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=" + std::to_string(c.seconds) +
+                       ",drawbox=t=fill:c=white:enable='lt(mod(t+" + std::to_string(picturesAt) + "-1+1e-4,2),0.1)'") +
+            " -f lavfi -i " +
+            ShellQuote("aevalsrc='if(lt(mod(t+" + std::to_string(soundAt) + "-1,2),0.06),0.6*sin(2*PI*1000*t),0)':s=" +
+                       std::to_string(c.rate) + ":d=" + std::to_string(c.seconds)) +
+            " -ac 2 -fflags +bitexact -flags +bitexact " + c.options + " " + ShellQuote(path) + " 2>&1",
+        &code);
+    EXPECT_EQ(code, 0) << said;
+    const bool set = picturesAt > 0 ? SetAviStreamStart(path, "vids", static_cast<std::uint32_t>(std::lround(picturesAt * std::stod(c.fps))))
+                                    : SetAviStreamStart(path, "auds", static_cast<std::uint32_t>(std::lround(soundAt * c.rate)));
+    EXPECT_TRUE(set) << path;
+    return code == 0 && set ? path : std::string();
+}
 
 std::string MakeFlashClip(CTempFolder& folder, const SSourceClip& c)
 {
+    if (c.soundAfter != 0 && std::string(c.name).ends_with(".avi"))
+        return MakeAviFlashClip(folder, c);
     const std::string path = folder.Path(c.name);
     int code = 0;
     std::string said;
@@ -302,6 +336,8 @@ double Nearest(const std::vector<double>& times, double t)
 
 } // namespace
 
+static void ExpectEveryBeepWithItsFlash(const std::vector<SPath>& paths);
+
 // A clip whose pictures flash and whose sound beeps at the same moments, in a movie by each path a
 // clip's sound takes: every disc kind and the clip's own generic format, PAL and NTSC, clips at
 // 23.976, 25, 29.97 and 30 pictures a second, copied into a movie of their own kind or coded again,
@@ -367,7 +403,34 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
          .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .music = true, .splits = {2700}},
     };
     paths.insert(paths.end(), kDissolvePaths.begin(), kDissolvePaths.end());
+    ExpectEveryBeepWithItsFlash(paths);
+}
 
+// AVI clips whose sound starts 0.12 or 0.6 s after their pictures, or whose pictures start 0.16 s
+// after their sound, by the offset their stream header gives (the stream's first packets are
+// stamped so): whole, trimmed from that time or inside the silence before the sound, and split,
+// with a plain AVI and a WMV clip after them.
+TEST(ClipSoundSync, AviStreamsThatStartLate)
+{
+    const std::vector<SPath> paths = {
+        {.what = "AVI sound 0.12 s late, whole, between photos, into a PAL VCD, a plain AVI after it",
+         .source = "sound-0.12.avi", .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000,
+         .photoAfterMs = 1000, .then = "plain.avi"},
+        {.what = "AVI sound 0.6 s late, trimmed inside the silence before it, split, into an NTSC DVD",
+         .source = "sound-0.6.avi", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = false, .inMs = 300,
+         .lengthMs = 3500, .splits = {1500}},
+        {.what = "AVI pictures 0.16 s late, whole, faded in after a photo, into an NTSC VCD, last",
+         .source = "pictures-0.16.avi", .disc = eMpegPresetVcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000,
+         .fadeMs = 800},
+        {.what = "AVI pictures 0.16 s late, trimmed from 0.16 s, into a PAL SVCD, first, a WMV clip after it",
+         .source = "pictures-0.16.avi", .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .inMs = 160,
+         .lengthMs = 3500, .then = "plain.wmv"},
+    };
+    ExpectEveryBeepWithItsFlash(paths);
+}
+
+static void ExpectEveryBeepWithItsFlash(const std::vector<SPath>& paths)
+{
     CTempFolder folder;
     const std::string photo = folder.Path("photo.png"), silence = folder.Path("silence.wav");
     RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x646464:s=320x240:d=1 -frames:v 1 " +

@@ -112,7 +112,7 @@ TEST(PreviewPlayers, PlaysTheItemsRangeThenEnds)
     EXPECT_EQ(h, 120);
 }
 
-// The frame shown after a seek is ffmpeg's frame of the same time.
+// The frame shown after a seek is ffmpeg's frame of the same time after the first picture.
 TEST(PreviewPlayers, SoughtFrameMatchesFfmpeg)
 {
     auto item = CreateMediaItem(VideoFile().path.c_str(), 2000, 3000);
@@ -123,9 +123,10 @@ TEST(PreviewPlayers, SoughtFrameMatchesFfmpeg)
         ASSERT_EQ(player.SeekTo(t, 1), 1);
         auto frame = player.CopyShownFrame();
         ASSERT_TRUE(frame);
-        // The frame shown at a time is the last one starting by it: with the video starting
-        // 10.9 ms into the file (ffprobe), frame floor((2000 + t - 10.9) / 40) of 40 ms frames.
-        const int index = static_cast<int>((2000 + t - 10.9) / 40);
+        // The frame shown at a time is the last one starting by it, on the clock the item's range
+        // counts on, from the first picture (the sound starts 10.9 ms before it, ffprobe says):
+        // frame floor((2000 + t) / 40) of 40 ms frames.
+        const int index = static_cast<int>((2000 + t) / 40);
         const SRgbPicture theirs = PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(VideoFile().path) +
                                                   " -vf \"select=eq(n\\," + std::to_string(index) +
                                                   ")\" -frames:v 1 -f image2pipe -vcodec ppm -");

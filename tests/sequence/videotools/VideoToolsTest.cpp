@@ -20,6 +20,7 @@
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/AviStreamStart.h"
 #include "tests/support/FlashBeepFacts.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -384,7 +386,9 @@ std::string TimesOf(const std::vector<double>& times)
 // a millisecond); its piece from 1 s to 3.5 s must come out at the rate MPEG names for the clip
 // (its own, or twice a rate MPEG has not), with the flashes a second apart, each beep with its
 // flash, the sound ending with the pictures, and the file decoding without an error. A clip MPEG
-// cannot carry is refused, naming why, before a name is asked for.
+// cannot carry is refused, naming why, before a name is asked for. An AVI whose pictures start
+// 0.16 s after its sound (by its stream header) counts the piece from its first picture, as every
+// clip does: its first flash 0.84 s into the piece.
 TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
 {
     struct SCase
@@ -396,6 +400,7 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         const char* options;
         const char* written; // ffprobe's rate of the piece; null: refused with `refusal` in the message
         const char* refusal = nullptr;
+        double picturesLate = 0; // the pictures' start after the sound's, set in the AVI stream header (s)
     };
     // MPEG program streams name only MPEG's rates; the other files come at any.
     constexpr const char* kMpeg1 = "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg";
@@ -439,6 +444,7 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         {"QuickTime 59.94", "320x240", "60000/1001", 48000, kMov, "60000/1001"},
         {"QuickTime 60", "320x240", "60", 48000, kMov, "60/1"},
         {"AVI wider than MPEG", "4112x16", "25", 48000, kAvi, nullptr, "(4112 x 16) are larger"},
+        {"AVI 25 pictures late", "320x240", "25", 44100, kAvi, "25/1", nullptr, 0.16},
     };
     SLibrary l;
     CEnglishDialogScope english;
@@ -457,13 +463,16 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
                                          kind.substr(0, kind.find(':')));
         ASSERT_TRUE(Ffmpeg(
             "-threads 1 -f lavfi -i " +
-            ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps +
-                       ":d=4,drawbox=t=fill:c=white:enable='lt(mod(t+1e-4,1),0.1)*gt(t,1.5)'") +
+            ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=4,drawbox=t=fill:c=white:enable='lt(mod(t+" +
+                       std::to_string(c.picturesLate) + "+1e-4,1),0.1)*gt(t+" + std::to_string(c.picturesLate) + ",1.5)'") +
             " -f lavfi -i " +
             ShellQuote("aevalsrc='if(lt(mod(t,1),0.06)*gt(t,1.5),0.6*sin(2*PI*1000*t),0)':s=" +
                        std::to_string(c.soundRate) + ":d=4") +
             " -ac 2 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact " + kind.substr(kind.find(':') + 1) +
             " " + ShellQuote(clip)));
+        if (c.picturesLate > 0) {
+            ASSERT_TRUE(SetAviStreamStart(clip, "vids", static_cast<std::uint32_t>(std::lround(c.picturesLate * RateOf(c.fps)))));
+        }
         const MediaId id = l.Add(clip);
         ASSERT_GE(id, 0);
         std::unique_ptr<CMediaItem> piece = l.mediaLibrary->CreateMediaItem(id);
@@ -493,6 +502,10 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         EXPECT_NEAR(facts.flashes[1] - facts.flashes[0], 1.0, 1.0 / RateOf(c.fps) + 0.002);
         for (int k = 0; k < 2; ++k)
             EXPECT_NEAR(facts.beeps[k], facts.flashes[k], 0.04) << "beep " << k;
+        if (c.picturesLate > 0) {
+            EXPECT_NEAR(facts.flashes[0] - facts.picturesStart, 1.0 - c.picturesLate, 1.0 / RateOf(c.fps) + 0.002)
+                << "the piece starts where asked from the first picture";
+        }
         // The piece's length, in pictures and in sound.
         EXPECT_NEAR(facts.picturesEnd - facts.picturesStart, 2.5, 0.3);
         EXPECT_NEAR(facts.soundEnd, facts.picturesEnd, 0.04)
