@@ -204,6 +204,11 @@ TEST(RedEyeTable, HeldOutRows)
     ExpectEyeFixed(SEye{14, 0, 25, 0, ERect::muchLarger, false, {215, 50, 55}, {45, 32, 28}, {198, 134, 98}});
     ExpectEyeFixed(SEye{19, 1, 0, 30, ERect::leftHalf, true, {180, 25, 35}, {128, 134, 140}, {246, 181, 153}});
     ExpectEyeFixed(SEye{7, 2, 15, 25, ERect::leastRight, false, {225, 60, 70}, {112, 74, 50}, {110, 70, 50}});
+    ExpectEyeFixed(SEye{13, 1, 30, 15, ERect::leastRight, true, {200, 45, 50}, {70, 110, 160}, {198, 134, 98}});
+    ExpectEyeFixed(SEye{18, 0, 10, 10, ERect::topHalf, false, {225, 80, 75}, {45, 32, 28}, {250, 222, 205}});
+    ExpectEyeFixed(SEye{8, 2, 0, 25, ERect::inside, false, {190, 30, 40}, {128, 134, 140}, {110, 70, 50}});
+    ExpectEyeFixed(SEye{20, 1, 35, 10, ERect::muchLarger, true, {210, 60, 60}, {90, 125, 80}, {246, 181, 153}});
+    ExpectEyeFixed(SEye{15, 1, 0, 0, ERect::mostLeft, false, kPupilRed, kBrownIris, kLightSkin, 0.6});
 
     ExpectRefused("bar 80 x 30", {EShape::bar, 80, 30}, 160, 100, {20, 20, 140, 80});
     ExpectRefused("square 24", {EShape::bar, 24, 24}, 80, 80, {15, 15, 65, 65});
@@ -211,5 +216,10 @@ TEST(RedEyeTable, HeldOutRows)
     ExpectRefused("lettering RED, cells of 4", {EShape::text, 4, 0, 0, "RED"}, 120, 60, {5, 5, 115, 55});
     ExpectRefused("sign: disc 150 wide, a part of it", {EShape::disc, 75}, 200, 200, {60, 40, 140, 80});
     ExpectRefused("band 30 thick, the rectangle across it", {EShape::band, 30}, 240, 160, {90, 40, 150, 120});
+    ExpectRefused("bar 50 x 30", {EShape::bar, 50, 30}, 110, 90, {15, 15, 95, 75});
+    ExpectRefused("band 18 thick at 35 degrees", {EShape::band, 18, 0, 35}, 240, 200, {70, 60, 170, 140});
+    ExpectRefused("square 40 turned 45 degrees", {EShape::bar, 40, 40, 45}, 120, 120, {10, 10, 110, 110});
+    ExpectRefused("lettering HOT, cells of 3", {EShape::text, 3, 0, 0, "HOT"}, 90, 50, {5, 5, 85, 45});
+    ExpectRefused("sign: octagon 140 wide, a part of it", {EShape::octagon, 70}, 200, 200, {50, 40, 150, 90});
 }
 
