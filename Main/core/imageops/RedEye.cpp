@@ -121,6 +121,12 @@ struct SRegion
     double centreX = 0, centreY = 0;
 };
 
+// A pixel's new colour.
+struct SChange
+{
+    int x, y, r, g, b;
+};
+
 // The rows of a region's outline: where each starts and ends (from the outline's box), and which
 // ends lie on the picture's edge, where the region may go on unseen.
 struct SRows
@@ -144,17 +150,8 @@ public:
                    std::min<LONG>(picture->height, rect.bottom + kMaxEyeSide)},
           m_w(m_window.right - m_window.left), m_h(m_window.bottom - m_window.top),
           m_rect{rect.left - m_window.left, rect.top - m_window.top, rect.right - m_window.left, rect.bottom - m_window.top},
-          m_colours(static_cast<std::size_t>(m_w) * m_h), m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
+          m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
     {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
-                SColour& c = m_colours[Index(x, y)];
-                c.r = p[2];
-                c.g = p[1];
-                c.b = p[0];
-                RgbToHsv(c.r, c.g, c.b, &c.h, &c.s, &c.v);
-            }
     }
 
     // Every red region of the rectangle is grown, the reddest first, before any pixel changes.
@@ -184,7 +181,14 @@ public:
     }
 
 private:
-    const SColour& At(int x, int y) const { return m_colours[Index(x, y)]; }
+    // Colour at window coordinates. Read before any pixel changes, or from outside the pupils.
+    SColour At(int x, int y) const
+    {
+        const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+        SColour c{p[2], p[1], p[0]};
+        RgbToHsv(c.r, c.g, c.b, &c.h, &c.s, &c.v);
+        return c;
+    }
     std::uint8_t* Pixel(int px, int py) const
     {
         return m_bits + static_cast<std::ptrdiff_t>(py) * m_picture->pitch + static_cast<std::ptrdiff_t>(px) * (m_picture->bpp / 8);
@@ -233,7 +237,7 @@ private:
         std::vector<std::pair<int, std::size_t>> scored;
         for (int y = m_rect.top; y < m_rect.bottom; ++y)
             for (int x = m_rect.left; x < m_rect.right; ++x)
-                if (const SColour& c = At(x, y); IsRed(c))
+                if (const SColour c = At(x, y); IsRed(c))
                     scored.emplace_back(-(c.s + c.v), Index(x, y));
         std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_order.reserve(scored.size());
@@ -263,7 +267,7 @@ private:
 
     bool IsEyeColoured(int x, int y, const SColour& s) const
     {
-        const SColour& c = At(x, y);
+        const SColour c = At(x, y);
         const int d = std::abs(c.r - s.r) + std::abs(c.g - s.g) + std::abs(c.b - s.b);
         if (d <= 14)
             return true;
@@ -683,6 +687,8 @@ private:
                 return d == 0 ? 0.0 : 1.0;
             return static_cast<double>(d) * d / (static_cast<double>(radius) * radius);
         };
+        // The soft edge is read before the pupil darkens.
+        const std::vector<SChange> edge = EdgeChanges(region);
         // Only the region's own red pixels change: the box around a pupil also holds skin, the
         // white and the iris, which a pull toward the dark target would stain.
         int changed = 0;
@@ -704,7 +710,13 @@ private:
             changed = 1;
         }
         if (changed)
-            RecolourEdge(region);
+            for (const SChange& c : edge)
+            {
+                std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+                p[2] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[0] = static_cast<std::uint8_t>(c.b);
+            }
         return changed;
     }
 
@@ -712,16 +724,12 @@ private:
     // surrounds it (the iris, a lid), often with too little red to be taken for red. Its share of
     // pupil is read off the line from the colour a little further out to the pupil's colour, and
     // only that share is darkened, so that the iris and the lids keep their colour.
-    void RecolourEdge(const SRegion& region)
+    std::vector<SChange> EdgeChanges(const SRegion& region) const
     {
         const RECT& b = region.box;
         const double cx = region.centreX, cy = region.centreY;
         const auto inWindow = [&](int x, int y) { return x >= 0 && y >= 0 && x < m_w && y < m_h; };
         const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited[Index(x, y)] == region.number; };
-        struct SChange
-        {
-            int x, y, r, g, b;
-        };
         std::vector<SChange> changes;
         for (int y = b.top - kEdgeReach; y < b.bottom + kEdgeReach; ++y)
             for (int x = b.left - kEdgeReach; x < b.right + kEdgeReach; ++x)
@@ -751,7 +759,7 @@ private:
                     continue;
                 // The pupil's colour is its reddest: the region's own edge pixels are mixed too.
                 const SColour& pupil = region.seed;
-                const SColour& here = At(x, y);
+                const SColour here = At(x, y);
                 const double share = MixShare(here, At(ox, oy), pupil);
                 SChange change{x, y, here.r, here.g, here.b};
                 if (share >= kMinEdgeShare)
@@ -777,13 +785,7 @@ private:
                     continue;
                 changes.push_back(change);
             }
-        for (const SChange& c : changes)
-        {
-            std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
-            p[2] = static_cast<std::uint8_t>(c.r);
-            p[1] = static_cast<std::uint8_t>(c.g);
-            p[0] = static_cast<std::uint8_t>(c.b);
-        }
+        return changes;
     }
 
     std::uint8_t* m_bits;
@@ -793,7 +795,6 @@ private:
     int m_w;
     int m_h;
     RECT m_rect;
-    std::vector<SColour> m_colours;
     // The number of the region that took each pixel of the window (from 1), 0 for none yet.
     std::vector<std::uint8_t> m_visited;
     std::vector<std::size_t> m_order;
