@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
-#                                  printescape|fixredeye|fixredeyeband|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
+#                                  printescape|fixredeye|fixredeyeband|fixredeyelids|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable]
@@ -195,6 +195,9 @@
 # orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
 # canvas stand upright.
 # "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
+# "fixredeyelids" is "fixredeye" with a face's two red eyes in the first folder's pictures, each
+# pupil narrowed by both lids, and two rectangles dragged on the canvas: the first through the
+# middle of the left pupil (its left half turns dark), the second around the right eye.
 # "fixredeyeband" is "fixredeye" with a red band 80 pixels tall across the first folder's pictures
 # and a rectangle dragged across it on the canvas: no pupil, the picture left, and the message.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
@@ -364,7 +367,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
-  fixredeye|fixredeyeband) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye|fixredeyeband|fixredeyelids) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -444,7 +447,7 @@ case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixkeyescape) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixkeyescape) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -475,6 +478,21 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    if [ "$mode" = fixredeyelids ]; then
+      # Skin, the whites, brown irises and red pupils of radius 20 with a catch light, seen through
+      # openings 24 pixels high: the lids hide a fifth of each pupil at the top and at the bottom.
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        convert -size "$picture_size" xc:'#e8b796' \
+          \( -size "$picture_size" xc:'#f2eee8' -fill '#70482f' -draw 'circle 220,240 254,240' \
+             -draw 'circle 420,240 454,240' -fill '#d02a2c' -draw 'circle 220,240 240,240' \
+             -draw 'circle 420,240 440,240' -fill white -draw 'circle 214,236 217,236' -draw 'circle 414,236 417,236' \) \
+          \( -size "$picture_size" xc:black -fill white -draw 'ellipse 220,240 75,12 0,360' \
+             -draw 'ellipse 420,240 75,12 0,360' \) \
+          -composite -blur 0x1 -quality 90 "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
+      done
+    fi
     if [ "$mode" = fixredeyeband ]; then
       for i in $(seq 1 9); do
         file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
@@ -565,7 +583,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
-    [ "$mode" = fixredeyeband ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
+    [ "$mode" = fixredeyeband ] || [ "$mode" = fixredeyelids ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
@@ -579,6 +597,9 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
     # Across the band on the canvas: 100 picture pixels wide, above and below it.
     [ "$mode" = fixredeyeband ] && post_drag="${SHOT_REDEYE_DRAG:-620 300 720 440}"
+    # The picture's 170,200 to 220,280 (its right edge through the left pupil's centre), then
+    # 370,210 to 470,270 around the right eye.
+    [ "$mode" = fixredeyelids ] && post_drag="${SHOT_REDEYE_DRAG:-606 307 654 384 798 317 894 375}"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
@@ -1087,9 +1108,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   if [ -n '$post_drag' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $post_drag
-    xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
-      mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
-    sleep 1
+    # One drag for each four numbers: from x, y to x, y.
+    while [ \$# -ge 4 ]; do
+      xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
+        mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
+      sleep 1
+      shift 4
+    done
   fi
   if [ '$mode' = printprogress ]; then
     # Print, the PDF file's name taken as offered: the pages being printed.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -48,16 +49,52 @@ constexpr int kSameHue = 12;
 constexpr int kSameSaturation = 20;
 constexpr int kSameValue = 25;
 constexpr int kSizeFactor = 4;
-// A pupil is round: its pixels fill at most the share of its box a disc does (about 79 %, less when
-// small), lie within the ellipse its box holds (an eyelid's cut leaves some tenth outside), and
-// where the rectangle's edge cuts one, the cut is a chord shorter than the pupil. A red band, bar
-// or block fills its box, has its corners (a fifth of it) outside that ellipse, as a slanting band
-// has its ends, and one the rectangle cuts runs along the edge its whole length. Below this side
-// a few pixels of a small pupil fill their box as a block does.
-constexpr int kMinBlockSide = 8;
-constexpr int kBlockFillPercent = 90;
-constexpr int kOutsideEllipsePercent = 15;
-constexpr int kEdgeRunPercent = 90;
+
+// The pupil's soft edge: pixels this close to the region are looked at, the colour this far out is
+// taken for what surrounds the pupil; a pixel less than this share pupil, or off the line between
+// the two colours, or beside a pupil too like its surroundings, keeps its colour.
+constexpr int kEdgeReach = 2;
+constexpr double kMinEdgeShare = 0.15;
+constexpr double kMinEdgeContrast = 30.0;
+// The cosine of the angle between a pixel's step from its surroundings and the pupil's.
+constexpr double kMinEdgeHeading = 0.95;
+// Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
+constexpr int kEdgeRedMargin = 16;
+constexpr int kMaxEdgeHue = 12;
+
+// The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
+// aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
+// straight): each row of it then still ends on the disc, whose diameter is its widest row. A band,
+// bar or block has square corners outside any such outline and straight sides, a slanting band
+// has its ends outside it, lips or a sign wider than an eye narrow like an ellipse, and a letter
+// or a ring leaves gaps or a hole no catch light makes. Below this side a few pixels of a small
+// pupil look like a block: they are not judged.
+constexpr int kMinShapeSide = 8;
+// The catch light (with the pink around it) takes at most this share of a pupil, whether the
+// pupil encloses it or it opens onto a lid.
+constexpr int kMaxHolePercent = 25;
+// How far the rows' ends may lie from the outline: the pixel grid, the soft edge a lens makes, and
+// the blocks of a compressed photo.
+constexpr double kOutlineSlack = 1.25;
+constexpr double kOutlineSlackPerRadius = 0.02;
+// From this width on, the arcs that end a disc's rows under the lids are told from a bar's
+// straight sides.
+constexpr int kMinArcWidth = 16;
+// A catch light on the pupil's edge, or a lid's arc, pulls in the ends of some rows: this share of
+// the ends is not held to the outline on its inner side.
+constexpr std::size_t kMaxNotchedPercent = 25;
+// Width over height. Seen whole, a pupil lies between these (a foreshortened one is an ellipse);
+// the lids may narrow it further, to a quarter of its height.
+constexpr double kMinRatio = 0.3;
+constexpr double kMaxRatio = 3.0;
+constexpr double kMaxLidRatio = 4.0;
+// A pupil holds no more pixels than its outline encloses, give or take its edge.
+constexpr double kMaxAreaExcess = 1.12;
+// A small pupil fills at least this share of the ellipse of its box.
+constexpr double kMinSmallFill = 0.6;
+// The lids' edges are arcs a few times wider than the pupil: the rows this close to a lid may end
+// inside the disc, as a share of the radius plus a pixel.
+constexpr double kLidSagPerRadius = 0.1;
 
 struct SColour
 {
@@ -65,7 +102,7 @@ struct SColour
     int h = 0, s = 0, v = 0;
 };
 
-// One region grown from a seed, in rectangle coordinates.
+// One region grown from a seed, in coordinates of the window the fixer looks at.
 struct SRegion
 {
     std::vector<POINT> pixels;
@@ -76,22 +113,50 @@ struct SRegion
     // It borders a region grown before it, from a redder seed: the softened rim of that one (the
     // pinker pixels a lens spreads around a pupil or a block), no pupil of its own.
     bool rim = false;
+    // Pixels taken because the region's own pixels enclose them: the catch light.
+    std::size_t holes = 0;
+    // The region's number in the visited map.
+    std::uint8_t number = 0;
+    // The centre of the pupil's disc or ellipse, once its shape was judged.
+    double centreX = 0, centreY = 0;
+};
+
+// A pixel's new colour.
+struct SChange
+{
+    int x, y, r, g, b;
+};
+
+// The rows of a region's outline: where each starts and ends (from the outline's box), and which
+// ends lie on the picture's edge, where the region may go on unseen.
+struct SRows
+{
+    int left = 0, top = 0; // in window coordinates
+    int width = 0, height = 0;
+    std::size_t pixels = 0;
+    std::vector<int> first, last;
+    std::vector<std::uint8_t> openLeft, openRight;
 };
 
 class CRedEyeFixer
 {
 public:
+    // The fixer looks beyond the rectangle as far as the largest eye reaches, so that a red area
+    // the rectangle cuts or lies inside is judged whole; it changes only pixels inside it.
     CRedEyeFixer(std::uint8_t* bits, CImageBase* picture, const RECT& rect)
-        : m_bits(bits), m_picture(picture), m_rect(rect), m_w(rect.right - rect.left), m_h(rect.bottom - rect.top),
+        : m_bits(bits), m_picture(picture),
+          m_window{std::max<LONG>(0, rect.left - kMaxEyeSide), std::max<LONG>(0, rect.top - kMaxEyeSide),
+                   std::min<LONG>(picture->width, rect.right + kMaxEyeSide),
+                   std::min<LONG>(picture->height, rect.bottom + kMaxEyeSide)},
+          m_w(m_window.right - m_window.left), m_h(m_window.bottom - m_window.top),
+          m_rect{rect.left - m_window.left, rect.top - m_window.top, rect.right - m_window.left, rect.bottom - m_window.top},
           m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
     {
     }
 
     // Every red region of the rectangle is grown, the reddest first, before any pixel changes.
-    // When some are shaped like pupils (round, whole inside the rectangle), the reddest of them and
-    // each one like it are fixed: a rectangle over both eyes fixes both, and the red hair, lips or
-    // skin it also covers stay as they are. Otherwise the reddest region alone is fixed when it is
-    // shaped like an eye at all (a rectangle drawn tight around one pupil).
+    // The reddest region shaped like a pupil and each one like it are fixed: a rectangle over both
+    // eyes fixes both, and the red hair, lips or skin it also covers stay as they are.
     int Run()
     {
         EstimateBackground();
@@ -100,13 +165,11 @@ public:
         POINT seed{};
         while (static_cast<int>(regions.size()) < kMaxRegions && NextSeed(&seed))
             regions.push_back(Grow(seed));
-        if (regions.empty())
-            return 0;
         const SRegion* reference = nullptr;
         int fixed = 0;
-        for (const SRegion& region : regions)
+        for (SRegion& region : regions)
         {
-            if (region.rim || !IsPupilLike(region))
+            if (region.rim || !IsPupil(region))
                 continue;
             if (!reference)
                 reference = &region;
@@ -114,16 +177,14 @@ public:
                 continue;
             fixed |= Recolour(region);
         }
-        if (!reference && IsEyeShaped(regions.front()) && IsRound(regions.front()))
-            fixed = Recolour(regions.front());
         return fixed;
     }
 
 private:
-    // Colour at rectangle coordinates.
+    // Colour at window coordinates. Read before any pixel changes, or from outside the pupils.
     SColour At(int x, int y) const
     {
-        const std::uint8_t* p = Pixel(m_rect.left + x, m_rect.top + y);
+        const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
         SColour c{p[2], p[1], p[0]};
         RgbToHsv(c.r, c.g, c.b, &c.h, &c.s, &c.v);
         return c;
@@ -133,11 +194,13 @@ private:
         return m_bits + static_cast<std::ptrdiff_t>(py) * m_picture->pitch + static_cast<std::ptrdiff_t>(px) * (m_picture->bpp / 8);
     }
     std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * m_w + x; }
+    bool InRect(int x, int y) const { return x >= m_rect.left && x < m_rect.right && y >= m_rect.top && y < m_rect.bottom; }
 
-    // The mean of the corners without the one that stands out most.
+    // The mean of the rectangle's corners without the one that stands out most.
     void EstimateBackground()
     {
-        const SColour corners[4] = {At(0, 0), At(m_w - 1, 0), At(0, m_h - 1), At(m_w - 1, m_h - 1)};
+        const SColour corners[4] = {At(m_rect.left, m_rect.top), At(m_rect.right - 1, m_rect.top),
+                                    At(m_rect.left, m_rect.bottom - 1), At(m_rect.right - 1, m_rect.bottom - 1)};
         int avg[3] = {0, 0, 0};
         for (const SColour& c : corners)
         {
@@ -167,16 +230,16 @@ private:
         return ((c.h > 340 || c.h <= 9) && c.s >= 36 && c.v > 30) || (c.r >= 61 && c.g + c.b < c.r);
     }
 
-    // The red pixels, highest score (saturation plus value) first, then in scan order: each seed is
-    // the first pixel of the highest score that no region took yet.
+    // The red pixels of the rectangle, highest score (saturation plus value) first, then in scan
+    // order: each seed is the first pixel of the highest score that no region took yet.
     void OrderRedPixels()
     {
         std::vector<std::pair<int, std::size_t>> scored;
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
+        for (int y = m_rect.top; y < m_rect.bottom; ++y)
+            for (int x = m_rect.left; x < m_rect.right; ++x)
                 if (const SColour c = At(x, y); IsRed(c))
                     scored.emplace_back(-(c.s + c.v), Index(x, y));
-        std::sort(scored.begin(), scored.end());
+        std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_order.reserve(scored.size());
         for (const auto& s : scored)
             m_order.push_back(s.second);
@@ -229,10 +292,10 @@ private:
     // diagonals). A pixel that widens the box to the largest eye is taken but not grown from. The
     // rest of a red area cut off that way is marked as seen, so that it is not taken for another
     // region (the far end of a red stripe is no pupil). Then the holes (a catch light and the pink
-    // around it) are taken: pixels with the region's own pixels on both sides in their row and in
-    // their column. Enclosure is looked for among the region's pixels, not among any eye-coloured
-    // pixels up to the rectangle's edge: in a rectangle over a face, the skin between the eyes has
-    // a pupil on either side, hair above and lips below.
+    // around it, also where it opens onto a lid) are taken: pixels with the region's own pixels on
+    // both sides in their row or in their column. Enclosure is looked for among the region's
+    // pixels, not among any eye-coloured pixels up to the rectangle's edge: in a rectangle over a
+    // face, the skin between the eyes has a pupil on either side, hair above and lips below.
     SRegion Grow(POINT seed)
     {
         static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
@@ -242,6 +305,7 @@ private:
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
         std::vector<POINT> pending, held;
         const std::uint8_t number = ++m_regions;
+        region.number = number;
         auto widen = [&](int x, int y) {
             m_visited[Index(x, y)] = number;
             region.pixels.push_back({x, y});
@@ -296,10 +360,13 @@ private:
             columnFirst[x] = std::min(columnFirst[x], y);
             columnLast[x] = std::max(columnLast[x], y);
         }
+        const std::size_t grown = region.pixels.size();
         for (int y = 0; y < h; ++y)
-            for (int x = rowFirst[y] + 1; x < rowLast[y]; ++x)
-                if (y > columnFirst[x] && y < columnLast[x] && !m_visited[Index(box.left + x, box.top + y)])
+            for (int x = 0; x < w; ++x)
+                if (((x > rowFirst[y] && x < rowLast[y]) || (y > columnFirst[x] && y < columnLast[x])) &&
+                    !m_visited[Index(box.left + x, box.top + y)])
                     widen(box.left + x, box.top + y);
+        region.holes = region.pixels.size() - grown;
         return region;
     }
 
@@ -312,68 +379,255 @@ private:
         return box;
     }
 
-    // Neither too wide nor too narrow for an eye.
-    static bool IsEyeShaped(const SRegion& region)
-    {
-        const RECT box = EyeBox(region);
-        const int w = box.right - box.left, h = box.bottom - box.top;
-        const double ratio = static_cast<double>(w) / h;
-        return !(w > 7 && (ratio >= 3.0 || ratio <= 0.3));
-    }
-
-    // Round (sides within a factor of two, filling at least half its box) and whole inside the
-    // rectangle, with room around it: a pupil within its eye.
-    bool IsPupilLike(const SRegion& region) const
+    // The rows of the region's outline. A spur a pixel or two wide (where a compressed photo's
+    // blocks give the lid beside the pupil a red cast) is no part of the outline: it is opened
+    // away first, unless that would take half the region.
+    SRows Rows(const SRegion& region) const
     {
         const RECT& b = region.box;
         const int w = b.right - b.left, h = b.bottom - b.top;
-        if (!IsEyeShaped(region) || !IsRound(region) || b.left <= 0 || b.top <= 0 || b.right >= m_w || b.bottom >= m_h)
-            return false;
-        return w <= 2 * h && h <= 2 * w && 2 * region.pixels.size() >= static_cast<std::size_t>(w) * h;
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
+        for (const POINT& p : region.pixels)
+            mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
+        if (w >= kMinArcWidth && h >= kMinArcWidth)
+        {
+            const auto all = [&](const std::vector<std::uint8_t>& m, int x, int y, bool every) {
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                    {
+                        const int u = x + i, v = y + j;
+                        const bool on = u >= 0 && v >= 0 && u < w && v < h && m[static_cast<std::size_t>(v) * w + u];
+                        if (on != every)
+                            return !every;
+                    }
+                return every;
+            };
+            std::vector<std::uint8_t> eroded(mask.size(), 0), opened(mask.size(), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    eroded[static_cast<std::size_t>(y) * w + x] = all(mask, x, y, true);
+            std::size_t kept = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    kept += opened[static_cast<std::size_t>(y) * w + x] = all(eroded, x, y, false);
+            if (2 * kept >= region.pixels.size())
+                mask.swap(opened);
+        }
+        SRows rows;
+        int top = h, bottom = -1, left = w, right = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (mask[static_cast<std::size_t>(y) * w + x])
+                {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    ++rows.pixels;
+                }
+        rows.left = b.left + left;
+        rows.top = b.top + top;
+        rows.width = right - left + 1;
+        rows.height = bottom - top + 1;
+        rows.first.assign(rows.height, rows.width);
+        rows.last.assign(rows.height, -1);
+        rows.openLeft.assign(rows.height, 0);
+        rows.openRight.assign(rows.height, 0);
+        for (int y = 0; y < rows.height; ++y)
+        {
+            for (int x = 0; x < rows.width; ++x)
+                if (mask[static_cast<std::size_t>(y + top) * w + x + left])
+                {
+                    rows.first[y] = std::min(rows.first[y], x);
+                    rows.last[y] = std::max(rows.last[y], x);
+                }
+            rows.openLeft[y] = m_window.left + rows.left + rows.first[y] == 0;
+            rows.openRight[y] = m_window.left + rows.left + rows.last[y] == m_picture->width - 1;
+        }
+        return rows;
     }
 
-    // No pupil is larger than the largest eye, fills its box like a block or a band, or runs along
-    // the rectangle's edge: such a region is a red thing the rectangle was drawn over.
-    bool IsRound(const SRegion& region) const
+    // Shaped like a pupil: not larger than the largest eye, neither too wide nor too narrow, no
+    // ring, no letter, and its outline a disc the lids may cut or an ellipse; a small one fills its
+    // box as a pupil does.
+    bool IsPupil(SRegion& region) const
     {
         if (region.truncated)
             return false;
-        const RECT& b = region.box;
-        const int w = b.right - b.left, h = b.bottom - b.top;
-        if (w < kMinBlockSide || h < kMinBlockSide)
+        const SRows rows = Rows(region);
+        region.centreX = rows.left + rows.width / 2.0;
+        region.centreY = rows.top + rows.height / 2.0;
+        if (rows.width < kMinShapeSide && rows.height < kMinShapeSide)
             return true;
-        if (100 * region.pixels.size() > static_cast<std::size_t>(kBlockFillPercent) * w * h)
+        // Width over height of the box the recolouring takes, one pixel wider on the left.
+        const double ratio = static_cast<double>(rows.width + (m_window.left + rows.left > 0 ? 1 : 0)) / rows.height;
+        if (ratio <= kMinRatio || ratio >= kMaxLidRatio)
             return false;
-        // Pixel centres against the ellipse of the box, widened by half a pixel.
-        const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
-        const double rx = w / 2.0 + 0.5, ry = h / 2.0 + 0.5;
-        std::size_t outside = 0;
-        for (const POINT& p : region.pixels) {
-            const double dx = (p.x + 0.5 - cx) / rx, dy = (p.y + 0.5 - cy) / ry;
-            if (dx * dx + dy * dy > 1.0)
-                ++outside;
-        }
-        if (100 * outside > static_cast<std::size_t>(kOutsideEllipsePercent) * region.pixels.size())
+        std::size_t spans = 0;
+        for (int y = 0; y < rows.height; ++y)
+            spans += static_cast<std::size_t>(rows.last[y] - rows.first[y] + 1);
+        const std::size_t n = region.pixels.size();
+        if (100 * (region.holes + spans - rows.pixels) > static_cast<std::size_t>(kMaxHolePercent) * n)
             return false;
-        // The longest run of the region's pixels along each edge of the rectangle it touches.
-        std::vector<std::uint8_t> left(h, 0), right(h, 0), top(w, 0), bottom(w, 0);
-        for (const POINT& p : region.pixels) {
-            if (p.x == 0)
-                left[p.y - b.top] = 1;
-            if (p.x == m_w - 1)
-                right[p.y - b.top] = 1;
-            if (p.y == 0)
-                top[p.x - b.left] = 1;
-            if (p.y == m_h - 1)
-                bottom[p.x - b.left] = 1;
+        if (rows.width < kMinArcWidth && rows.height < kMinArcWidth)
+            return FillsLikeAPupil(rows);
+        // A disc under the lids has its centre where the rows fit it, not in its box's middle.
+        double centre = 0;
+        if (IsDiscUnderLids(rows, ratio >= kMaxRatio, &centre))
+        {
+            region.centreY = rows.top + centre;
+            return true;
         }
-        const auto alongEdge = [](const std::vector<std::uint8_t>& edge) {
-            int run = 0, longest = 0;
-            for (const std::uint8_t on : edge)
-                longest = std::max(longest, run = on ? run + 1 : 0);
-            return 100 * longest >= kEdgeRunPercent * static_cast<int>(edge.size());
-        };
-        return !alongEdge(left) && !alongEdge(right) && !alongEdge(top) && !alongEdge(bottom);
+        return ratio < kMaxRatio && IsEllipse(rows);
+    }
+
+    static double Slack(double radius) { return kOutlineSlack + kOutlineSlackPerRadius * radius; }
+
+    // How far the rows' ends miss an outline: the farthest any lies outside it, and how far inside
+    // they lie, leaving out the share a catch light (or a lid's arc) may pull in.
+    static double Misfit(double outside, std::vector<double>& inside, std::size_t ends)
+    {
+        const std::size_t spared = ends * kMaxNotchedPercent / 100;
+        if (inside.size() <= spared)
+            return outside;
+        std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(spared), inside.end(), std::greater<>());
+        return std::max(outside, inside[spared]);
+    }
+
+    // A small region's outline is mostly the pixel grid and the blocks of a compressed photo: it
+    // is judged by how much of its box it fills. It fills no more than a disc as wide as it is, seen
+    // between lids (a block fills more), and not much less than the ellipse of its box (a stroke of
+    // a letter fills less).
+    static bool FillsLikeAPupil(const SRows& rows)
+    {
+        const double a = rows.width / 2.0, b = rows.height / 2.0;
+        const double ellipse = 3.14159265358979 * a * b;
+        double most = ellipse;
+        if (rows.height <= rows.width + 1)
+        {
+            most = 0;
+            for (int y = 0; y < rows.height; ++y)
+            {
+                const double dy = y + 0.5 - b;
+                most += 2.0 * std::sqrt(std::max(0.0, a * a - dy * dy));
+            }
+        }
+        return rows.pixels <= kMaxAreaExcess * most && rows.pixels >= kMinSmallFill * ellipse;
+    }
+
+    // How far a point lies outside (above 0) or inside an ellipse of semi-axes a and b about the
+    // origin, along the ray from its centre.
+    static double RadialMiss(double x, double y, double a, double b)
+    {
+        const double along = std::hypot(x, y), scaled = std::hypot(x / a, y / b);
+        return scaled > 0 ? along * (1.0 - 1.0 / scaled) : -std::min(a, b);
+    }
+
+    // The region's rows end on the ellipse its box holds, and it fills no more than that ellipse.
+    static bool IsEllipse(const SRows& rows)
+    {
+        const double a = rows.width / 2.0, b = rows.height / 2.0;
+        double outside = 0;
+        std::vector<double> inside;
+        std::size_t ends = 0;
+        for (int y = 0; y < rows.height; ++y)
+        {
+            const double dy = y + 0.5 - b;
+            const double x[2] = {rows.first[y] - a, rows.last[y] + 1 - a};
+            for (int k = 0; k < 2; ++k)
+            {
+                if (k == 0 ? rows.openLeft[y] : rows.openRight[y])
+                    continue;
+                ++ends;
+                const double off = RadialMiss(x[k], dy, a, b);
+                if (off > 0)
+                    outside = std::max(outside, off);
+                else
+                    inside.push_back(-off);
+            }
+        }
+        const double worst = Misfit(outside, inside, ends);
+        const double area = 3.14159265358979 * a * b;
+        return worst <= Slack(std::max(a, b)) && rows.pixels <= kMaxAreaExcess * area;
+    }
+
+    // The region is a disc whose diameter is its widest row, seen between two level lids: each row
+    // ends on the disc, except the rows along a lid's arc, which may end short of it; and it fills
+    // no more than the disc between its top and bottom rows. The disc's centre row is found as the
+    // one the rows fit best.
+    static bool IsDiscUnderLids(const SRows& rows, bool wide, double* centreY)
+    {
+        if (rows.height > rows.width + 1)
+            return false;
+        const double radius = rows.width / 2.0, centreX = radius;
+        const double sag = kLidSagPerRadius * radius + 1.0;
+        double best = 1e9, bestCentre = 0;
+        std::vector<double> inside;
+        for (double cy = 0; cy <= rows.height; cy += 0.25)
+        {
+            double outside = 0;
+            std::size_t ends = 0;
+            inside.clear();
+            for (int y = 0; y < rows.height; ++y)
+            {
+                const double dy = y + 0.5 - cy;
+                const bool byLid = y + 0.5 < sag || rows.height - (y + 0.5) < sag;
+                const double x[2] = {rows.first[y] - centreX, rows.last[y] + 1 - centreX};
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (k == 0 ? rows.openLeft[y] : rows.openRight[y])
+                        continue;
+                    ++ends;
+                    const double off = std::hypot(x[k], dy) - radius;
+                    if (off > 0)
+                        outside = std::max(outside, off);
+                    else if (!byLid)
+                        inside.push_back(-off);
+                }
+            }
+            const double worst = Misfit(outside, inside, ends);
+            if (worst < best)
+            {
+                best = worst;
+                bestCentre = cy;
+            }
+        }
+        double area = 0;
+        for (int y = 0; y < rows.height; ++y)
+        {
+            const double dy = y + 0.5 - bestCentre;
+            area += 2.0 * std::sqrt(std::max(0.0, radius * radius - dy * dy));
+        }
+        // Against straight sides and against the ellipse of the box: a bar's rows end on two
+        // upright lines, an ellipse's (lips, a sign) narrow all the way, and a disc's under the lids
+        // end on its arcs and, at the top and bottom, on the lids' chords.
+        double discSquares = 0, barSquares = 0, ellipseSquares = 0;
+        const double a = rows.width / 2.0, b = rows.height / 2.0;
+        std::size_t counted = 0;
+        for (int y = 0; y < rows.height; ++y)
+        {
+            const bool byLid = y + 0.5 < sag || rows.height - (y + 0.5) < sag;
+            const double x[2] = {rows.first[y] - centreX, rows.last[y] + 1 - centreX};
+            const double in[2] = {static_cast<double>(rows.first[y]), static_cast<double>(rows.width - rows.last[y] - 1)};
+            for (int k = 0; k < 2; ++k)
+            {
+                if (k == 0 ? rows.openLeft[y] : rows.openRight[y])
+                    continue;
+                const double off = std::hypot(x[k], y + 0.5 - bestCentre) - radius;
+                const double disc = byLid ? std::max(0.0, off) : off;
+                const double ellipse = RadialMiss(x[k], y + 0.5 - b, a, b);
+                discSquares += disc * disc;
+                barSquares += in[k] * in[k];
+                ellipseSquares += ellipse * ellipse;
+                ++counted;
+            }
+        }
+        const double discRms = counted ? std::sqrt(discSquares / counted) : 0, barRms = counted ? std::sqrt(barSquares / counted) : 0;
+        const double ellipseRms = counted ? std::sqrt(ellipseSquares / counted) : 0;
+        *centreY = bestCentre;
+        if (rows.width >= kMinArcWidth && (discRms >= barRms || (wide && discRms >= ellipseRms)))
+            return false;
+        return best <= Slack(radius) && rows.pixels <= kMaxAreaExcess * area;
     }
 
     static bool IsLike(const SRegion& region, const SRegion& reference)
@@ -387,15 +641,45 @@ private:
         return n * kSizeFactor >= m && m * kSizeFactor >= n;
     }
 
+    // The share of pupil in a pixel that mixes the pupil's colour with what surrounds it: how far
+    // it lies from the surroundings toward the pupil, when it heads straight for the pupil (the
+    // corner of a lid over the iris lies near that line too, but heads elsewhere); 0 otherwise.
+    static double MixShare(const SColour& here, const SColour& around, const SColour& pupil)
+    {
+        const double pr = pupil.r - around.r, pg = pupil.g - around.g, pb = pupil.b - around.b;
+        const double span = pr * pr + pg * pg + pb * pb;
+        const double hr = here.r - around.r, hg = here.g - around.g, hb = here.b - around.b;
+        const double along = hr * pr + hg * pg + hb * pb, length = hr * hr + hg * hg + hb * hb;
+        if (span < kMinEdgeContrast * kMinEdgeContrast || along <= 0 || along < kMinEdgeHeading * std::sqrt(span * length))
+            return 0;
+        return std::min(1.0, along / span);
+    }
+
+    // Red that stands clearly above green and blue, in the red hues a pupil's edge takes.
+    static bool IsRedEdge(const SColour& c)
+    {
+        return (c.h >= 340 || c.h <= kMaxEdgeHue) && c.s >= 36 && c.v > 30 && c.r > std::max(c.g, c.b) + kEdgeRedMargin;
+    }
+
+    // The pull of a red pixel toward the dark target, with weight h of 255.
+    static void PullToDark(int h, int* red, int* green, int* blue)
+    {
+        const int R = *red, G = *green, B = *blue;
+        const int m = (B + G) / 2;
+        if (m >= R)
+            return;
+        const int target = m >= 61 ? m - 60 : 0;
+        *red = (h * target + R * (255 - h)) / 255;
+        *green = (h * (G < 16 ? 0 : G - 15) + G * (255 - h)) / 255;
+        *blue = (h * (B < 16 ? 0 : B - 15) + B * (255 - h)) / 255;
+    }
+
+    // Pulls the region's red pixels inside the rectangle toward a dark target, with a weight that
+    // falls off over the ellipse of the whole pupil's box.
     int Recolour(const SRegion& region)
     {
         RECT box = EyeBox(region);
         const int W = box.right - box.left, H = box.bottom - box.top;
-        box.left += m_rect.left;
-        box.right += m_rect.left;
-        box.top += m_rect.top;
-        box.bottom += m_rect.top;
-
         const int cx = (box.left + box.right) >> 1, cy = (box.top + box.bottom) >> 1;
         const int rx = (2 * (W & ~1)) / 3;
         auto term = [](int d, int radius) {
@@ -403,38 +687,115 @@ private:
                 return d == 0 ? 0.0 : 1.0;
             return static_cast<double>(d) * d / (static_cast<double>(radius) * radius);
         };
+        // The soft edge is read before the pupil darkens.
+        const std::vector<SChange> edge = EdgeChanges(region);
         // Only the region's own red pixels change: the box around a pupil also holds skin, the
         // white and the iris, which a pull toward the dark target would stain.
-        std::vector<std::uint8_t> red(region.pixels.size());
-        for (std::size_t i = 0; i < region.pixels.size(); ++i)
-            red[i] = IsRed(At(region.pixels[i].x, region.pixels[i].y)) ? 1 : 0;
-        for (std::size_t i = 0; i < region.pixels.size(); ++i)
+        int changed = 0;
+        for (const POINT& at : region.pixels)
         {
-            if (!red[i])
+            if (!InRect(at.x, at.y) || !IsRed(At(at.x, at.y)))
                 continue;
-            const int x = region.pixels[i].x + m_rect.left, y = region.pixels[i].y + m_rect.top;
-            const int ry = y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
-            const double q = std::min(0.95, term(y - cy, ry) + term(x - cx, rx));
+            const int ry = at.y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
+            const double q = std::min(0.95, term(at.y - cy, ry) + term(at.x - cx, rx));
             const int h = std::max(kMinPupilWeight, static_cast<int>((1.0 - q) * 255 + 0.5));
-            std::uint8_t* p = Pixel(x, y);
-            const int B = p[0], G = p[1], R = p[2];
-            const int m = (B + G) / 2;
-            if (m >= R)
+            std::uint8_t* p = Pixel(m_window.left + at.x, m_window.top + at.y);
+            int R = p[2], G = p[1], B = p[0];
+            if ((B + G) / 2 >= R)
                 continue;
-            const int target = m >= 61 ? m - 60 : 0;
-            p[2] = static_cast<std::uint8_t>((h * target + R * (255 - h)) / 255);
-            p[1] = static_cast<std::uint8_t>((h * (G < 16 ? 0 : G - 15) + G * (255 - h)) / 255);
-            p[0] = static_cast<std::uint8_t>((h * (B < 16 ? 0 : B - 15) + B * (255 - h)) / 255);
+            PullToDark(h, &R, &G, &B);
+            p[2] = static_cast<std::uint8_t>(R);
+            p[1] = static_cast<std::uint8_t>(G);
+            p[0] = static_cast<std::uint8_t>(B);
+            changed = 1;
         }
-        return 1;
+        if (changed)
+            for (const SChange& c : edge)
+            {
+                std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+                p[2] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[0] = static_cast<std::uint8_t>(c.b);
+            }
+        return changed;
+    }
+
+    // The pupil's soft edge: a pixel at the region's edge or beside it mixes the pupil with what
+    // surrounds it (the iris, a lid), often with too little red to be taken for red. Its share of
+    // pupil is read off the line from the colour a little further out to the pupil's colour, and
+    // only that share is darkened, so that the iris and the lids keep their colour.
+    std::vector<SChange> EdgeChanges(const SRegion& region) const
+    {
+        const RECT& b = region.box;
+        const double cx = region.centreX, cy = region.centreY;
+        const auto inWindow = [&](int x, int y) { return x >= 0 && y >= 0 && x < m_w && y < m_h; };
+        const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited[Index(x, y)] == region.number; };
+        std::vector<SChange> changes;
+        for (int y = b.top - kEdgeReach; y < b.bottom + kEdgeReach; ++y)
+            for (int x = b.left - kEdgeReach; x < b.right + kEdgeReach; ++x)
+            {
+                if (!inWindow(x, y) || !InRect(x, y) || (ours(x, y) && IsRed(At(x, y))))
+                    continue;
+                bool near = false;
+                for (int j = -kEdgeReach; j <= kEdgeReach && !near; ++j)
+                    for (int i = -kEdgeReach; i <= kEdgeReach && !near; ++i)
+                        near = ours(x + i, y + j);
+                if (!near)
+                    continue;
+                // Out from the pupil's centre (under a lid that is not its box's centre).
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, length = std::hypot(dx, dy);
+                if (length < 1.0)
+                    continue;
+                const double ux = dx / length, uy = dy / length;
+                // What surrounds the pupil there: the first pixel this far out that is not the
+                // region's (a pixel of the region's edge looks past the rest of it).
+                int ox = x, oy = y;
+                for (int k = kEdgeReach; k <= 2 * kEdgeReach && ((ox == x && oy == y) || ours(ox, oy)); ++k)
+                {
+                    ox = x + static_cast<int>(std::lround(k * ux));
+                    oy = y + static_cast<int>(std::lround(k * uy));
+                }
+                if (!inWindow(ox, oy) || ours(ox, oy))
+                    continue;
+                // The pupil's colour is its reddest: the region's own edge pixels are mixed too.
+                const SColour& pupil = region.seed;
+                const SColour here = At(x, y);
+                const double share = MixShare(here, At(ox, oy), pupil);
+                SChange change{x, y, here.r, here.g, here.b};
+                if (share >= kMinEdgeShare)
+                {
+                    const int m = (pupil.g + pupil.b) / 2;
+                    if (m >= pupil.r)
+                        continue;
+                    const int target[3] = {m >= 61 ? m - 60 : 0, std::max(0, pupil.g - 15), std::max(0, pupil.b - 15)};
+                    const auto pull = [&](int value, int from, int to) {
+                        return std::clamp(static_cast<int>(std::lround(value - share * (from - to))), 0, 255);
+                    };
+                    change.r = pull(here.r, pupil.r, target[0]);
+                    change.g = pull(here.g, pupil.g, target[1]);
+                    change.b = pull(here.b, pupil.b, target[2]);
+                }
+                else if (IsRedEdge(here))
+                {
+                    // Where the lid or the white crowds a small eye, no colour around it is pure:
+                    // a pixel still plainly red beside the pupil is taken for the pupil's.
+                    PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
+                }
+                else
+                    continue;
+                changes.push_back(change);
+            }
+        return changes;
     }
 
     std::uint8_t* m_bits;
     CImageBase* m_picture;
-    RECT m_rect;
+    // What the fixer looks at, in picture coordinates; everything else is in its coordinates.
+    RECT m_window;
     int m_w;
     int m_h;
-    // The number of the region that took each pixel of the rectangle (from 1), 0 for none yet.
+    RECT m_rect;
+    // The number of the region that took each pixel of the window (from 1), 0 for none yet.
     std::vector<std::uint8_t> m_visited;
     std::vector<std::size_t> m_order;
     std::size_t m_next = 0;

@@ -7,13 +7,15 @@
 class CImageBase;
 
 // The rectangle (right and bottom exclusive) must lie inside the picture; pixels are 24 or 32 bits,
-// blue first. When red regions shaped like pupils lie inside the rectangle, the reddest and those
-// like it are fixed (both eyes of one rectangle); otherwise the reddest region is, when it is shaped
-// like an eye. A pupil is round: a region larger than an eye, one that fills its box like a band or
-// a block, or one that runs along the rectangle's edge is never fixed. Only the red pixels of the
-// fixed pupils change. 1 when a pupil was found and recoloured; 0 (picture unchanged) when there
-// is no red pixel, no red region is shaped like an eye, the rectangle or depth is refused, or the
-// picture does not lock. Any thread, one picture per thread.
+// blue first. Each red region the rectangle holds is judged whole, also where it goes on past the
+// rectangle's edge (a pupil the rectangle cuts, or one the rectangle was drawn inside). The
+// reddest region shaped like a pupil and those like it are fixed (both eyes of one rectangle). A
+// pupil is a disc, whole, foreshortened or narrowed by the lids; a region larger than an eye, a
+// band, bar or block, a ring or a letter is never fixed. Only the pupils' pixels inside the
+// rectangle change, their soft edge by its share of pupil. 1 when a pupil was found and
+// recoloured; 0 (picture unchanged) when there is no red pixel, no red region is shaped like a
+// pupil, the rectangle or depth is refused, or the picture does not lock. Any thread, one picture
+// per thread.
 int FixRedEye(CImageBase* picture, const RECT* rect);
 
 // Hue in degrees (0..360), saturation and value in percent, each rounded.

@@ -5,6 +5,7 @@
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -21,6 +22,7 @@
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
 #include "tests/support/RedEyeFace.h"
+#include "tests/support/RedEyeScenes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
@@ -544,6 +546,115 @@ TEST_F(FixSavingTest, SavedRedEyeFixChangesOnlyThePupils)
         EXPECT_LT(at(after, x, y, 0), 60);
         EXPECT_LT(cr(after, x, y), 150.0);
     }
+}
+
+// Eyes in JPEG photos, fixed with the red-eye tool as a user does it: the rectangle dragged on the
+// canvas, then Save. A pupil narrowed by both lids, one the rectangle cuts through the middle, one
+// the rectangle was drawn inside and one under the lids in a rectangle over the whole picture all
+// lose their red in the saved file, chroma included (djpeg decodes it), and every block of the
+// saved file away from the pupil is the same as the photo saved unfixed.
+TEST_F(FixSavingTest, RedEyeToolFixesLiddedAndCutPupilsInPhotos)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const redeye::SEye eyes[] = {
+        {12, 1, 25, 25, redeye::ERect::around},
+        {10, 1, 0, 0, redeye::ERect::leftHalf, false, {220, 70, 60}, {70, 110, 160}, {198, 134, 98}},
+        {14, 1, 15, 15, redeye::ERect::inside, true, {180, 30, 45}, {90, 125, 80}, {110, 70, 50}},
+        {16, 1, 25, 20, redeye::ERect::muchLarger, false, {235, 95, 90}, {112, 74, 50}, {250, 222, 205}},
+    };
+    const auto decode = [](const std::string& jpeg) {
+        std::istringstream ppm(Shell("djpeg -nosmooth -ppm " + ShellQuote(jpeg)));
+        std::string magic;
+        int width = 0, height = 0, maxValue = 0;
+        ppm >> magic >> width >> height >> maxValue;
+        ppm.get();
+        return std::string(std::istreambuf_iterator<char>(ppm), std::istreambuf_iterator<char>());
+    };
+    int n = 0;
+    for (const redeye::SEye& eye : eyes) {
+        SCOPED_TRACE("eye of radius " + std::to_string(eye.radius));
+        const redeye::SScene scene = redeye::MakeEye(eye);
+        const int width = scene.picture->width, height = scene.picture->height;
+        const auto add = [&](const std::string& name) {
+            const std::string path = media + "/" + name + ".jpg";
+            EXPECT_EQ(SaveJpeg(scene.picture.get(), path.c_str(), 92), 1);
+            CMediaFileInfo info(path.c_str());
+            info.width = width;
+            info.height = height;
+            const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+            library->MarkDirty();
+            return std::make_pair(path, id);
+        };
+        const std::string name = "eye" + std::to_string(n++);
+        const auto [plain, plainId] = add(name + "plain");
+        const auto [photo, photoId] = add(name);
+        host.fixType = 0;
+        host.dialogShown = 0;
+        canvas.ShowMedia(plain.c_str(), plainId);
+        canvas.SaveFixedPicture();
+        canvas.ShowMedia(photo.c_str(), photoId);
+        {
+            CEditContainer container;
+            ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+            CFixPane* pane = container.FixPane();
+            ASSERT_NE(pane, nullptr);
+            pane->SelectTool(103);
+            ASSERT_EQ(pane->FixType(), kFixRedEye);
+            const RECT view = canvas.ViewRect();
+            ASSERT_EQ(view.right - view.left, width) << "shown at its own size";
+            const RECT& r = scene.rect;
+            canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(view.left + r.left, view.top + r.top));
+            canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(view.left + r.right, view.top + r.bottom));
+            canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(view.left + r.right, view.top + r.bottom));
+            pane->OnToolCommand(116);
+            canvas.SetParent(nullptr);
+        }
+        const std::string before = decode(media + "/" + name + "plain_fixed.jpg");
+        const std::string after = decode(media + "/" + name + "_fixed.jpg");
+        ASSERT_EQ(after.size(), static_cast<std::size_t>(width) * height * 3);
+        ASSERT_EQ(before.size(), after.size());
+        // The pupil: the mean of the pixels that are pupil through and through.
+        double red[2] = {0, 0}, green[2] = {0, 0}, blue[2] = {0, 0}, count = 0;
+        bool blockNearPupil[64][64] = {};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t rule = scene.rule[static_cast<std::size_t>(y) * width + x];
+                if (rule != redeye::kMustStay)
+                    blockNearPupil[y / 16][x / 16] = true;
+                if (rule != redeye::kMustDarken)
+                    continue;
+                const std::size_t at = 3 * (static_cast<std::size_t>(y) * width + x);
+                const std::string* pictures[2] = {&before, &after};
+                for (int k = 0; k < 2; ++k) {
+                    red[k] += static_cast<unsigned char>((*pictures[k])[at]);
+                    green[k] += static_cast<unsigned char>((*pictures[k])[at + 1]);
+                    blue[k] += static_cast<unsigned char>((*pictures[k])[at + 2]);
+                }
+                ++count;
+            }
+        ASSERT_GT(count, 0);
+        for (int k = 0; k < 2; ++k) {
+            red[k] /= count;
+            green[k] /= count;
+            blue[k] /= count;
+        }
+        const auto cr = [&](int k) { return 128 + 0.5 * red[k] - 0.418688 * green[k] - 0.081312 * blue[k]; };
+        EXPECT_GT(red[0], std::max(green[0], blue[0]) + 60) << "the photo's pupil is red";
+        EXPECT_LT(red[1], std::max(green[1], blue[1]) + 10) << "the fixed pupil is not";
+        EXPECT_GT(cr(0), 170.0);
+        EXPECT_LT(cr(1), 140.0);
+        int changedElsewhere = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const std::size_t at = 3 * (static_cast<std::size_t>(y) * width + x);
+                if (!blockNearPupil[y / 16][x / 16] && after.compare(at, 3, before, at, 3) != 0)
+                    ++changedElsewhere;
+            }
+        EXPECT_EQ(changedElsewhere, 0);
+    }
+    SetSkinLayoutFolder(nullptr);
 }
 
 // A rectangle over no pupil (a red stripe the face also shows) leaves the picture as it was and

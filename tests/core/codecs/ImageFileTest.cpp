@@ -266,8 +266,9 @@ TEST(ImageFile, LibraryFormats)
 
 // A placeable metafile is drawn at the size its header gives, as the desktop shows it: the frame
 // (either corner first) over its units an inch, at 96 pixels an inch, rounded. Its drawing fills
-// that size: a red rectangle over the frame's left half covers the picture's left half. A frame of
-// no inch, or one past the largest side drawn, is refused.
+// that size to the edges: a red rectangle over the frame's left half and a blue one over its right
+// half cover the picture's halves, corners included. A frame of no inch, or one past the largest
+// side drawn, is refused.
 TEST(ImageFile, MetafileRendersAtItsHeadersSize)
 {
     struct SCase
@@ -281,6 +282,7 @@ TEST(ImageFile, MetafileRendersAtItsHeadersSize)
         {100, 50, 900, 650, 96, 800, 600},   {800, 600, 0, 0, 96, 800, 600},     {0, 0, 3000, 2000, 576, 500, 333},
         {0, 0, 800, 600, 0, 0, 0},           {0, 0, 4000, 3000, 72, 0, 0},       {0, 0, 3072, 100, 72, 4096, 133},
     };
+    CTempFolder folder;
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.right) + " x " + std::to_string(c.bottom) + " from " + std::to_string(c.left) +
                      ", " + std::to_string(c.top) + " at " + std::to_string(c.inch) + " an inch");
@@ -295,17 +297,23 @@ TEST(ImageFile, MetafileRendersAtItsHeadersSize)
         const unsigned width = std::max(c.left, c.right) - left, height = std::max(c.top, c.bottom) - top;
         record(0x020B, {top, left});                                  // window origin (y, x)
         record(0x020C, {height, width});                              // window extent (y, x)
-        record(0x02FC, {0, 0x00FF, 0x0000, 0});                       // solid red brush
+        // The frame in two halves, red then blue, each drawn over its whole half: no pen.
+        record(0x02FA, {5, 0, 0, 0, 0});                              // null pen
         record(0x012D, {0});                                          // select it
+        record(0x02FC, {0, 0x00FF, 0x0000, 0});                       // solid red brush
+        record(0x012D, {1});                                          // select it
         record(0x041B, {top + height, left + width / 2, top, left});  // rectangle (bottom, right, top, left)
+        record(0x02FC, {0, 0x0000, 0x00FF, 0});                       // solid blue brush
+        record(0x012D, {2});                                          // select it
+        record(0x041B, {top + height, left + width, top, left + width / 2});
         record(0x0000, {});                                           // end
         Bytes wmf = WmfPlaceableHeader(c.right, c.bottom, c.inch, c.left, c.top);
         Put16(wmf, 1);
         Put16(wmf, 9);
         Put16(wmf, 0x0300);
         Put32(wmf, static_cast<std::uint32_t>((18 + records.size()) / 2));
-        Put16(wmf, 1);
-        Put32(wmf, 7);
+        Put16(wmf, 3); // objects: the pen and two brushes
+        Put32(wmf, 8); // the largest record: the pen
         Put16(wmf, 0);
         wmf.insert(wmf.end(), records.begin(), records.end());
 
@@ -315,10 +323,27 @@ TEST(ImageFile, MetafileRendersAtItsHeadersSize)
             continue;
         }
         ASSERT_EQ(image.status, CGdiplusImage::kStatusOk);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(PixelAt(&image, c.width / 4, c.height / 2), 0xFF0000u);
-        EXPECT_NE(PixelAt(&image, c.width * 3 / 4, c.height / 2), 0xFF0000u);
+        // The drawing fills the picture to its edges, split in the middle: every corner, and both
+        // sides of the split at the top and the bottom. So it does where the program opens the
+        // file, by its name.
+        const std::string path = folder.Path("frame.wmf");
+        WriteFileBytes(path, wmf);
+        const auto loaded = LoadImageFile(path.c_str(), -1, -1, 0, 32, 1);
+        ASSERT_TRUE(loaded);
+        for (CImageBase* picture : {static_cast<CImageBase*>(&image), loaded.get()}) {
+            EXPECT_EQ(picture->width, c.width);
+            EXPECT_EQ(picture->height, c.height);
+            const int w = c.width, h = c.height, mid = w / 2;
+            const struct
+            {
+                int x, y;
+                std::uint32_t colour;
+            } points[] = {{1, 1, 0xFF0000},           {1, h - 2, 0xFF0000},       {w - 2, 1, 0x0000FF},
+                          {w - 2, h - 2, 0x0000FF},   {mid - 2, 1, 0xFF0000},     {mid + 2, h - 2, 0x0000FF},
+                          {mid - 2, h - 2, 0xFF0000}, {mid + 2, 1, 0x0000FF},     {w / 4, h / 2, 0xFF0000}};
+            for (const auto& p : points)
+                EXPECT_EQ(PixelAt(picture, p.x, p.y), p.colour) << p.x << "," << p.y;
+        }
     }
 }
 
