@@ -197,8 +197,18 @@ int CDShowVideoItem::Seek(std::uint32_t ms)
     if (m_sound && m_audio)
         m_audio->Seek(at);
     m_soundCarry.clear();
-    m_grabber->Seek(at, nullptr);
+    std::int64_t shown = 0;
+    const bool sought = SUCCEEDED(m_grabber->Seek(at, &shown));
     ResetCounts(ms);
+    // The grabber stands on the picture shown at the time and the sound at the time itself: the
+    // pictures after it are timed from where it began, or a clip met between two of its pictures
+    // (a 15 a second clip after one that ends between two of the movie's) would show each picture
+    // up to a picture late against its sound.
+    const double rate = m_sourceFormat.frameRate;
+    if (sought && rate > 0)
+        m_seekPhase = std::clamp(static_cast<double>(at) / 1000.0 - static_cast<double>(shown) / rate, 0.0, 1.0 / rate);
+    else
+        m_seekPhase = 0;
     return 1;
 }
 

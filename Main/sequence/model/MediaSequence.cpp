@@ -653,9 +653,14 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
             m_position = std::min(m_position, m_segmentEnd - 1);
     }
     if (m_segmentMode == 1 && (mixedRun ? m_runEnded : videoBytes == 0 && audioOut == 0)) {
-        // A run that ended early still ends at its time: the pictures that start before it count.
-        m_frameCounter = std::max(m_frameCounter, static_cast<std::uint32_t>(
-                                                      std::ceil(RequestRate() * m_segmentEnd * 0.001 - 1e-6)));
+        // The run's pictures may run out before the frames of its time do: it was entered up to
+        // half a picture early, or the file's pictures end before the clip does. Those frames
+        // show the clip decoded from the next one on; counted without a picture, they would bring
+        // every picture and sound after them that much early.
+        if (main && m_frameCounter < std::ceil(RequestRate() * m_segmentEnd * 0.001 - 1e-6)) {
+            m_passRefused = main;
+            m_segmentEnd = static_cast<std::uint32_t>(m_frameCounter / RequestRate() * 1000.0);
+        }
         m_position = m_segmentEnd;
         m_passDrained = true;
     }

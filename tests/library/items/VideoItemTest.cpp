@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -292,6 +293,51 @@ TEST(MpegItem, FrameRateConversionRepeatsAndDrops)
         const double s = source.frameRate, t = c.timing == 1 ? c.target : s;
         EXPECT_NEAR(repeats, t > s + 0.01 ? c.calls * (1 - s / t) : 0, 1.5);
         EXPECT_NEAR(drops, t < s - 0.01 ? c.calls * (1 - t / s) : 0, 1.5);
+    }
+}
+
+// A clip that a movie meets between two of its pictures (prepared 33 ms in, as after a clip that
+// ends between two 25 fps frames) shows at each frame of the request the file's picture shown at
+// that frame's time, for every reader: picture n of the file is grey 16 + 8n, so the grey tells
+// which one came.
+TEST(VideoItems, PreparedBetweenTwoPicturesShowsThePictureOfEachFrame)
+{
+    CTempFolder folder;
+    struct SCase
+    {
+        const char* name;
+        int fps;
+        const char* codec;
+    } cases[] = {
+        {"fifteen.avi", 15, "-c:v mpeg4 -q:v 2 -c:a pcm_s16le"},
+        {"fifteen.mov", 15, "-c:v libx264 -crf 10 -pix_fmt yuv420p"},
+        {"film.mpg", 24, "-c:v mpeg1video -q:v 2 -f mpeg"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(c.name);
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i \"color=size=160x120:rate=" +
+                               std::to_string(c.fps) +
+                               ":duration=1,format=yuv420p,geq=lum='16+8*N':cb=128:cr=128\" -f lavfi -i "
+                               "\"sine=sample_rate=48000:duration=1\" -g 1000 " +
+                               c.codec + " '" + path + "'")
+                                  .c_str()),
+                  0);
+        auto item = CreateMediaItem(path.c_str(), 0, 0);
+        ASSERT_TRUE(AsVideo(item));
+        const MediaFormat request = PreviewRequest(160, 120, 25);
+        ASSERT_EQ(AsVideo(item)->Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(AsVideo(item)->Prepare(0, 33, 1, 0), 1);
+        CRasterImage picture(160, 120, 32);
+        const RECT middle{40, 30, 120, 90};
+        for (int k = 0; 33 + 40 * (k + 1) < 1000; ++k) {
+            ASSERT_EQ(AsVideo(item)->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr),
+                      1);
+            CImageView view(&picture, &middle);
+            const int shown = (33 + 40 * k) * c.fps / 1000;
+            EXPECT_NEAR(AverageColour(&view).green, 8 * shown * 255.0 / 219.0, 3.0) << "frame " << k;
+        }
     }
 }
 

@@ -88,6 +88,7 @@ constexpr SSourceClip kSources[] = {
     {"sound-0.6.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le", 0.6},
     {"pictures-0.16.avi", "320x240", "25", 44100, 4, "-threads 1 -c:v mjpeg -q:v 3 -c:a pcm_s16le", -0.16},
     {"plain.wmv", "320x240", "25", 44100, 4, "-threads 1 -c:v wmv2 -q:v 3 -c:a wmav2 -b:a 128k -bitexact"},
+    {"mpeg4-15.avi", "320x240", "15", 48000, 6, "-threads 1 -c:v mpeg4 -q:v 4 -c:a pcm_s16le -bitexact"},
 };
 
 // An AVI clip whose later stream begins |soundAfter| s after the other by its stream header (the
@@ -401,6 +402,14 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
          .inMs = 100, .lengthMs = 5000},
         {.what = "NTSC DVD sound late, split, first, coded into a PAL SVCD, with music", .source = "late-ntsc-dvd.mpg",
          .disc = eMpegPresetSvcd, .tv = eTvPal, .copied = false, .music = true, .splits = {2700}},
+
+        // A photo that ends between two of the movie's pictures and a clip trimmed to the file's end:
+        // the copy from the GOP after the in-point is entered 10 ms early, so its pictures end before
+        // the last frame of the clip's time does; the 15 fps clip after it is met 30 ms into it.
+        {.what = "a PAL DVD clip trimmed to its end, copied into a PAL DVD after a photo of 1.03 s, a 15 fps AVI "
+                 "after it",
+         .source = "pal-dvd.mpg", .disc = eMpegPresetDvd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1030,
+         .inMs = 700, .then = "mpeg4-15.avi"},
     };
     paths.insert(paths.end(), kDissolvePaths.begin(), kDissolvePaths.end());
     ExpectEveryBeepWithItsFlash(paths);

@@ -146,3 +146,68 @@ TEST(SequencePassThrough, DecodesUpToTheGopThenCopiesItsPictures)
             ASSERT_TRUE(ours[i] == copied[30 + i]) << "picture " << i;
     }
 }
+
+// A copied clip that a title of any length puts between two of the movie's pictures: its copy
+// runs from the GOP at 2400 ms in the file to the file's end, entered at the picture nearest to
+// that GOP, early or late. Every frame of the clip's time still gets a picture, the frames the
+// copy leaves over decoded (the file's last picture), so no later picture comes early.
+TEST(SequencePassThrough, EveryFrameOfACopiedClipGetsAPicture)
+{
+    const SVcdFile& file = VcdFile();
+    const SRgbPicture last = PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(file.path) +
+                                            " -vf \"select=eq(n\\,99)\" -frames:v 1 -f image2pipe -vcodec ppm -");
+    ASSERT_EQ(last.width, 352);
+    struct SCase
+    {
+        std::uint32_t lead;  // the title's length (ms)
+        int frames;          // the movie's frames: those that start before the clip ends
+        int decodedAtEnd;    // frames after the copy, decoded
+    } cases[] = {
+        {1000, 75, 0}, // the copy starts and ends on the movie's pictures
+        {1010, 76, 1}, // entered 10 ms early: its pictures end 10 ms before a frame does
+        {1019, 76, 1}, // entered 19 ms early, just within half a picture
+        {1030, 76, 0}, // entered 10 ms late: its last picture fills the last frame
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "title of " << c.lead << " ms");
+        CMediaSequence s(6);
+        auto title = std::make_unique<CTextClip>();
+        title->length = c.lead;
+        s.InsertClip(std::move(title), 0);
+        auto clip = std::make_unique<CItemClip>(file.path.c_str(), 2000, 2000);
+        ASSERT_TRUE(clip->IsValid());
+        clip->length = 2000;
+        MediaFormat request;
+        ASSERT_EQ(clip->GetFormat(&request), 1);
+        s.InsertClip(std::move(clip), 1);
+        ASSERT_EQ(s.Open(eOpenPassThrough, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(s.Prepare(eOpenPassThrough, 0, 1, 0), 1);
+
+        CRasterImage frame(352, 288, 32);
+        Bytes unit(CMpegStreamParser::kUnitBufferBytes), sound(CMpegStreamParser::kUnitBufferBytes);
+        int pictures = 0, copied = 0, decodedAfter = 0;
+        std::uint32_t position = 0;
+        for (int reads = 0; position < s.GetDuration() && reads < 500; ++reads) {
+            const int mode = s.GetSegmentMode();
+            int videoBytes = 0, audioBytes = 0;
+            void* target = mode == 1 ? static_cast<void*>(unit.data()) : static_cast<void*>(&frame);
+            ASSERT_EQ(s.ReadFrame(target, static_cast<int>(unit.size()), &videoBytes, sound.data(),
+                                  static_cast<int>(sound.size()), &audioBytes, nullptr, &position, nullptr, nullptr),
+                      mode);
+            if (videoBytes == 0)
+                continue;
+            ++pictures;
+            if (mode == 1)
+                ++copied;
+            else if (copied > 0)
+                ++decodedAfter;
+        }
+        EXPECT_GE(position, s.GetDuration());
+        EXPECT_EQ(copied, 40);
+        EXPECT_EQ(pictures, c.frames);
+        EXPECT_EQ(decodedAfter, c.decodedAtEnd);
+        if (decodedAfter > 0) {
+            EXPECT_NEAR(MiddleGrey(RgbOf(&frame)), MiddleGrey(last), 1.5);
+        }
+    }
+}
