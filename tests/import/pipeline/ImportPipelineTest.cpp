@@ -812,6 +812,8 @@ TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
     monitor.SetScanHost(&frame);
     host.monitor = &monitor;
     CImportPipeline pipeline(host);
+    // A share as a busy machine takes it: one change each.
+    pipeline.SetWatchedShareTime(std::chrono::milliseconds(0));
     const struct
     {
         int width, height;
@@ -824,7 +826,12 @@ TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
         ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
         monitor.QueueWatchedChange({SWatchedChange::Added, path, {}});
     }
-    pipeline.IngestWatchedChanges();
+    // The window takes the changes a share at a time, each share asked for by a message of its own.
+    for (int shares = 0; frame.Posts(5) > 0 && shares < 100; ++shares) {
+        frame.Take(5);
+        pipeline.IngestWatchedChanges();
+    }
+    EXPECT_EQ(monitor.WatchedChangesWaiting(), 0u);
     for (const auto& p : pictures) {
         const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
         EXPECT_EQ(g_mediaLibrary->FindMedia(path.c_str()) >= 0, p.taken) << path;
