@@ -352,6 +352,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
 {
     if (m_host.IsIndexingRunning() || !g_mediaLibrary)
         return 0;
+    // The import selects what it adds: that alone is the selection after it.
+    g_mediaLibrary->ClearSelection();
     if (CMediaDetectManager* detect = m_host.FolderMonitor()) {
         detect->StopScan();
         if (detect->IsWatching())
