@@ -23,7 +23,8 @@
 #                                  printescape|fixredeye|fixredeyeband|fixredeyelids|watchedroots|watchedempty|watchedrenamed|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable]
+#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
+#                                  renamecount]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -143,6 +144,8 @@
 # "calendar" by one turn of the wheel over the calendar: November, without pictures, "(0 items)".
 # "rotateask" imports such pictures 640 x 477 (the height ends inside a block), clicks one and
 # presses Ctrl+R: the question before the picture is encoded again to turn it.
+# "renamecount" imports the pictures of "browse", selects three thumbnails and chooses Edit >
+# Rename: the box that says how many files it renames.
 # "rotatecut" imports the pictures of "browse", selects three thumbnails, cuts every other picture
 # of the first folder short (the end of a copy that stopped) and presses Ctrl+R: the others turn,
 # and the message names each picture left with its reason.
@@ -444,7 +447,7 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
-case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
+case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty|renamecount) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixkeyescape) pictures_first=1 ;; esac
@@ -565,6 +568,9 @@ if [ "$pictures_first" = 1 ]; then
     # A thumbnail, then Ctrl+R: the question before a turn that would encode the picture again.
     clicks='340 230 -'
     keys='ctrl+r'
+  elif [ "$mode" = renamecount ]; then
+    # The three thumbnails of the default clicks, then Edit > Rename.
+    keys='alt+e n Return'
   elif [ "$mode" = rotatecut ]; then
     # Three thumbnails of the first folder (cut short and whole ones), then Ctrl+R.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl'

@@ -317,6 +317,10 @@ int CMediaItemList::HideSelected(int hide, CWnd* parent)
             host->SetShowHideNotice(notice.ShowAgain());
     }
     m_library->SetHidden(list.data(), static_cast<int>(list.size()), hide);
+    // Hidden media the list does not show are no longer what the user sees selected.
+    if (hide && !(host && host->ShowAllHideItem()))
+        for (MediaId id : list)
+            SetItemSelected(id, 0);
     return 1;
 }
 

@@ -152,6 +152,7 @@ public:
     // The tag submenus' commands 3024-5023: 1 when handled.
     int OnTagMenuCommand(unsigned id);
     int BatchRename(const char* pattern, char placeholder, int start, int digits, int setTitle) override;
+    int RenameCount() const override { return GetSelectedCount(); }
     // Copies the selected media's files to a send-to entry of the last menu (index = command - 2124).
     int SendToDestination(int index, CWnd* owner);
     void MakeSendToFolderName(const CMediaIdList& list);

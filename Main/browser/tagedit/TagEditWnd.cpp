@@ -239,7 +239,7 @@ void CTagEditWnd::ShowSelection(const std::vector<MediaId>& ids)
                 box.button->EnableWindow(n > 0);
             box.edit->EnableWindow(n > 0);
             if (n == 0)
-                box.edit->SetText("");
+                box.edit->ShowText("");
         }
         if (n > 0) {
             SetLineText(i, layoutLine->text);
@@ -263,7 +263,7 @@ void CTagEditWnd::SetLineText(int index, const std::string& text)
     SLine& line = m_lines[static_cast<std::size_t>(index)];
     const std::vector<std::string> pieces = SplitValueText(text, static_cast<int>(line.boxes.size()));
     for (std::size_t b = 0; b < line.boxes.size(); ++b)
-        line.boxes[b].edit->SetText(b < pieces.size() ? pieces[b].c_str() : "");
+        line.boxes[b].edit->ShowText(b < pieces.size() ? pieces[b].c_str() : "");
 }
 
 int CTagEditWnd::LineOfField(int field) const
@@ -517,7 +517,7 @@ void CTagEditWnd::OpenDropDown(int index, int b)
     popup.reset();
     if (picked && tag >= 0) {
         const char* name = m_library->GetTagTable()->GetTagName(field, tag);
-        edit->SetText(name ? name : "");
+        edit->ShowText(name ? name : "");
         CommitField(field);
     }
     if (edit->GetSafeHwnd()) {
@@ -541,7 +541,7 @@ BOOL CTagEditWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         // here, not only the keys the box hears itself: Enter and leaving the box then store it.
         for (SLine& line : m_lines)
             for (SBox& box : line.boxes)
-                if (reinterpret_cast<LPARAM>(box.edit->GetSafeHwnd()) == lParam) {
+                if (reinterpret_cast<LPARAM>(box.edit->GetSafeHwnd()) == lParam && !box.edit->writing) {
                     box.edit->SetTextColor(valueColour);
                     box.edit->changed = 1;
                 }

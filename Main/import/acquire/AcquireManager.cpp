@@ -154,6 +154,9 @@ int CAcquireManager::StartCopy()
     m_started = true;
     m_added = 0;
     m_firstAdded = -1;
+    // The import selects what it adds: that alone is the selection after it.
+    if (g_mediaLibrary)
+        g_mediaLibrary->ClearSelection();
     m_devices->TakeFailures();
     HRESULT result = E_FAIL;
     try {

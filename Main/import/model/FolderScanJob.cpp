@@ -317,17 +317,18 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))
             newPaths.emplace_back(path);
     }
-    // The media kept under their former paths are told once, marked missing, when their new paths
-    // are first seen; the black list keeps later scans quiet about them.
-    auto told = std::make_unique<std::vector<SMediaPastLimit>>();
+    // The media kept under their former paths are marked missing whenever their files are found
+    // there (a folder renamed back meanwhile lost the marks); they are told once, when their new
+    // paths are first seen: the black list keeps later scans quiet about them.
+    auto kept = std::make_unique<std::vector<SMediaPastLimit>>();
     std::set<std::string> keptPaths;
     for (SMediaPastLimit& media : KeepMediaMovedPastTheLimit(tooLong, *missing)) {
         keptPaths.insert(media.newPath);
-        if (!m_host->IsBlackListed(media.newPath))
-            told->push_back(std::move(media));
+        media.told = m_host->IsBlackListed(media.newPath);
+        kept->push_back(std::move(media));
     }
-    if (!told->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 8, reinterpret_cast<LPARAM>(told.get())))
-        told.release();
+    if (!kept->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 8, reinterpret_cast<LPARAM>(kept.get())))
+        kept.release();
     if (newPaths.empty() && missing->empty())
         return;
     SendStarted();

@@ -49,6 +49,8 @@ struct SMediaPastLimit
 {
     std::int32_t id = -1;
     std::string newPath;
+    // The new path was named to the user before (it is on the black list): marked, not told again.
+    bool told = false;
 };
 
 class IFolderScanHost

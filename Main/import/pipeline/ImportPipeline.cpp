@@ -352,6 +352,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
 {
     if (m_host.IsIndexingRunning() || !g_mediaLibrary)
         return 0;
+    // The import selects what it adds: that alone is the selection after it.
+    g_mediaLibrary->ClearSelection();
     if (CMediaDetectManager* detect = m_host.FolderMonitor()) {
         detect->StopScan();
         if (detect->IsWatching())
@@ -576,6 +578,12 @@ void CImportPipeline::AddWatchedFile(const char* path)
         TraceMessage(0, "Watched: not added, its path is longer than the library keeps: %s\n", path);
         return;
     }
+    // A media's file back at its recorded path (copied back, its folder renamed back) loses its
+    // missing mark.
+    if (MarkPresentAgain(path) > 0) {
+        TraceMessage(0, "Watched: %s is there again\n", path);
+        return;
+    }
     // The import options' size and length limits hold for files that come while the program runs.
     const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 1, 0, 0, nullptr);
     if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
@@ -639,18 +647,27 @@ int CImportPipeline::OnWatchedFolderEmptied(const char* folder)
     return removed;
 }
 
-int CImportPipeline::OnWatchedFolderBack(const char* folder)
+int CImportPipeline::MarkPresentAgain(const char* path)
 {
-    if (!folder || !g_mediaLibrary)
+    if (!path || !g_mediaLibrary)
         return 0;
+    std::vector<MediaId> media = g_mediaLibrary->FolderMedia(path);
+    if (const MediaId file = g_mediaLibrary->FindMedia(path); file >= 0)
+        media.push_back(file);
     int back = 0;
-    for (MediaId id : g_mediaLibrary->FolderMedia(folder)) {
-        const char* path = g_mediaLibrary->GetMediaPath(id);
-        if (g_mediaLibrary->GetFileStatus(id) == 1 && path && PathExists(path)) {
+    for (MediaId id : media) {
+        const char* recorded = g_mediaLibrary->GetMediaPath(id);
+        if (g_mediaLibrary->GetFileStatus(id) == 1 && recorded && PathExists(recorded)) {
             g_mediaLibrary->SetFileStatus(id, 0);
             ++back;
         }
     }
+    return back;
+}
+
+int CImportPipeline::OnWatchedFolderBack(const char* folder)
+{
+    const int back = MarkPresentAgain(folder);
     if (back == 0)
         return 0;
     TraceMessage(0, "Watched: %s is back with %d media\n", folder, back);
@@ -663,11 +680,19 @@ void CImportPipeline::OnMediaMovedPastLimit(const std::vector<SMediaPastLimit>& 
 {
     if (!g_mediaLibrary)
         return;
+    bool marked = false;
     for (const SMediaPastLimit& media : moved) {
         const char* path = g_mediaLibrary->GetMediaPath(media.id);
         // Only a media whose file is still gone from its recorded path is kept for the new one.
-        if (path && !PathExists(path) && PathExists(media.newPath.c_str()))
-            KeepMediaNotFollowed(media.id, media.newPath);
+        if (path && !PathExists(path) && PathExists(media.newPath.c_str())) {
+            marked |= g_mediaLibrary->GetFileStatus(media.id) != 1;
+            KeepMediaNotFollowed(media.id, media.newPath, media.told);
+        }
+    }
+    // Nothing to tell: the views still show the marks.
+    if (marked && m_notFollowed.empty()) {
+        m_host.ReloadMediaViews();
+        m_host.Repaint();
     }
     TellMediaNotFollowed();
 }
@@ -704,11 +729,13 @@ int CImportPipeline::RemoveVanishedMedia(const std::vector<int>& ids)
     return 1;
 }
 
-void CImportPipeline::KeepMediaNotFollowed(int id, const std::string& newPath)
+void CImportPipeline::KeepMediaNotFollowed(int id, const std::string& newPath, bool told)
 {
     // The record keeps its former path, which names no file now; the black list keeps the scans
     // from naming the file anew at every start, since it was named here.
     g_mediaLibrary->SetFileStatus(id, 1);
+    if (told)
+        return;
     m_host.AddToBlackList(newPath.c_str());
     m_notFollowed.push_back(newPath);
     TraceMessage(0, "Watched: %s kept under its former path: %s is longer than the library keeps\n",
@@ -739,6 +766,9 @@ void CImportPipeline::RenameWatchedPath(const char* oldPath, const char* newPath
         for (MediaId id : g_mediaLibrary->RemoveFolderMedia(oldPath, newPath))
             if (const char* path = g_mediaLibrary->GetMediaPath(id); path && std::strlen(path) > from.size())
                 KeepMediaNotFollowed(id, to + (path + from.size()));
+        // Renamed back to where media were kept (their files went past the path limit): they are
+        // there again.
+        MarkPresentAgain(newPath);
     } else {
         const MediaId id = g_mediaLibrary->FindMedia(oldPath);
         if (id >= 0) {
@@ -746,7 +776,8 @@ void CImportPipeline::RenameWatchedPath(const char* oldPath, const char* newPath
                 KeepMediaNotFollowed(id, newPath);
         } else if (IsSupportedMediaFile(newPath, 1)) {
             // Renamed before its coming was taken in (a copy finished under a temporary name, or
-            // a backlog): the file is new to the library under its new name.
+            // a backlog): the file is new to the library under its new name, or the file of a
+            // media kept under that path is back.
             AddWatchedFile(newPath);
             return;
         }

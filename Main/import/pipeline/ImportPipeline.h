@@ -75,7 +75,7 @@ public:
     // there lose their missing marks, and the views show it. The number of media marked present.
     int OnWatchedFolderBack(const char* folder);
     // A sync scan found media's files moved past the media table's path limit: each stays under
-    // its former path, marked missing, and one box names them.
+    // its former path, marked missing, and one box names those not told before.
     void OnMediaMovedPastLimit(const std::vector<SMediaPastLimit>& moved);
     // The media whose files are gone leave the library behind a progress window that can cancel
     // (when more than one goes and the popup can show). 1 when one was removed.
@@ -142,8 +142,11 @@ private:
     void OfferUnreadFiles();
     void RenameWatchedPath(const char* oldPath, const char* newPath);
     // A rename took the media's file to a path longer than the media table keeps: the media stays
-    // with its record and tags under its former path, marked missing, and is told.
-    void KeepMediaNotFollowed(int id, const std::string& newPath);
+    // with its record and tags under its former path, marked missing, and is told unless it was.
+    void KeepMediaNotFollowed(int id, const std::string& newPath, bool told = false);
+    // The media of the path (a file, or the folder's below it) whose files are there again lose
+    // their missing marks: how many did.
+    int MarkPresentAgain(const char* path);
     // The box that names the media kept under their former paths since the last time, once.
     void TellMediaNotFollowed();
     // The message at an import's end that names the files refused with their reasons and the

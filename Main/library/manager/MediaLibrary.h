@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +302,12 @@ public:
     void FreeLists();
     // -1 the search result, another negative value the scene list, 0 or more that tree node (made
     // current), shown unsorted (ResetCurrentOrder). Answers the mode.
+    //
+    // The selected marks belong to the list they were made in: when the views' list becomes
+    // another one (a node, the search result or one of its groups, a new search, another video's
+    // scenes, another filter, hidden media shown or not), whatever makes the change, every mark
+    // goes, so that a command never acts on media selected in a list the user no longer sees.
+    // Only a change made while the selection is held (HoldSelection) keeps them.
     int SetViewMode(int value);
     int GetViewMode() const { return m_viewMode; }
     // The list the views show: 1, or 0 without a current tree node in tree mode. With treeOnly
@@ -500,6 +507,13 @@ public:
     // Scenes are marked in the first scene manager, media in their records.
     int IsSelected(MediaId id) const;
     void SetSelected(MediaId id, int mark);
+    // Every media and scene unselected.
+    void ClearSelection();
+    // While held (nested), changes of the current list keep the selected marks: the program follows
+    // the selected media to where they went (a tag that moved them, the video of the scenes left,
+    // the node of the media just imported). When the last hold ends, the marks of the media the
+    // current list does not show go. CSelectionHold holds it for a scope.
+    void HoldSelection(bool hold);
     // The selected media of the current list (the sorted list while its order holds), in its order.
     MediaCell* GetFirstSelected();
     MediaCell* GetNextSelected(MediaCell* cell);
@@ -627,6 +641,17 @@ private:
     const CMediaRecord* RecordOf(MediaId id) const;
     void SetRole(MediaId id, int role, int tag);
     int Visible(MediaId id, int includeHidden) const;
+    // What makes the views' list the one it is, as far as the selected marks belong to it.
+    struct SShownList
+    {
+        int mode = -1, node = -1, group = -1, search = 0, sceneVideo = -1, filter = -1, showHidden = 0;
+        bool operator==(const SShownList&) const = default;
+    };
+    SShownList ShownList() const;
+    // The marks go when the list is another one than the one they were made in (unless held).
+    void FollowShownList();
+    // The marks of media the current list does not show go.
+    void KeepSelectionShown();
     // Visible for the media index `media` (MediaOf the id) whose record the caller already holds,
     // under the current filter `filter` (null for none).
     int Shown(int media, const CMediaRecord* record, const CMediaFilter* filter, int includeHidden) const;
@@ -682,6 +707,11 @@ private:
     SList m_sorted;
     SList m_scenes;
     std::int32_t m_currentOrder = 0;
+    // Counts the searches, so that each result is a list of its own.
+    std::int32_t m_searchCount = 0;
+    // The list the selected marks were made in; none before the first look.
+    std::optional<SShownList> m_marksList;
+    int m_selectionHolds = 0;
     // The backup of the last load while it is written, and who may wait for it.
     std::thread m_backupJob;
     std::mutex m_backupMutex;
@@ -728,6 +758,27 @@ private:
     std::vector<std::string> m_damagedAdded;
     // Last, so that it ends first: its jobs use the members above.
     CSaveWriter m_writer;
+};
+
+// Holds the library's selection for a scope (none without a library): see HoldSelection.
+class CSelectionHold
+{
+public:
+    explicit CSelectionHold(CMediaLibrary* library) : m_library(library)
+    {
+        if (m_library)
+            m_library->HoldSelection(true);
+    }
+    ~CSelectionHold()
+    {
+        if (m_library)
+            m_library->HoldSelection(false);
+    }
+    CSelectionHold(const CSelectionHold&) = delete;
+    CSelectionHold& operator=(const CSelectionHold&) = delete;
+
+private:
+    CMediaLibrary* m_library;
 };
 
 // The library of the run; null before start-up made it and after exit freed it.

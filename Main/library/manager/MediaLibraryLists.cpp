@@ -119,11 +119,83 @@ int CMediaLibrary::SetViewMode(int value)
         m_viewMode = eViewTreeNode;
         m_tree->SetCurrentNode(value);
     }
+    FollowShownList();
     return m_viewMode;
+}
+
+// ---- the selection of the list shown ----
+
+CMediaLibrary::SShownList CMediaLibrary::ShownList() const
+{
+    SShownList list;
+    list.mode = m_viewMode;
+    if (m_viewMode == eViewSearchResult) {
+        list.group = m_currentGroup;
+        list.search = m_searchCount;
+    } else if (m_viewMode == eViewSceneList) {
+        // The marks of scenes are those of the first scene manager's open video.
+        list.sceneVideo = m_sceneManagers[0] ? m_sceneManagers[0]->GetOpenMedia() : -1;
+    } else {
+        list.node = m_tree ? m_tree->GetCurrentNode() : -1;
+    }
+    list.filter = m_filters ? m_filters->GetCurrentIndex() : -1;
+    list.showHidden = m_showHidden;
+    return list;
+}
+
+void CMediaLibrary::FollowShownList()
+{
+    const SShownList now = ShownList();
+    // The tree's current node also changes behind the library's back (the media tree, the
+    // calendar): the list is compared wherever the marks are read or the list is taken.
+    if (m_marksList && *m_marksList != now && m_selectionHolds == 0)
+        ClearSelection();
+    m_marksList = now;
+}
+
+void CMediaLibrary::ClearSelection()
+{
+    const int slots = m_mediaTable ? m_mediaTable->GetRecordSlotCount() : 0;
+    for (int id = 0; id < slots; ++id)
+        if (m_mediaTable->GetSelected(id))
+            m_mediaTable->SetSelected(id, 0);
+    if (CSceneManager* scenes = m_sceneManagers[0].get())
+        for (int i = 0; i < scenes->GetSceneCount(-1); ++i)
+            scenes->SetSceneSelected(i, 0);
+}
+
+void CMediaLibrary::HoldSelection(bool hold)
+{
+    if (hold) {
+        ++m_selectionHolds;
+        return;
+    }
+    if (m_selectionHolds == 0 || --m_selectionHolds > 0)
+        return;
+    // The marks followed the media into the list shown now.
+    m_marksList = ShownList();
+    KeepSelectionShown();
+}
+
+void CMediaLibrary::KeepSelectionShown()
+{
+    MediaCell* head = nullptr;
+    int count = 0;
+    if (!m_mediaTable || !GetCurrentList(&head, &count, 0))
+        return;
+    const int slots = m_mediaTable->GetRecordSlotCount();
+    std::vector<std::uint8_t> shown(static_cast<std::size_t>(std::max(slots, 0)), 0);
+    for (const MediaCell* cell = head; cell && count > 0; cell = cell->next, --count)
+        if (cell->id >= 0 && cell->id < slots && Visible(cell->id, m_showHidden))
+            shown[static_cast<std::size_t>(cell->id)] = 1;
+    for (int id = 0; id < slots; ++id)
+        if (!shown[static_cast<std::size_t>(id)] && m_mediaTable->GetSelected(id))
+            m_mediaTable->SetSelected(id, 0);
 }
 
 int CMediaLibrary::GetCurrentList(MediaCell** head, int* count, int treeOnly)
 {
+    FollowShownList();
     MediaCell* first = nullptr;
     int length = 0;
     if (m_viewMode == eViewSearchResult && !treeOnly) {
@@ -168,6 +240,7 @@ MediaId CMediaLibrary::GetMediaPathAndKind(MediaId id, std::string* path, int* k
 
 MediaId CMediaLibrary::GetSelectedMedia(int n, std::string* path, int* kind)
 {
+    FollowShownList();
     MediaId found = -1;
     if (m_viewMode == eViewSceneList) {
         int seen = 0;
@@ -262,6 +335,7 @@ std::unique_ptr<CPointerArray<CCaptionEntry>> CMediaLibrary::BuildViewCaptions(c
 void CMediaLibrary::SetCurrentGroup(int group)
 {
     m_currentGroup = group >= 0 && group < static_cast<int>(m_groups.size()) ? group : -1;
+    FollowShownList();
 }
 
 int CMediaLibrary::GetSearchGroups(const CCaptionEntry** groups, int* count) const
@@ -294,6 +368,8 @@ int CMediaLibrary::SetSearchResults(int count, const MediaId* ids, std::vector<C
         left -= group.count;
     }
     m_currentGroup = -1;
+    ++m_searchCount;
+    FollowShownList();
     return 1;
 }
 
@@ -404,6 +480,8 @@ int CMediaLibrary::SearchText(const char* text)
             Append(m_search, id);
     }
     m_viewMode = eViewSearchResult;
+    ++m_searchCount;
+    FollowShownList();
     return 1;
 }
 
@@ -420,6 +498,8 @@ int CMediaLibrary::SearchByFieldText(int field, const char* text)
         if (m_mediaTable->GetRecord(id) && GetFieldText(id, field, 0, fieldText) && ContainsLowered(fieldText, needle))
             Append(m_search, id);
     m_viewMode = eViewSearchResult;
+    ++m_searchCount;
+    FollowShownList();
     return 1;
 }
 
@@ -443,6 +523,8 @@ int CMediaLibrary::SearchByTags(int count, const int* fields, const int* tags)
             }
         }
     m_viewMode = eViewSearchResult;
+    ++m_searchCount;
+    FollowShownList();
     return 1;
 }
 

@@ -149,6 +149,7 @@ int CMediaLibrary::GetVisibleList(std::vector<MediaId>* out, int listChoice, int
 {
     m_showHidden = showHidden ? 1 : 0;
     m_tree->SetShowHidden(m_showHidden);
+    FollowShownList();
     MediaCell* head = nullptr;
     int count = 0;
     if (!GetCurrentList(&head, &count, listChoice))
@@ -185,6 +186,7 @@ void CMediaLibrary::SetSelected(MediaId id, int mark)
 
 MediaCell* CMediaLibrary::GetFirstSelected()
 {
+    FollowShownList();
     MediaCell* head = nullptr;
     int count = 0;
     if (m_currentOrder != 0 && m_sorted.count > 0) {
@@ -356,6 +358,7 @@ void CMediaLibrary::SetFilter(int index)
 {
     m_filters->SetCurrent(index);
     m_tree->SetFilter(m_filters->GetCurrent());
+    FollowShownList();
 }
 
 int CMediaLibrary::GetCurrentNodeField() const

@@ -369,12 +369,18 @@ void CMainFrame::ReloadMediaViews()
 void CMainFrame::ShowImportedMedia(int first)
 {
     // The tree shows the new media's nodes and counts first; then it selects the node of the first
-    // media that came in, which fills the list.
-    ReloadMediaViews();
-    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
-    const int node = tree && first >= 0 ? tree->GetNodeOfMedia(first) : -1;
-    if (node >= 0)
-        theApp.SelectTreeNode(node);
+    // media that came in, which fills the list. The import selected what it added (nothing else
+    // was selected since its start): that selection follows into the node, as far as it shows it.
+    {
+        CSelectionHold follow(g_mediaLibrary);
+        ReloadMediaViews();
+        const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+        const int node = tree && first >= 0 ? tree->GetNodeOfMedia(first) : -1;
+        if (node >= 0)
+            theApp.SelectTreeNode(node);
+    }
+    // The panes and menus show the selection as the hold's end left it.
+    theApp.ShowTreeSelection(nullptr, 0);
 }
 
 void CMainFrame::CloseSplash()

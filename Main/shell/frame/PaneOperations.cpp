@@ -214,6 +214,9 @@ void CMediaApp::RevealNode(int nodeIndex)
     CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
     if (!tree)
         return;
+    // The selected media moved (a tag regrouped them, a saved copy came in): the selection follows
+    // them to the node shown, as far as it shows them.
+    CSelectionHold follow(g_mediaLibrary);
     const CMediaTreeNode* node = tree->GetNode(nodeIndex);
     const CMediaTreeNode* current = tree->GetNode(tree->GetCurrentNode());
     // Without the tree view every selected item is an ordinary node.
@@ -317,6 +320,8 @@ void CMediaApp::SelectTagNode(int field, int, int media)
     if (!tree)
         return;
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
+    // The selected media move to their new nodes, and the selection with them (RevealNode).
+    CSelectionHold follow(g_mediaLibrary);
     const bool moved = tree->RelocateIfFieldUsed(tags, field) ||
                        (field == kPropertyTaken && g_fieldRoles[kRoleYear] >= 0 &&
                         tree->RelocateIfFieldUsed(tags, g_fieldRoles[kRoleYear]));
@@ -470,7 +475,10 @@ void CMediaApp::ToggleSceneView(int leave)
         int scene = -1;
         if (!SplitVideoSceneId(FirstOfCurrentList(), &video, &scene))
             return;
-        // The right pane leaves the scene layout when the node's list replaces the scene list.
+        // The right pane leaves the scene layout when the node's list replaces the scene list; the
+        // video whose scenes were shown is the selection there.
+        CSelectionHold follow(g_mediaLibrary);
+        g_mediaLibrary->ClearSelection();
         g_mediaLibrary->SetSelected(video, 1);
         CMediaTree* tree = g_mediaLibrary->GetMediaTree();
         SelectTreeNode(tree ? tree->GetNodeOfMedia(video) : -1);

@@ -20,14 +20,29 @@ void CInPlaceEdit::OnChar(UINT character, UINT repeat, UINT flags)
         return;
     }
     if (character == VK_ESCAPE) {
+        // The stored value comes back; whether leaving the box then writes it is the user's typing,
+        // not this (the owner may show the value in the box while it reads it).
+        const int was = changed;
+        ++writing;
         std::string stored;
         if ((fieldId & 0xFFFF) != 0xFFFF && owner && owner->StoredFieldText(fieldId, stored))
             SetText(stored.c_str());
+        --writing;
+        changed = was;
         return;
     }
     if (character != kCtrlC)
         changed = 1;
     CGraphEdit::OnChar(character, repeat, flags);
+}
+
+void CInPlaceEdit::ShowText(const char* text)
+{
+    const int was = changed;
+    ++writing;
+    SetText(text);
+    --writing;
+    changed = was;
 }
 
 void CInPlaceEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)

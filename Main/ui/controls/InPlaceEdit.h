@@ -34,6 +34,11 @@ public:
     int fieldId = -1;
     int changed = 0; // typed into since the last commit
     int committing = 0;
+    int writing = 0; // the program puts a text into the box: no change of the user's
+
+    // Puts the text into the box as the program's own doing: the box stays as changed as it was
+    // (a multi-line box reports a text set by the program as a change, a one-line box does not).
+    void ShowText(const char* text);
 
 protected:
     void OnChar(UINT character, UINT repeat, UINT flags) override;

@@ -17,6 +17,8 @@ public:
     // is checked before any file moves. With alsoSetTitle each item's title becomes its new name.
     // 1 when every file got its new name; 0 otherwise (after its own message).
     virtual int BatchRename(const char* text, char marker, int start, int digits, int alsoSetTitle) = 0;
+    // How many files BatchRename would rename now: the selected ones.
+    virtual int RenameCount() const = 0;
 
 protected:
     ~IBatchRenamer() = default;

@@ -52,6 +52,10 @@ CNameTemplateDlg::CNameTemplateDlg(CWnd* owner, const char* baseName, int alsoSe
             return TRUE;
         });
     }
+    m_count.SetColors(RGB(0, 0, 0), BackColor());
+    BindControl(kTemplateCountId, [this](const SDialogItem& item, const RECT& rect) {
+        return m_count.Create(item.text.c_str(), item.style | SS_OWNERDRAW, rect, this, item.id);
+    });
 }
 
 BOOL CNameTemplateDlg::OnInitDialog()
@@ -63,6 +67,13 @@ BOOL CNameTemplateDlg::OnInitDialog()
     m_spin.SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(m_minimum), m_maximum);
     m_spin.SendMessage(UDM_SETBASE, 10, 0);
     m_spin.SendMessage(UDM_SETPOS, 0, MAKELPARAM(m_start & 0xFFFF, 0));
+    // The user sees how many files the renaming takes before any is renamed: the list's selection,
+    // which may reach beyond the media on the screen.
+    INameEntryServices* services = GetNameEntryServices();
+    const IBatchRenamer* list = services ? services->RightPaneList() : nullptr;
+    char text[260];
+    const int count = list ? list->RenameCount() : 0;
+    m_count.SetText(WithNumbers(AppResources().LoadUIString(kRenameCountTextId, text), {count}).c_str());
     m_nameEdit.SendMessage(EM_LIMITTEXT, 260, 0);
     m_nameEdit.SetText(m_template.c_str());
     m_nameEdit.SetFocus();

@@ -2,8 +2,9 @@
 
 // Renames all selected media files after a template whose "#" stands for a counter, with a start
 // number and an up-down control; the width of the typed start number sets the counter's width
-// ("007" counts 007, 008, ...). Template 2110 of the language module. The renaming is done by the
-// media item list of the main frame's right pane (INameEntryServices) before the dialog closes.
+// ("007" counts 007, 008, ...), and says how many files it renames. Template 2110 of the language
+// module. The renaming is done by the media item list of the main frame's right pane
+// (INameEntryServices) before the dialog closes.
 
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/controls/NameEdits.h"
@@ -17,6 +18,9 @@ constexpr UINT kTemplateNameId = 2245;
 constexpr UINT kTemplateNumberId = 2306;
 constexpr UINT kTemplateSpinId = 2307;
 constexpr UINT kTemplateLabelIds[3] = {2244, 2242, 2241};
+// How many files the renaming takes, from the right pane's list.
+constexpr UINT kTemplateCountId = 2243;
+constexpr UINT kRenameCountTextId = 15088;
 constexpr UINT kNoCounterMarkTextId = 15082;
 constexpr UINT kStartOutOfRangeTextId = 15095;
 
@@ -50,4 +54,5 @@ private:
     CNumberRangeEdit m_numberEdit;
     CSpinButtonCtrl m_spin;
     CGraphStatic m_labels[3];
+    CGraphStatic m_count;
 };

@@ -139,6 +139,8 @@ TEST_F(SelectionCommandsTest, SendToARemovableDiskCopiesUnderFreeNames)
     SetRemovableMountsForTesting(nullptr);
 }
 
+// Hiding, unhiding and the other operations take the selected media; hidden media that the list
+// does not show leave the selection.
 TEST_F(SelectionCommandsTest, HideRemoveAndResetFieldsWorkOnTheSelection)
 {
     const MediaId a = AddFile("a.jpg"), b = AddFile("b.jpg"), c = AddFile("c.jpg");
@@ -147,7 +149,11 @@ TEST_F(SelectionCommandsTest, HideRemoveAndResetFieldsWorkOnTheSelection)
     EXPECT_TRUE(library->IsHidden(a));
     EXPECT_FALSE(library->IsHidden(b));
     EXPECT_TRUE(library->IsHidden(c));
-    EXPECT_EQ(list->HideSelected(0, nullptr), 1);
+    // Hidden media not shown are not selected: no later command acts on them unseen.
+    for (MediaId id : {a, b, c})
+        EXPECT_EQ(library->IsSelected(id), 0) << id;
+    auto shown = List({a, b, c}, "*.*");
+    EXPECT_EQ(shown->HideSelected(0, nullptr), 1);
     EXPECT_FALSE(library->IsHidden(a));
     auto none = List({a, b, c}, "...");
     EXPECT_EQ(none->HideSelected(1, nullptr), 0);

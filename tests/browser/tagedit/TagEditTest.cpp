@@ -144,7 +144,8 @@ protected:
         owner.DestroyWindow();
         g_mediaLibrary = nullptr;
     }
-    void WriteLayout(int lastField = kReadOnly)
+    // The event's box is `eventHeight` pixels high: above 25 a layout makes it multi-line.
+    void WriteLayout(int lastField = kReadOnly, int eventHeight = 18)
     {
         std::ofstream out(layoutFile);
         out << "[TagEdit00]\nWidth=208\nHeight=200\n";
@@ -160,7 +161,8 @@ protected:
                 std::snprintf(line, sizeof line, "%02d_EditRect_00=64,%d,110,%d\n%02d_EditRect_01=114,%d,168,%d\n", n, y,
                               y + 18, n, y, y + 18);
             } else {
-                std::snprintf(line, sizeof line, "%02d_EditRect=64,%d,168,%d\n%02d_BtnRect=170,%d,184,%d\n", n, y, y + 18,
+                const int height = fields[n] == kEvent ? eventHeight : 18;
+                std::snprintf(line, sizeof line, "%02d_EditRect=64,%d,168,%d\n%02d_BtnRect=170,%d,184,%d\n", n, y, y + height,
                               n, y, y + 18);
             }
             out << line;
@@ -429,6 +431,34 @@ TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
     event->SendMessage(WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(host.refreshes, refreshes + 2);
     EXPECT_EQ(Value(0, kEvent), beach);
+}
+
+// A box that a layout file makes more than 25 pixels high is multi-line: what the program puts into
+// it (the selection's values, the stored value put back by Escape) is not typed, so Escape and
+// leaving the box write nothing over three media of two values; typing, Escape and leaving write the
+// first media's value, as in a one-line box.
+TEST_F(TagEditWindowTest, AMultiLineBoxIsChangedOnlyByTheUser)
+{
+    WriteLayout(kReadOnly, 40);
+    window->LoadLayout(0);
+    SetValue(*library, ids[2], kEvent, hills);
+    Select({0, 1, 2});
+    CInPlaceEdit* event = BoxOf(kEvent);
+    ASSERT_NE(event, nullptr);
+    ASSERT_TRUE(event->GetStyle() & ES_MULTILINE);
+    EXPECT_EQ(event->GetText(), "Beach");
+    EXPECT_EQ(event->changed, 0) << "the selection shown";
+    event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(event->changed, 0) << "the stored value put back";
+    event->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(Value(2, kEvent), hills) << "the third media keeps its own value";
+
+    event->SendMessage(WM_CHAR, 'x', 0);
+    EXPECT_EQ(event->changed, 1);
+    event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(event->GetText(), "Beach");
+    event->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(Value(2, kEvent), beach);
 }
 
 // A caption is kept however it came into its box: typed, pasted over the old one with Ctrl+A and

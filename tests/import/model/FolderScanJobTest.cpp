@@ -63,7 +63,7 @@ public:
         } else if (message == UM_FOLDER_CHANGE && wParam == 8) {
             std::unique_ptr<std::vector<SMediaPastLimit>> list(reinterpret_cast<std::vector<SMediaPastLimit>*>(lParam));
             for (const SMediaPastLimit& media : *list)
-                pastLimit[media.id] = media.newPath;
+                pastLimit[media.id] = media.newPath + (media.told ? " (told before)" : "");
         } else if (message == UM_IMPORT_REFUSED) {
             std::unique_ptr<std::vector<SImportRefusal>> list(reinterpret_cast<std::vector<SImportRefusal>*>(wParam));
             for (const SImportRefusal& r : *list)
@@ -150,7 +150,7 @@ public:
     std::vector<std::string> walkedRoots;
     std::vector<std::int32_t> vanished;
     std::vector<std::string> emptied;
-    std::map<std::int32_t, std::string> pastLimit; // media kept under their former paths
+    std::map<std::int32_t, std::string> pastLimit; // media kept under their former paths, and whether told
     std::vector<SPosted> posts;
     std::pair<int, int> finished{-1, -1};
     std::map<std::string, eImportRefusal> refused;
@@ -344,8 +344,8 @@ TEST(FolderScanJob, NamesTheFilesItCouldNotAdd)
 // A file whose path is longer than the media table keeps is named with that reason without being
 // read, once (the next scan passes over it), in import and sync mode; a file exactly at the limit
 // is added. A media whose file the sync finds moved to such a path (same name and size) is not
-// reported vanished but told once as kept under its former path (instead of its file being named
-// refused); one whose name or size differs is reported vanished.
+// reported vanished but kept under its former path at every sync (instead of its file being named
+// refused), told the first time; one whose name or size differs is reported vanished.
 TEST(FolderScanJob, PathsPastTheLimitAreNamedOnceAndKeepTheirMedia)
 {
     CTempFolder temp;
@@ -389,8 +389,8 @@ TEST(FolderScanJob, PathsPastTheLimitAreNamedOnceAndKeepTheirMedia)
             const std::map<std::string, eImportRefusal> none, onlyB = {{pastB, eRefusedPathTooLong}};
             EXPECT_EQ(host.refused, round > 0 ? none : importMode ? tooLong : onlyB);
             using SKept = std::map<std::int32_t, std::string>;
-            const SKept kept = {{1, past}};
-            EXPECT_EQ(host.pastLimit, round == 0 && !importMode ? kept : SKept());
+            const SKept kept = {{1, round == 0 ? past : past + " (told before)"}};
+            EXPECT_EQ(host.pastLimit, !importMode ? kept : SKept());
             EXPECT_EQ(host.added, round == 0 ? std::vector<std::string>{at} : std::vector<std::string>())
                 << "nothing past the limit is read";
             EXPECT_EQ(host.blackList, (std::set<std::string>{past, pastB}));

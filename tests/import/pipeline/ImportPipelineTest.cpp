@@ -812,6 +812,8 @@ TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
     monitor.SetScanHost(&frame);
     host.monitor = &monitor;
     CImportPipeline pipeline(host);
+    // A share as a busy machine takes it: one change each.
+    pipeline.SetWatchedShareTime(std::chrono::milliseconds(0));
     const struct
     {
         int width, height;
@@ -824,7 +826,12 @@ TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
         ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
         monitor.QueueWatchedChange({SWatchedChange::Added, path, {}});
     }
-    pipeline.IngestWatchedChanges();
+    // The window takes the changes a share at a time, each share asked for by a message of its own.
+    for (int shares = 0; frame.Posts(5) > 0 && shares < 100; ++shares) {
+        frame.Take(5);
+        pipeline.IngestWatchedChanges();
+    }
+    EXPECT_EQ(monitor.WatchedChangesWaiting(), 0u);
     for (const auto& p : pictures) {
         const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
         EXPECT_EQ(g_mediaLibrary->FindMedia(path.c_str()) >= 0, p.taken) << path;
@@ -1104,6 +1111,93 @@ TEST(ImportPipeline, MediaMovedPastThePathLimitAreMarkedAndNamed)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(moved), std::string::npos) << host.messages[0];
     EXPECT_EQ(host.blackListed, std::vector<std::string>{moved});
+    g_mediaLibrary = nullptr;
+}
+
+// A media kept under its former path, marked missing, loses the mark as soon as its file is there
+// again, however the watcher tells it: the file copied back, a file renamed to its name, its folder
+// renamed back. No media comes in for the file, and a media whose file is still gone keeps its mark.
+TEST(ImportPipeline, AMediaWhoseFileIsBackLosesItsMissingMark)
+{
+    const char* const ways[] = {"copied back", "file renamed back", "folder renamed back"};
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        CLibraryFolders folders;
+        std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        const std::string trip = folders.root.Path("watched/trip"), far = folders.root.Path("watched/far");
+        const MediaId back = AddRecord(*library, trip + "/a.jpg");
+        const MediaId gone = AddRecord(*library, trip + "/b.jpg");
+        for (MediaId id : {back, gone})
+            library->SetFileStatus(id, 1);
+        CTempFolder data;
+        CRecordingHost host(data.Path());
+        CImportPipeline pipeline(host);
+        if (way == "copied back") {
+            std::filesystem::create_directories(trip);
+            std::ofstream(trip + "/a.jpg") << "x";
+            pipeline.OnWatchedFileAdded((trip + "/a.jpg").c_str());
+        } else if (way == "file renamed back") {
+            std::filesystem::create_directories(trip);
+            std::ofstream(trip + "/a.jpg.part") << "x";
+            std::filesystem::rename(trip + "/a.jpg.part", trip + "/a.jpg");
+            pipeline.OnWatchedPathRenamed((trip + "/a.jpg.part").c_str(), (trip + "/a.jpg").c_str());
+        } else {
+            std::filesystem::create_directories(far);
+            std::ofstream(far + "/a.jpg") << "x";
+            std::filesystem::rename(far, trip);
+            pipeline.OnWatchedPathRenamed(far.c_str(), trip.c_str());
+        }
+        EXPECT_EQ(library->GetFileStatus(back), 0);
+        EXPECT_EQ(library->GetFileStatus(gone), 1);
+        EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 2);
+        EXPECT_GE(host.Count("reload"), 1) << "the views show it";
+        g_mediaLibrary = nullptr;
+    }
+}
+
+// A watched folder that is there but holds none of its media files (deleted while the program was
+// closed, an empty mount point) is told by the start's comparison and asked about, and stays a
+// watched folder: once watching starts again (as after any import), a picture copied into it is
+// told. The frame's side of message 7 is played here.
+TEST(ImportPipeline, AnEmptiedWatchedFolderIsStillWatched)
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    g_mediaLibrary = library.get();
+    const std::string folder = folders.root.Path("watched");
+    std::filesystem::create_directories(folder);
+    std::vector<MediaId> ids;
+    for (const char* name : {"/a.jpg", "/b.jpg"})
+        ids.push_back(AddRecord(*library, folder + name));
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CFramePosts frame;
+    CMediaDetectManager monitor;
+    monitor.SetScanHost(&frame);
+    host.monitor = &monitor;
+    host.answer = IDNO;
+    CImportPipeline pipeline(host);
+    monitor.ReplaceFolderRecords({{eFolderWatch, folder, false}});
+    monitor.StartSyncScan();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Emptied().empty(); }, 25000));
+    monitor.StopScan();
+    ASSERT_EQ(frame.Emptied(), std::vector<std::string>{folder});
+    monitor.OnFolderLost(folder);
+    pipeline.OnWatchedFolderEmptied(folder.c_str());
+    ASSERT_EQ(host.messages.size(), 1u) << "asked";
+    for (MediaId id : ids)
+        EXPECT_EQ(library->GetFileStatus(id), 1) << "marked missing, kept";
+
+    monitor.StopWatching();
+    monitor.StartWatching();
+    bool told = false;
+    for (int i = 0; i < 400 && !told; ++i) {
+        std::ofstream(folder + "/probe" + std::to_string(i) + ".jpg") << "x";
+        told = PumpMessagesUntil([&] { return frame.Posts(5) > 0; }, 50);
+    }
+    EXPECT_TRUE(told) << "a picture copied into the folder";
+    monitor.StopWatching();
     g_mediaLibrary = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <tuple>
@@ -124,6 +125,86 @@ TEST(MediaLibraryLists, SearchText)
         EXPECT_EQ(found, (std::vector<MediaId>{a, c})) << "from node " << node;
     }
     EXPECT_EQ(library->SearchByTags(0, fields, tags), 0);
+}
+
+// The selected marks belong to the list they were made in: a change of the list the views show (a
+// node, also one the tree makes current behind the library; the search result, one of its groups,
+// a new search; another filter; hidden media shown) clears them all, a change that keeps the list
+// (the same node, a sort, the list read again) keeps them. Held, a change keeps them, and the end
+// of the hold drops only the marks of media the list shown then does not show.
+TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
+{
+    CLibraryFolders folders;
+    auto library = LoadedLibrary(folders);
+    std::vector<MediaId> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(AddRecord(*library, "/p/" + std::to_string(i) + ".jpg", 0, 1000, Date(2004, 1 + i / 2, 1)));
+    RebuildTreeFlat(*library);
+    library->GroupNodeBy(0, kPropertyTaken);
+    CMediaTree& tree = *library->GetMediaTree();
+    const int first = tree.GetRoot()->firstChild, second = tree.GetNode(first)->nextSibling;
+    ASSERT_EQ(tree.GetNode(first)->count, 2);
+    const auto marks = [&] {
+        std::string text;
+        for (MediaId id : ids)
+            text += library->IsSelected(id) ? '*' : '.';
+        return text;
+    };
+    const auto search = [&] {
+        std::vector<CCaptionEntry> groups(2);
+        groups[0].count = 2;
+        groups[1].count = 2;
+        library->SetSearchResults(4, ids.data(), groups, 0);
+    };
+    struct SRow
+    {
+        const char* change;
+        bool inResult; // made while the search result is shown, else the first node
+        std::function<void()> make;
+        const char* after;
+    } rows[] = {
+        {"the same node again", false, [&] { library->SetViewMode(first); }, "**.."},
+        {"a sort", false, [&] { library->SortCurrentList(CMediaLibrary::eSortByName, nullptr, 0, -1, 1); }, "**.."},
+        {"the list read again", false, [&] { library->GetVisibleList(nullptr, 0, 0); }, "**.."},
+        {"another node", false, [&] { library->SetViewMode(second); }, "...."},
+        {"a node the tree made current", false, [&] { tree.SetCurrentNode(second); library->GetVisibleList(nullptr, 0, 0); }, "...."},
+        {"the search result", false, [&] { library->SetViewMode(-1); }, "...."},
+        {"another filter", false, [&] { library->SetFilter(1); }, "...."},
+        {"hidden media shown", false, [&] { library->GetVisibleList(nullptr, 0, 1); }, "...."},
+        {"a group of the result", true, [&] { library->SetCurrentGroup(1); }, "...."},
+        {"a new search", true, search, "...."},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.change);
+        library->SetFilter(0);
+        library->GetVisibleList(nullptr, 0, 0);
+        if (row.inResult) {
+            search();
+            library->SetViewMode(-1);
+        } else {
+            library->SetViewMode(first);
+        }
+        library->SetSelected(ids[0], 1);
+        library->SetSelected(ids[1], 1);
+        row.make();
+        EXPECT_EQ(marks(), row.after);
+    }
+
+    // Held across the change to the root, which shows all but the hidden media.
+    library->SetFilter(0);
+    library->SetViewMode(first);
+    library->GetMediaTable()->SetHidden(ids[1], 1);
+    for (MediaId id : {ids[0], ids[1]})
+        library->SetSelected(id, 1);
+    library->HoldSelection(true);
+    library->SetViewMode(0);
+    library->GetVisibleList(nullptr, 0, 0);
+    library->SetSelected(ids[3], 1);
+    EXPECT_EQ(marks(), "**.*");
+    library->HoldSelection(false);
+    EXPECT_EQ(marks(), "*..*") << "the hidden media is not shown";
+    library->GetVisibleList(nullptr, 0, 0);
+    EXPECT_EQ(marks(), "*..*") << "the marks belong to the root's list now";
 }
 
 // Search groups: each group runs on from the last, the captions list the groups and then the whole

@@ -1197,3 +1197,58 @@ TEST_F(ImportProgram, WatchedSubfolderRenamedPastThePathLimit)
         EXPECT_EQ(g_mediaLibrary->GetFileStatus(id), 1) << "shown as missing";
     EXPECT_EQ(messagesWith(damaged), 0);
 }
+
+// A watched sub-folder renamed past the media table's path limit while the program is closed: the
+// next start keeps its media, marked missing, and names the files; renamed back while the program
+// runs, the media lose their missing marks at once. Past the limit again while closed, the next
+// start marks them missing again, without naming the files a second time.
+TEST_F(ImportProgram, WatchedSubfolderPastTheLimitWhileClosedAndBackAgain)
+{
+    const std::string watched = m_home.Path("Pictures/Watched");
+    const std::string trip = watched + "/Trip";
+    fs::create_directories(trip);
+    for (const char* name : {"/a.jpg", "/b.jpg"})
+        ASSERT_TRUE(WriteJpegFile(trip + name, MakeGradient(320, 240).get()));
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << watched << "\nStatus=2\n";
+    fs::create_directories(m_home.Path("config/Dravisk"));
+    std::ofstream(m_home.Path("config/Dravisk/option.cfg")) << "[FileType]\nMinWidth=160\nMinHeight=120\n";
+    // "a.jpg" in it lies one byte past the longest path the media table keeps.
+    const std::string far =
+        watched + "/" + std::string(CMediaRecord::kMaxStoredPath + 1 - watched.size() - std::strlen("//a.jpg"), 'n');
+    const auto scanEnded = [] { return !theApp.mediaDetectManager->IsScanRunning(); };
+    const auto marks = [&] {
+        std::vector<int> status;
+        for (const char* name : {"/a.jpg", "/b.jpg"})
+            status.push_back(g_mediaLibrary->GetFileStatus(g_mediaLibrary->FindMedia((trip + name).c_str())));
+        return status;
+    };
+    const auto toldFiles = [] {
+        return std::count_if(Witness().messages.begin(), Witness().messages.end(),
+                             [](const SShownMessage& m) { return m.text.find("/a.jpg") != std::string::npos; });
+    };
+    const auto startAfterRename = [&](const std::string& from, const std::string& to) {
+        Close();
+        theApp.ExitInstance();
+        fs::rename(from, to);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(PumpMessagesUntil(scanEnded, kWaitMs));
+        Pump(300);
+    };
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    ASSERT_EQ(marks(), (std::vector<int>{0, 0}));
+    ASSERT_NO_FATAL_FAILURE(startAfterRename(trip, far));
+    EXPECT_EQ(marks(), (std::vector<int>{1, 1})) << "kept, shown as missing";
+    EXPECT_EQ(toldFiles(), 1);
+
+    fs::rename(far, trip);
+    ASSERT_TRUE(WaitForTrace("Watched: renamed " + far + " to " + trip));
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0})) << "there again";
+
+    ASSERT_NO_FATAL_FAILURE(startAfterRename(trip, far));
+    EXPECT_EQ(marks(), (std::vector<int>{1, 1})) << "missing again";
+    EXPECT_EQ(toldFiles(), 1) << "named once";
+}

@@ -70,6 +70,7 @@ public:
         }
         return 1;
     }
+    int RenameCount() const override { return static_cast<int>(selected.size()); }
 };
 
 // The library and the frame as the name dialogs see them: tags by field, the event field, the
@@ -189,12 +190,17 @@ TEST_F(NameEntryFixture, RefusedCharacters)
 }
 
 // A template and start text 007 rename three files to Trip007, Trip008 and Trip009 with their own
-// extensions, in one renaming that closes the dialog; 7 counts without zeros.
+// extensions, in one renaming that closes the dialog, after the box said it renames three; 7 counts
+// without zeros.
 TEST_F(NameEntryFixture, NumberedRenameOfAFolder)
 {
     Select({"a.jpg", "b.png", "c.jpg"});
     CNameTemplateDlg dialog(nullptr, "Trip", 0);
     const int result = RunModal(dialog, [&] {
+        // The box says how many files the list renames before any is.
+        CWnd* count = dialog.GetDlgItem(kTemplateCountId);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->GetWindowText(), "Files to rename: 3");
         EXPECT_EQ(Edit(dialog, kTemplateNumberId)->GetText(), "0");
         // The up-down control steps the start number it stands beside.
         auto* spin = dynamic_cast<CSpinButtonCtrl*>(dialog.GetDlgItem(kTemplateSpinId));

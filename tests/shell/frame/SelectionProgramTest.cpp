@@ -1,0 +1,373 @@
+// The commands that act on the selection, run through the program after an import: each acts on
+// what the list shows selected and on nothing selected earlier in another list.
+
+#include "Main/browser/commands/SelectionMenu.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixBackPane.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
+#include "Main/browser/tree/MediaTreeMenus.h"
+#include "Main/browser/tree/MediaTreeView.h"
+#include "Main/browser/views/BrowseViewBase.h"
+#include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/commands/SendMailOptionDlg.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/export/ExportDialog.h"
+#include "Main/ui/commands/MenuCommands.h"
+#include "Main/ui/dialogs/DeleteConfirmDlg.h"
+#include "Main/ui/dialogs/NameTemplateDlg.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/shell/MailHandoff.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "tests/library/TestPictures.h"
+#include "tests/shell/start/StartedProgram.h"
+#include "tests/support/ScopedEnv.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 60000;
+
+// Answers the next modal window of the class once it shows.
+template <class TDialog>
+void Answer(std::function<void(TDialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        TDialog* dialog = nullptr;
+        ASSERT_TRUE(PumpMessagesUntil([&] { return (dialog = dynamic_cast<TDialog*>(GetActiveModalWindow())) != nullptr; },
+                                      kWaitMs));
+        answer(*dialog);
+    });
+}
+
+std::string Bytes(const std::string& path) { return fs::exists(path) ? CTempFolder::Get(path) : std::string(); }
+
+// A picture file's size by ImageMagick, "<width>x<height>".
+std::string PictureSize(const std::string& path)
+{
+    std::string size;
+    if (FILE* pipe = ::popen(("identify -format '%wx%h' " + ShellQuote(path)).c_str(), "r")) {
+        char buffer[64];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            size += buffer;
+        ::pclose(pipe);
+    }
+    return size;
+}
+
+class SelectionProgram : public CStartedProgram
+{
+protected:
+    // A folder of n pictures imported through the frame's import, which ends showing their node.
+    std::vector<MediaId> ImportFolder(const std::string& name, int n)
+    {
+        const std::string folder = m_home.Path("Pictures/" + name);
+        fs::create_directories(folder);
+        CStringArray list(n, true);
+        for (int i = 0; i < n; ++i) {
+            const std::string path = folder + "/" + name + "-" + std::to_string(i) + ".jpg";
+            EXPECT_TRUE(WriteJpegFile(path, MakeGradient(320, 240).get()));
+            list.Put(strdup(path.c_str()));
+        }
+        EXPECT_EQ(frame->ImportFiles(list, 0, nullptr), n);
+        std::vector<MediaId> ids;
+        for (int i = 0; i < n; ++i)
+            ids.push_back(g_mediaLibrary->FindMedia((folder + "/" + name + "-" + std::to_string(i) + ".jpg").c_str()));
+        return ids;
+    }
+    CBrowseViewBase* View() const { return frame->RightPane()->GetActiveView(); }
+    CMediaTreeView* Tree() const { return frame->LeftPane()->MediaTree(); }
+    void Command(UINT id) { frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0)); }
+    std::vector<MediaId> Marked() const
+    {
+        std::vector<MediaId> marked;
+        for (MediaId id = 0; id < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++id)
+            if (g_mediaLibrary->GetMediaTable()->GetRecord(id) && g_mediaLibrary->IsSelected(id))
+                marked.push_back(id);
+        return marked;
+    }
+    // A click with Ctrl on the media's thumbnail, as the user adds it to the selection.
+    void CtrlClick(MediaId id)
+    {
+        CBrowseViewBase* view = View();
+        CMediaItemList* list = frame->RightPane()->GetItemList();
+        const int position = list->IndexOf(id);
+        ASSERT_GE(position, 0) << id;
+        view->EnsureVisible(id, 0);
+        for (int i = 0; i < view->PlacedCount(); ++i)
+            if (view->PlacedPosition(i) == position) {
+                const RECT r = view->PlacedCell(i)->GetPictureRect(1);
+                const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+                view->SendMessage(WM_LBUTTONUP, MK_CONTROL, at);
+                return;
+            }
+        FAIL() << "media " << id << " is not on the screen";
+    }
+    // The point of the media tree's item of a node, in the tree's client area.
+    POINT TreePointOf(int node)
+    {
+        CMediaTreeView* tree = Tree();
+        std::vector<HTREEITEM> items{tree->GetRootItem()};
+        while (!items.empty()) {
+            HTREEITEM item = items.back();
+            items.pop_back();
+            if (!item)
+                continue;
+            if (tree->GetItemData(item) == node) {
+                RECT r{};
+                tree->GetItemRect(item, &r);
+                return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            }
+            items.push_back(tree->GetNextSiblingItem(item));
+            items.push_back(tree->GetChildItem(item));
+        }
+        ADD_FAILURE() << "node " << node << " has no item";
+        return POINT{0, 0};
+    }
+    std::string PathOf(MediaId id) const
+    {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        return path ? path : "";
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+// What a command is given and what the disk and the library held before it.
+struct SBefore
+{
+    std::vector<MediaId> chosen; // selected by the user, in list order
+    std::vector<MediaId> others; // every other media
+    std::map<MediaId, std::string> paths, bytes;
+};
+
+} // namespace
+
+// Ctrl+A in one node, then an import (which shows its node with what it added selected, alone),
+// and a Show filter under which that node is empty, so that All Media shows: nothing is selected
+// then, and every command of the selection (rename, remove with the files, move to a node, tag,
+// rotate, fix, e-mail, print, export) acts on exactly the two media the user Ctrl+clicked in All
+// Media afterwards, every other media and file left as it was. The Rename box says it renames two.
+TEST_F(SelectionProgram, CommandsAfterAnImportActOnlyOnWhatIsSelectedInTheList)
+{
+    // The desktop's mail program, as the e-mail hands files over to it.
+    CTempFolder bin;
+    const std::string mailRecord = bin.Path("mail.txt");
+    bin.PutProgram("xdg-email", "#!/bin/sh\necho \"$@\" >> " + ShellQuote(mailRecord) + "\nexit 0\n");
+    bin.PutProgram("xdg-mime", "#!/bin/sh\necho mail.desktop\n");
+    CScopedEnv path("PATH", (bin.Path() + ":" + std::getenv("PATH")).c_str());
+
+    fs::create_directories(m_home.dataFolder);
+    std::ofstream(m_home.dataFolder + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\nInfoViewMode=1\n";
+    ASSERT_TRUE(Start());
+    frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::vector<MediaId> yard = ImportFolder("Yard", 10);
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    // A field of tags the selection menu offers.
+    const int trips = g_mediaLibrary->AddField("Trips", CTagTable::kDefaultFlag | 0x20, -1);
+    ASSERT_GE(trips, 0);
+    const int coast = g_mediaLibrary->AddTag(trips, 0xFFFF, -1, "Coast");
+    const int event = g_fieldRoles[kRoleEvent];
+    ASSERT_TRUE(PumpMessagesUntil([] { return IsMailHandoffAvailableNow(); }, kWaitMs)) << "the fake mail program";
+
+    struct SRow
+    {
+        const char* command;
+        std::function<void(const SBefore&)> run, check;
+    };
+    std::string renameCount;
+    MediaId fixed = -1;
+    std::vector<std::int32_t> printed;
+    std::string exported;
+    const SRow rows[] = {
+        {"rename",
+         [&](const SBefore&) {
+             Answer<CNameTemplateDlg>([&](CNameTemplateDlg& dialog) {
+                 renameCount = dialog.GetDlgItem(kTemplateCountId)->GetWindowText();
+                 static_cast<CEdit*>(dialog.GetDlgItem(kTemplateNameId))->SetText("Renamed#");
+                 static_cast<CEdit*>(dialog.GetDlgItem(kTemplateNumberId))->SetText("1");
+                 dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+             });
+             Command(kMenuRename);
+         },
+         [&](const SBefore& before) {
+             EXPECT_EQ(renameCount, "Files to rename: 2");
+             for (std::size_t i = 0; i < before.chosen.size(); ++i) {
+                 const MediaId id = before.chosen[i];
+                 const std::string renamed =
+                     fs::path(before.paths.at(id)).parent_path().string() + "/Renamed" + std::to_string(i + 1) + ".jpg";
+                 EXPECT_EQ(PathOf(id), renamed);
+                 EXPECT_EQ(Bytes(renamed), before.bytes.at(id));
+                 EXPECT_FALSE(fs::exists(before.paths.at(id)));
+             }
+         }},
+        {"remove with the files",
+         [&](const SBefore&) {
+             Answer<CDeleteConfirmDlg>([](CDeleteConfirmDlg& dialog) {
+                 dialog.CheckDlgButton(kDeleteConfirmCheckId, BST_CHECKED);
+                 dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+             });
+             Command(kMenuRemoveFromLibrary);
+         },
+         [&](const SBefore& before) {
+             for (MediaId id : before.chosen) {
+                 EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecord(id), nullptr);
+                 EXPECT_FALSE(fs::exists(before.paths.at(id)));
+             }
+         }},
+        {"move to a node",
+         [&](const SBefore& before) {
+             // The selection dragged onto the node of the first chosen media's event.
+             const POINT at = TreePointOf(tree->GetNodeOfMedia(before.chosen[0]));
+             g_mediaDragActive = 1;
+             Tree()->DropAtPoint(at);
+             g_mediaDragActive = 0;
+         },
+         [&](const SBefore& before) {
+             const int value = g_mediaLibrary->GetMediaTable()->GetValue(before.chosen[0], event);
+             EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetValue(before.chosen[1], event), value);
+             const fs::path folder = fs::path(before.paths.at(before.chosen[1])).parent_path();
+             for (MediaId id : before.others) {
+                 if (fs::path(before.paths.at(id)).parent_path() == folder) {
+                     EXPECT_NE(g_mediaLibrary->GetMediaTable()->GetValue(id, event), value) << PathOf(id) << " stays";
+                 }
+             }
+         }},
+        {"tag",
+         [&](const SBefore&) {
+             // The selection menu's Add Tag submenu, as the menu sends its command to the view.
+             CMediaItemList* list = frame->RightPane()->GetItemList();
+             list->BuildContextMenu(0, 0, 1);
+             const std::vector<int>& fields = list->TagMenuFields();
+             const auto at = std::find(fields.begin(), fields.end(), trips);
+             ASSERT_NE(at, fields.end());
+             View()->SendMessage(WM_COMMAND, kCmdFirstAddTag + 50 * static_cast<UINT>(at - fields.begin()) + coast, 0);
+         },
+         [&](const SBefore& before) {
+             for (MediaId id : before.chosen)
+                 EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetValue(id, trips), coast);
+             for (MediaId id : before.others)
+                 EXPECT_NE(g_mediaLibrary->GetMediaTable()->GetValue(id, trips), coast) << PathOf(id);
+         }},
+        {"rotate", [&](const SBefore&) { Command(kMenuRotateRight); },
+         [&](const SBefore& before) {
+             for (MediaId id : before.chosen)
+                 EXPECT_EQ(PictureSize(before.paths.at(id)), "240x320") << "turned";
+         }},
+        {"fix",
+         [&](const SBefore&) {
+             fixed = -1;
+             Command(kCmdFixMode);
+             CRightPane* right = frame->RightPane();
+             ASSERT_EQ(right->IsFixMode(), 1);
+             fixed = right->GetImageCanvas() ? right->GetImageCanvas()->GetMediaId() : -1;
+             right->GetFixContainer()->BackPane()->SendMessage(WM_COMMAND, 101, 0);
+             ASSERT_TRUE(PumpMessagesUntil([right] { return right->IsEditMode() == 0; }, kWaitMs));
+         },
+         [&](const SBefore& before) { EXPECT_EQ(fixed, before.chosen[0]) << "the first media selected in the list"; }},
+        {"e-mail",
+         [&](const SBefore&) {
+             fs::remove(mailRecord);
+             Answer<CSendMailOptionDlg>([](CSendMailOptionDlg& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); });
+             Command(kMenuEmail);
+         },
+         [&](const SBefore& before) {
+             std::multiset<std::string> attached, expected;
+             std::istringstream words(CTempFolder::Get(mailRecord));
+             for (std::string word; words >> word;)
+                 if (word != "--attach")
+                     attached.insert(fs::path(word).filename().string());
+             for (MediaId id : before.chosen)
+                 expected.insert(fs::path(before.paths.at(id)).filename().string());
+             EXPECT_EQ(attached, expected);
+         }},
+        {"print",
+         [&](const SBefore&) {
+             Command(kMenuPrintSinglePictures);
+             ASSERT_NE(frame->OutputWindow(), nullptr);
+             printed = frame->OutputWindow()->mediaSource();
+             frame->SendMessage(UM_CLOSE_MODE);
+         },
+         [&](const SBefore& before) { EXPECT_EQ(printed, std::vector<std::int32_t>(before.chosen.begin(), before.chosen.end())); }},
+        {"export",
+         [&](const SBefore&) {
+             Answer<CExportDialog>([&](CExportDialog& dialog) {
+                 dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                 exported = dialog.TargetFolder();
+             });
+             Command(kMenuExportMedia);
+         },
+         [&](const SBefore& before) {
+             std::set<std::string> files, expected;
+             if (!exported.empty() && fs::is_directory(exported))
+                 for (const auto& entry : fs::directory_iterator(exported))
+                     files.insert(entry.path().filename().string());
+             for (MediaId id : before.chosen)
+                 expected.insert(fs::path(before.paths.at(id)).filename().string());
+             EXPECT_EQ(files, expected) << exported;
+         }},
+    };
+
+    int k = 0;
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.command);
+        ++k;
+        // Everything of the first folder selected with Ctrl+A in its node, long before.
+        theApp.SelectTreeNode(tree->GetNodeOfMedia(yard[0]));
+        Command(kMenuSelectAll);
+        ASSERT_GE(Marked().size(), 2u);
+        // An import, which shows the node of what came in; Show Videos, under which that node is
+        // empty and All Media shows; Show All.
+        const std::vector<MediaId> added = ImportFolder("Trip" + std::to_string(k), 2);
+        EXPECT_EQ(Marked(), added) << "what the import added, alone";
+        Tree()->ExecuteCommand(kTreeFilterFirst + 2);
+        Tree()->ExecuteCommand(kTreeFilterFirst);
+        ASSERT_EQ(tree->GetCurrentNode(), 0) << "All Media";
+        EXPECT_EQ(Marked(), std::vector<MediaId>{}) << "nothing selected that the user does not see";
+
+        // The user adds one media of each folder to the selection.
+        const std::vector<MediaId> clicked = {yard[static_cast<std::size_t>(k)], added[1]};
+        for (MediaId id : clicked)
+            CtrlClick(id);
+        ASSERT_EQ(Marked(), clicked);
+        SBefore before;
+        // In the list's order, which the commands follow.
+        before.chosen = frame->RightPane()->GetSelectedIds();
+        ASSERT_EQ(std::set<MediaId>(before.chosen.begin(), before.chosen.end()), std::set<MediaId>(clicked.begin(), clicked.end()));
+        for (MediaId id = 0; id < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++id)
+            if (g_mediaLibrary->GetMediaTable()->GetRecord(id)) {
+                if (std::find(before.chosen.begin(), before.chosen.end(), id) == before.chosen.end())
+                    before.others.push_back(id);
+                before.paths[id] = PathOf(id);
+                before.bytes[id] = Bytes(PathOf(id));
+            }
+        row.run(before);
+        row.check(before);
+        // Nothing else was touched: every other media is in the library with its file as it was.
+        for (MediaId id : before.others) {
+            EXPECT_EQ(PathOf(id), before.paths[id]);
+            EXPECT_EQ(Bytes(before.paths[id]), before.bytes[id]) << before.paths[id];
+        }
+    }
+}
