@@ -20,15 +20,16 @@ void CInPlaceEdit::OnChar(UINT character, UINT repeat, UINT flags)
         return;
     }
     if (character == VK_ESCAPE) {
-        // The stored value comes back; whether leaving the box then writes it is the user's typing,
-        // not this (the owner may show the value in the box while it reads it).
+        // Escape cancels what was typed: the stored value comes back and leaving the box writes
+        // nothing. Writing it would put the first selected media's value over every other one.
         const int was = changed;
         ++writing;
         std::string stored;
-        if ((fieldId & 0xFFFF) != 0xFFFF && owner && owner->StoredFieldText(fieldId, stored))
+        const bool restored = (fieldId & 0xFFFF) != 0xFFFF && owner && owner->StoredFieldText(fieldId, stored);
+        if (restored)
             SetText(stored.c_str());
         --writing;
-        changed = was;
+        changed = restored ? 0 : was;
         return;
     }
     if (character != kCtrlC)

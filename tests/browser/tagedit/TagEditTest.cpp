@@ -411,12 +411,12 @@ TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
     window->CommitField(kReadOnly);
     EXPECT_EQ(Value(0, kReadOnly), before);
 
-    // Escape puts the first selected media's value back and keeps the box changed.
+    // Escape puts the first selected media's value back and cancels the typing.
     CInPlaceEdit* event = BoxOf(kEvent);
     Type(event, "Somewhere");
     event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
     EXPECT_EQ(event->GetText(), "Beach");
-    EXPECT_EQ(event->changed, 1);
+    EXPECT_EQ(event->changed, 0);
 
     // Enter commits, the focus leaving afterwards does not commit again.
     Type(event, "Hills");
@@ -433,32 +433,43 @@ TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
     EXPECT_EQ(Value(0, kEvent), beach);
 }
 
-// A box that a layout file makes more than 25 pixels high is multi-line: what the program puts into
-// it (the selection's values, the stored value put back by Escape) is not typed, so Escape and
-// leaving the box write nothing over three media of two values; typing, Escape and leaving write the
-// first media's value, as in a one-line box.
-TEST_F(TagEditWindowTest, AMultiLineBoxIsChangedOnlyByTheUser)
+// What the program puts into a box (the selection's values, the stored value put back by Escape) is
+// not typed, and Escape cancels what was: leaving the box then writes nothing over three media of
+// two values, in a one-line box and in one a layout file makes more than 25 pixels high
+// (multi-line). A box typed into and left is still written.
+TEST_F(TagEditWindowTest, ABoxIsChangedOnlyByTheUser)
 {
-    WriteLayout(kReadOnly, 40);
-    window->LoadLayout(0);
-    SetValue(*library, ids[2], kEvent, hills);
-    Select({0, 1, 2});
-    CInPlaceEdit* event = BoxOf(kEvent);
-    ASSERT_NE(event, nullptr);
-    ASSERT_TRUE(event->GetStyle() & ES_MULTILINE);
-    EXPECT_EQ(event->GetText(), "Beach");
-    EXPECT_EQ(event->changed, 0) << "the selection shown";
-    event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
-    EXPECT_EQ(event->changed, 0) << "the stored value put back";
-    event->SendMessage(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(Value(2, kEvent), hills) << "the third media keeps its own value";
+    for (const bool multiLine : {false, true})
+    {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        if (multiLine)
+            WriteLayout(kReadOnly, 40);
+        window->LoadLayout(0);
+        SetValue(*library, ids[0], kEvent, beach);
+        SetValue(*library, ids[1], kEvent, beach);
+        SetValue(*library, ids[2], kEvent, hills);
+        Select({0, 1, 2});
+        CInPlaceEdit* event = BoxOf(kEvent);
+        ASSERT_NE(event, nullptr);
+        ASSERT_EQ((event->GetStyle() & ES_MULTILINE) != 0, multiLine);
+        EXPECT_EQ(event->GetText(), "Beach");
+        EXPECT_EQ(event->changed, 0) << "the selection shown";
+        event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+        EXPECT_EQ(event->changed, 0) << "the stored value put back";
+        event->SendMessage(WM_KILLFOCUS, 0, 0);
+        EXPECT_EQ(Value(2, kEvent), hills) << "the third media keeps its own value";
 
-    event->SendMessage(WM_CHAR, 'x', 0);
-    EXPECT_EQ(event->changed, 1);
-    event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
-    EXPECT_EQ(event->GetText(), "Beach");
-    event->SendMessage(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(Value(2, kEvent), beach);
+        event->SendMessage(WM_CHAR, 'x', 0);
+        EXPECT_EQ(event->changed, 1);
+        event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+        EXPECT_EQ(event->GetText(), "Beach");
+        event->SendMessage(WM_KILLFOCUS, 0, 0);
+        EXPECT_EQ(Value(2, kEvent), hills) << "typing cancelled by Escape writes nothing";
+
+        event->SendMessage(WM_CHAR, 'x', 0);
+        event->SendMessage(WM_KILLFOCUS, 0, 0);
+        EXPECT_NE(Value(2, kEvent), hills) << "typing kept by leaving the box is written";
+    }
 }
 
 // A caption is kept however it came into its box: typed, pasted over the old one with Ctrl+A and
