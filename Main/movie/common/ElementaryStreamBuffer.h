@@ -33,6 +33,8 @@ public:
     // Takes up to count bytes (cut to what is available) and answers them as one contiguous range,
     // copied into the scratch buffer when the bytes wrap; *taken receives the number.
     const std::uint8_t* Take(int count, int* taken);
+    // The unread byte `offset` bytes after the read position (0 for an offset outside them).
+    std::uint8_t ByteAt(int offset) const;
     void Reset();
 
 private:

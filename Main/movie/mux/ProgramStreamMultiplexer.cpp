@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint8_t kVideoId = 0xE0, kAudioId = 0xC0, kPaddingId = 0xBE;
 // A full queue makes the multiplexer write at most this many sectors looking for room.
 constexpr int kRoomSectors = 1 << 20;
+// The headers before a picture's start code take at most this many bytes (a sequence header with
+// both matrices, its extensions and a group header, with room for user data).
+constexpr int kHeaderReach = 1024;
 
 } // namespace
 
@@ -88,8 +91,23 @@ int CProgramStreamMultiplexer::QueueVideoUnit(int bytes, int type, double decode
     u.type = type;
     u.dts = std::llround(decodeTime27);
     u.pts = std::llround(presentTime27);
+    u.lead = PictureCodeOffset(bytes);
     m_video.queue.push_back(u);
     return 1;
+}
+
+int CProgramStreamMultiplexer::PictureCodeOffset(int bytes) const
+{
+    const CElementaryStreamBuffer& b = *m_video.buffer;
+    const int first = b.Available() - bytes;
+    if (first < 0)
+        return 0;
+    const int last = std::min(bytes - 4, kHeaderReach);
+    for (int i = 0; i <= last; ++i)
+        if (b.ByteAt(first + i) == 0 && b.ByteAt(first + i + 1) == 0 && b.ByteAt(first + i + 2) == 1 &&
+            b.ByteAt(first + i + 3) == 0)
+            return i;
+    return 0;
 }
 
 int CProgramStreamMultiplexer::QueueAudioUnit(int bytes, double presentTime27)
@@ -427,6 +445,12 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
         {
             const SUnit& q = s.queue[i];
             if (video && m_params.iPictureStartsPacket && q.type == 1)
+                break;
+            // A unit that would begin here without its whole picture start code (or sound frame
+            // header) begins the next packet instead: decoders give a packet's stamps to the
+            // picture whose start code begins in it, so headers here and the code in the next
+            // packet would hand this unit's stamps to the picture after it.
+            if (std::min(q.bytes, limit - total) < std::min(q.bytes, q.lead + 4))
                 break;
             if (!stamped)
             {

@@ -77,6 +77,7 @@ private:
         long long dts = 0, pts = 0;
         bool begun = false;
         bool unstamped = false; // bytes that follow a unit already written (the sequence end code)
+        int lead = 0;           // header bytes before a picture's start code
     };
     struct SEntry
     {
@@ -98,6 +99,9 @@ private:
     };
 
     bool Start();
+    // Where the picture start code lies in the video unit just written (the last `bytes` bytes of
+    // its buffer): after the sequence and group headers that open the unit; 0 when none is found.
+    int PictureCodeOffset(int bytes) const;
     // Bytes of the video buffer that no queued unit carries join the last unit.
     void QueueVideoTail();
     int WriteSector();
