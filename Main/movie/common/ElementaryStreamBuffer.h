@@ -35,6 +35,8 @@ public:
     const std::uint8_t* Take(int count, int* taken);
     // The unread byte `offset` bytes after the read position (0 for an offset outside them).
     std::uint8_t ByteAt(int offset) const;
+    // Takes back the count bytes written last (cut to what is unread).
+    void DropNewest(int count);
     void Reset();
 
 private:

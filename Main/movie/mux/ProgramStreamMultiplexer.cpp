@@ -285,33 +285,12 @@ int CProgramStreamMultiplexer::Finish()
     return m_failed ? 0 : 1;
 }
 
-int CProgramStreamMultiplexer::Drain()
+void CProgramStreamMultiplexer::DropUnitlessVideo()
 {
-    if (m_started)
-    {
-        for (int i = 0; !m_failed && !m_ended && i < kRoomSectors; ++i)
-        {
-            for (SStream* st : {&m_video, &m_audio})
-                if (!st->hasCurrent && !st->queue.empty())
-                    TakeNext(*st);
-            const bool data = (m_video.hasCurrent && m_video.current.bytes > 0) ||
-                              (m_audio.hasCurrent && m_audio.current.bytes > 0);
-            if (!data || !WriteSector())
-                break;
-        }
-    }
-    int droppedAudio = 0;
-    for (SStream* st : {&m_video, &m_audio})
-    {
-        int bytes = st->QueuedBytes() + (st->hasCurrent ? st->current.bytes : 0);
-        if (st == &m_audio)
-            droppedAudio = static_cast<int>(st->queue.size()) + (st->hasCurrent && st->current.bytes > 0 ? 1 : 0);
-        for (int taken = 0; bytes > 0 && st->buffer->Available() > 0; bytes -= taken)
-            st->buffer->Take(bytes, &taken);
-        st->queue.clear();
-        st->hasCurrent = false;
-    }
-    return droppedAudio;
+    const long long carried = m_video.QueuedBytes() + (m_video.hasCurrent ? m_video.current.bytes : 0);
+    const long long unitless = m_video.buffer->Available() - carried;
+    if (unitless > 0)
+        m_video.buffer->DropNewest(static_cast<int>(unitless));
 }
 
 int CProgramStreamMultiplexer::WriteSector()

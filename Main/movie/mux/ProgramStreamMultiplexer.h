@@ -55,9 +55,9 @@ public:
     // Writes everything still queued, the end of the stream, and closes the output. -1 when the
     // multiplexer never started (nothing written), else 1 (0 when writing failed).
     int Finish();
-    // On a switch between coding and passing pictures through: writes what is queued, then drops
-    // what could not be written (its bytes leave the buffers). Answers the audio units dropped.
-    int Drain();
+    // Takes out of the video buffer the bytes written after its last unit that no unit carries
+    // (headers written for pictures that never came).
+    void DropUnitlessVideo();
 
     int MuxRate() const { return m_muxRate; }
     double TicksPerSector() const { return m_ticksPerSector; }
