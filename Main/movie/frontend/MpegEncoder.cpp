@@ -205,6 +205,13 @@ int CMpegEncoder::SwitchMode(int toEncoding)
         const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
         if (soundEnd > picturesEnd)
             m_skipSamples = 2 * std::llround((soundEnd - picturesEnd) * m_sampleRate);
+        // Copied sound that ended before its pictures (a clip whose sound stops first) is made
+        // up with silence, or all the sound coded after it would play that much early.
+        const long long missing = 2 * std::llround((picturesEnd - soundEnd) * m_sampleRate);
+        if (missing > 0) {
+            const std::vector<int16_t> silence(static_cast<std::size_t>(missing), 0);
+            PushAudio(silence.data(), static_cast<int>(2 * missing), 0);
+        }
     }
     // Headers written for pictures that never came (a stream that starts with copied pictures)
     // belong to no unit: left in the buffer they would shift every later unit and cut the last.

@@ -164,6 +164,7 @@ TEST(VideoCdCopy, MoviesThatSwitchStayOnTimeAndConform)
         {"early-pal.mpg", {eTvPal, kVcdPal, -0.17}},
         {"fast-pal.mpg", {eTvPal, kFastClip, 0}},
         {"vcd-ntsc.mpg", {eTvNtsc, kVcdNtsc, 0}},
+        {"early-ntsc.mpg", {eTvNtsc, kVcdNtsc, -0.17}},
         {"fast-ntsc.mpg", {eTvNtsc, kFastClip, 0}},
     };
     struct SRow
@@ -185,7 +186,7 @@ TEST(VideoCdCopy, MoviesThatSwitchStayOnTimeAndConform)
         {.what = "too fast for a VCD, whole", .clip = "fast-pal.mpg", .copied = false},
         {.what = "too fast for a VCD, a piece from 1 s", .clip = "fast-pal.mpg", .copied = false, .pieceMs = 1000},
         {.what = "whole", .clip = "vcd-ntsc.mpg"},
-        {.what = "a photo between the clip and itself", .clip = "vcd-ntsc.mpg", .again = true},
+        {.what = "early sound, a photo between the clip and itself", .clip = "early-ntsc.mpg", .again = true},
         {.what = "a piece from 1 s", .clip = "vcd-ntsc.mpg", .pieceMs = 1000},
         {.what = "too fast for a VCD, split at 1 s", .clip = "fast-ntsc.mpg", .copied = false, .splitMs = 1000},
     };
