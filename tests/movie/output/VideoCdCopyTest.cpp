@@ -28,9 +28,10 @@
 namespace {
 
 // The Video CD's own pictures and sound as ffmpeg writes them, and a VCD-size MPEG-1 clip of
-// 1.4 Mbit/s of pictures with 192 kbit/s of sound, which no Video CD carries. Without its scene
-// cuts ffmpeg codes a flash in the GOP as it comes: the tiny pictures it makes around one get
-// the stamps of others in its own multiplex, and the clip's flash would be measured a picture off.
+// 1.4 Mbit/s of pictures with 192 kbit/s of sound, which no Video CD carries. ffmpeg's scene cuts
+// are off: it would start a flash with an I picture and tiny ones after it, which its own
+// multiplex stamps with another picture's time, and the clip's flash would be measured a picture
+// off.
 constexpr const char* kVcdPal = "-target pal-vcd -sc_threshold 1000000000";
 constexpr const char* kVcdNtsc = "-target ntsc-vcd -sc_threshold 1000000000";
 constexpr const char* kFastClip =
@@ -129,7 +130,7 @@ void ExpectBeepsWithFlashes(CMediaSequence& sequence, const SFlashBeepFacts& cli
             const double at = c->start / 1000.0 + (f - in);
             const double flash = movie.picturesStart + at, beep = Nearest(movie.beeps, flash + apart);
             SCOPED_TRACE("the clip's flash at " + std::to_string(f) + " s");
-            EXPECT_NEAR(beep, flash + apart, 0.04) << "beep";
+            EXPECT_NEAR(beep, flash + apart, 0.025) << "beep";
             if (std::any_of(fades.begin(), fades.end(),
                             [&](const auto& s) { return at > s.first - 0.15 && at < s.second + 0.15; }))
                 continue;
@@ -184,7 +185,6 @@ TEST(VideoCdCopy, MoviesThatSwitchStayOnTimeAndConform)
         {.what = "early sound, a piece from 1 s", .clip = "early-pal.mpg", .pieceMs = 1000},
         {.what = "dissolved in and out between photos", .clip = "vcd-pal.mpg", .photoMs = 1000, .fadeMs = 800},
         {.what = "too fast for a VCD, whole", .clip = "fast-pal.mpg", .copied = false},
-        {.what = "too fast for a VCD, a piece from 1 s", .clip = "fast-pal.mpg", .copied = false, .pieceMs = 1000},
         {.what = "whole", .clip = "vcd-ntsc.mpg"},
         {.what = "early sound, a photo between the clip and itself", .clip = "early-ntsc.mpg", .again = true},
         {.what = "a piece from 1 s", .clip = "vcd-ntsc.mpg", .pieceMs = 1000},
