@@ -1,7 +1,9 @@
 #include "Main/movie/EncodePresets.h"
 
+#include "Main/media/audio/MpegAudioTables.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool IsDvdCompatibleFormat(int width, int height, int sampleRate)
@@ -43,6 +45,18 @@ int KindSoundRate(eMpegPreset kind)
     default:
         return 0;
     }
+}
+
+void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
+{
+    if (kind != eMpegPresetVcd || !format)
+        return;
+    const MpegEncoderSettings s =
+        MakePresetSettings(kind, format->tvStandard != eTvNtsc, format->width, format->height, 44100);
+    format->videoBitRate = static_cast<std::int64_t>(s.bitRate);
+    format->videoBuffer = s.vbvSize * 2048;
+    format->audioBitRate = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
+    format->audioLayer = 2;
 }
 
 double PieceFrameRate(double clipRate)

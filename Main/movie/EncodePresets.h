@@ -19,6 +19,12 @@ eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRat
 // kinds, which take every rate the layer II coder codes.
 int KindSoundRate(eMpegPreset kind);
 
+// Sets in the format the limits the kind puts on MPEG data copied into it unchanged (MediaFormat's
+// videoBitRate, videoBuffer, audioBitRate, audioLayer). A Video CD is read at just the rate its
+// streams take, so a copy must declare no more than its pictures' rate and buffer and carry its
+// sound's rate and layer; the other kinds leave the limits as they are.
+void SetCopyLimits(eMpegPreset kind, MediaFormat* format);
+
 // Why a clip cannot be written as MPEG in its own format.
 enum class ePieceRefusal
 {

@@ -54,6 +54,20 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 bool RatesClose(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 
+// Whether the file's streams keep within the limits the request sets for copied data: video that
+// declares more than the kind carries would arrive late all through the copy, and sound of
+// another rate or layer would change its rate where coded sound takes over.
+bool WithinCopyLimits(const MediaFormat& source, const MediaFormat& request)
+{
+    if (request.videoBitRate > 0 && (source.videoBitRate <= 0 || source.videoBitRate > request.videoBitRate))
+        return false;
+    if (request.videoBuffer > 0 && (source.videoBuffer <= 0 || source.videoBuffer > request.videoBuffer))
+        return false;
+    if (request.audioBitRate > 0 && source.audioBitRate != request.audioBitRate)
+        return false;
+    return request.audioLayer <= 0 || source.audioLayer == request.audioLayer;
+}
+
 } // namespace
 
 eTvSystem MpegTvStandard(int height, double frameRate, int videoFormat)
@@ -335,6 +349,16 @@ int CMpegVideoItem::OpenReader()
         reader->GetVideoFormat(&videoFormat);
         m_aspectCode = aspect;
         m_sourceFormat.audioKind = type;
+        if (m_sound) {
+            m_sourceFormat.audioBitRate = bitRate;
+            m_sourceFormat.audioLayer = layer;
+        }
+        int64_t videoRate = 0;
+        int vbvBytes = 0;
+        if (reader->GetVideoRates(&videoRate, &vbvBytes) == 0) {
+            m_sourceFormat.videoBitRate = videoRate;
+            m_sourceFormat.videoBuffer = vbvBytes;
+        }
         m_sourceFormat.sourceKind = eSourceMpegItem;
         m_sourceFormat.streamKind = mpeg2 ? 1 : 2;
         // The disc standards name the TV system by the line count; other streams by their rate.
@@ -432,7 +456,7 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
                       s.tvStandard == t.tvStandard && s.channels == t.channels && s.sampleRate == t.sampleRate &&
                       s.bits == t.bits && s.audioKind == t.audioKind;
     if (mode == eOpenPassThrough) {
-        if (!same)
+        if (!same || !WithinCopyLimits(s, t))
             return 0;
         m_readState = 2;
         const std::int64_t whole = m_reader->GetDuration();

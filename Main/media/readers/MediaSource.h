@@ -29,6 +29,14 @@ struct MediaFormat
     std::int32_t sampleRate = 0;
     std::int32_t bits = 0;
     std::int32_t audioKind = 0; // 2 MPEG audio that may be copied unchanged, 3 sound-file sound
+    // What a compressed MPEG source's streams declare (0: unknown, or no such stream): the video
+    // bit rate (bit/s) and VBV buffer (bytes) of its sequence header, the sound's bit rate
+    // (kbit/s) and layer. In a request for pass-through they are the kind's limits (0: none): the
+    // most the video may declare, and the one rate and layer the sound must have.
+    std::int64_t videoBitRate = 0;
+    std::int32_t videoBuffer = 0;
+    std::int32_t audioBitRate = 0;
+    std::int32_t audioLayer = 0;
 };
 
 // Source kinds (GetSourceKind, MediaFormat::sourceKind).

@@ -387,6 +387,17 @@ HRESULT CMpegReader::GetAspectRatioCode(int* code) const
     return 0;
 }
 
+HRESULT CMpegReader::GetVideoRates(int64_t* bitRate, int* vbvBytes) const
+{
+    if (!m_decoder)
+        return E_FAIL;
+    if (bitRate)
+        *bitRate = m_decoder->DeclaredBitRate();
+    if (vbvBytes)
+        *vbvBytes = m_decoder->VbvBufferBytes();
+    return 0;
+}
+
 HRESULT CMpegReader::GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels)
 {
     if (!m_demuxer)

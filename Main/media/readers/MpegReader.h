@@ -61,6 +61,9 @@ public:
     HRESULT GetVideoFormat(int* format) const;
     HRESULT IsMpeg2(int* mpeg2) const;
     HRESULT GetAspectRatioCode(int* code) const;
+    // What the first sequence header declares: the bit rate in bit/s (0x3FFFF x 400 for a
+    // variable-rate MPEG-1 stream) and the VBV buffer in bytes.
+    HRESULT GetVideoRates(int64_t* bitRate, int* vbvBytes) const;
     HRESULT GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels);
     HRESULT SetAudioOutput(int portionSamples, int second);
     // The portion of the calls to come, near the one set up (at most twice it), keeping what is

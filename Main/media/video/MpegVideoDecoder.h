@@ -89,6 +89,13 @@ public:
     int FrameRate() const { return m_frameRate; } // frames per second x 1024
     int FrameRateCode() const { return m_frameRateCode; }
     int BitRateValue() const { return m_bitRateValue; }
+    // The sequence header's bit rate in bit/s (an MPEG-2 stream's with its extension; an MPEG-1
+    // stream of variable rate says 0x3FFFF x 400) and its VBV buffer in bytes.
+    std::int64_t DeclaredBitRate() const
+    {
+        return (static_cast<std::int64_t>(m_bitRateExtension) << 18 | m_bitRateValue) * 400;
+    }
+    int VbvBufferBytes() const { return (m_vbvBufferExtension << 10 | m_vbvBufferValue) * 2048; }
     int AspectRatioInformation() const { return m_aspectRatio; }
     int VideoFormat() const { return m_videoFormat; }
     bool IsMpeg2() const { return m_mpeg2; }
@@ -265,6 +272,7 @@ private:
     int m_scaledWidth = 0, m_scaledHeight = 0;
     int m_chromaWidth = 0, m_chromaHeight = 0;
     int m_frameRate = 1024, m_bitRateValue = 0, m_videoFormat = 0;
+    int m_bitRateExtension = 0, m_vbvBufferValue = 0, m_vbvBufferExtension = 0;
     int64_t m_gopFilePosition = 0;
     int64_t m_gopCount = 0;
     int64_t m_gopStreamPosition = 0;

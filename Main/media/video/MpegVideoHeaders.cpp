@@ -99,7 +99,8 @@ void CMpegVideoDecoder::ParseSequenceHeader()
     m_frameRate = g_mpegFrameRates[m_frameRateCode];
     m_bitRateValue = static_cast<int>(GetBits(18));
     SkipBits(1);  // marker
-    SkipBits(10); // vbv_buffer_size_value
+    m_vbvBufferValue = static_cast<int>(GetBits(10));
+    m_bitRateExtension = m_vbvBufferExtension = 0;
     SkipBits(1);  // constrained_parameters_flag
     m_loadFlags[0] = static_cast<int>(GetBits(1));
     if (m_loadFlags[0])
@@ -152,9 +153,9 @@ void CMpegVideoDecoder::ParseSequenceExtension()
     int chromaFormat = static_cast<int>(GetBits(2));
     m_horizontalSize = (m_horizontalSize & 0xFFF) | static_cast<int>(GetBits(2) << 12);
     m_verticalSize = (m_verticalSize & 0xFFF) | static_cast<int>(GetBits(2) << 12);
-    SkipBits(12); // bit_rate_extension
+    m_bitRateExtension = static_cast<int>(GetBits(12));
     SkipBits(1);
-    SkipBits(8); // vbv_buffer_size_extension
+    m_vbvBufferExtension = static_cast<int>(GetBits(8));
     SkipBits(1); // low_delay
     SkipBits(2);
     SkipBits(5); // frame_rate_extension_n, _d

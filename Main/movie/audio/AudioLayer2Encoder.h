@@ -68,7 +68,7 @@ public:
     const double (*SignalToMask() const)[32] { return m_smr; }
     int FillBits() const { return m_fillBits; }
     unsigned LastFrameBits() const { return m_lastFrameBits; }
-    // Stamps passed-through frames on the same count (the multiplexer's draining takes some back).
+    // Stamps passed-through frames on the same count.
     void SetFrameCounter(unsigned count) { m_frameCounter = count; }
 
 private:

@@ -70,6 +70,19 @@ int CElementaryStreamBuffer::GetWindow(std::uint8_t** window, int* room)
     return 1;
 }
 
+void CElementaryStreamBuffer::DropNewest(int count)
+{
+    count = std::clamp(count, 0, Available());
+    m_write = (m_write - count + m_capacity) % m_capacity;
+}
+
+std::uint8_t CElementaryStreamBuffer::ByteAt(int offset) const
+{
+    if (offset < 0 || offset >= Available())
+        return 0;
+    return m_ring[(m_read + offset) % m_capacity];
+}
+
 const std::uint8_t* CElementaryStreamBuffer::Take(int count, int* taken)
 {
     count = std::clamp(count, 0, Available());

@@ -33,6 +33,10 @@ public:
     // Takes up to count bytes (cut to what is available) and answers them as one contiguous range,
     // copied into the scratch buffer when the bytes wrap; *taken receives the number.
     const std::uint8_t* Take(int count, int* taken);
+    // The unread byte `offset` bytes after the read position (0 for an offset outside them).
+    std::uint8_t ByteAt(int offset) const;
+    // Takes back the count bytes written last (cut to what is unread).
+    void DropNewest(int count);
     void Reset();
 
 private:

@@ -194,8 +194,6 @@ int CMpegEncoder::SwitchMode(int toEncoding)
     // and every later one comes a picture or more late.
     if (m_pictureQueue && toEncoding)
         m_pictureQueue->Reset();
-    const int dropped = m_mux->Drain();
-    m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
     // Copied sound ends with a whole frame, up to one frame after the copied pictures: the sound
     // coded next begins where it ended, or every switch would push the sound later.
     m_skipSamples = 0;
@@ -207,11 +205,22 @@ int CMpegEncoder::SwitchMode(int toEncoding)
         const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
         if (soundEnd > picturesEnd)
             m_skipSamples = 2 * std::llround((soundEnd - picturesEnd) * m_sampleRate);
+        // Copied sound that ended before its pictures (a clip whose sound stops first) is made
+        // up with silence, or all the sound coded after it would play that much early.
+        const long long missing = 2 * std::llround((picturesEnd - soundEnd) * m_sampleRate);
+        if (missing > 0) {
+            const std::vector<int16_t> silence(static_cast<std::size_t>(missing), 0);
+            PushAudio(silence.data(), static_cast<int>(2 * missing), 0);
+        }
     }
     // Headers written for pictures that never came (a stream that starts with copied pictures)
     // belong to no unit: left in the buffer they would shift every later unit and cut the last.
+    // The units still queued stay: the multiplexer goes on with them and the next stretch's.
+    // Writing them all out here would spend the time the decoder's buffer was ahead on waiting
+    // for it to empty, and on a disc read at just its streams' rate every picture after the
+    // switch would come that much late.
     if (!toEncoding)
-        m_engine->VideoBuffer()->Reset();
+        m_mux->DropUnitlessVideo();
     return 0;
 }
 

@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint8_t kVideoId = 0xE0, kAudioId = 0xC0, kPaddingId = 0xBE;
 // A full queue makes the multiplexer write at most this many sectors looking for room.
 constexpr int kRoomSectors = 1 << 20;
+// The headers before a picture's start code take at most this many bytes (a sequence header with
+// both matrices, its extensions and a group header, with room for user data).
+constexpr int kHeaderReach = 1024;
 
 } // namespace
 
@@ -88,8 +91,23 @@ int CProgramStreamMultiplexer::QueueVideoUnit(int bytes, int type, double decode
     u.type = type;
     u.dts = std::llround(decodeTime27);
     u.pts = std::llround(presentTime27);
+    u.lead = PictureCodeOffset(bytes);
     m_video.queue.push_back(u);
     return 1;
+}
+
+int CProgramStreamMultiplexer::PictureCodeOffset(int bytes) const
+{
+    const CElementaryStreamBuffer& b = *m_video.buffer;
+    const int first = b.Available() - bytes;
+    if (first < 0)
+        return 0;
+    const int last = std::min(bytes - 4, kHeaderReach);
+    for (int i = 0; i <= last; ++i)
+        if (b.ByteAt(first + i) == 0 && b.ByteAt(first + i + 1) == 0 && b.ByteAt(first + i + 2) == 1 &&
+            b.ByteAt(first + i + 3) == 0)
+            return i;
+    return 0;
 }
 
 int CProgramStreamMultiplexer::QueueAudioUnit(int bytes, double presentTime27)
@@ -267,33 +285,12 @@ int CProgramStreamMultiplexer::Finish()
     return m_failed ? 0 : 1;
 }
 
-int CProgramStreamMultiplexer::Drain()
+void CProgramStreamMultiplexer::DropUnitlessVideo()
 {
-    if (m_started)
-    {
-        for (int i = 0; !m_failed && !m_ended && i < kRoomSectors; ++i)
-        {
-            for (SStream* st : {&m_video, &m_audio})
-                if (!st->hasCurrent && !st->queue.empty())
-                    TakeNext(*st);
-            const bool data = (m_video.hasCurrent && m_video.current.bytes > 0) ||
-                              (m_audio.hasCurrent && m_audio.current.bytes > 0);
-            if (!data || !WriteSector())
-                break;
-        }
-    }
-    int droppedAudio = 0;
-    for (SStream* st : {&m_video, &m_audio})
-    {
-        int bytes = st->QueuedBytes() + (st->hasCurrent ? st->current.bytes : 0);
-        if (st == &m_audio)
-            droppedAudio = static_cast<int>(st->queue.size()) + (st->hasCurrent && st->current.bytes > 0 ? 1 : 0);
-        for (int taken = 0; bytes > 0 && st->buffer->Available() > 0; bytes -= taken)
-            st->buffer->Take(bytes, &taken);
-        st->queue.clear();
-        st->hasCurrent = false;
-    }
-    return droppedAudio;
+    const long long carried = m_video.QueuedBytes() + (m_video.hasCurrent ? m_video.current.bytes : 0);
+    const long long unitless = m_video.buffer->Available() - carried;
+    if (unitless > 0)
+        m_video.buffer->DropNewest(static_cast<int>(unitless));
 }
 
 int CProgramStreamMultiplexer::WriteSector()
@@ -427,6 +424,12 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
         {
             const SUnit& q = s.queue[i];
             if (video && m_params.iPictureStartsPacket && q.type == 1)
+                break;
+            // A unit that would begin here without its whole picture start code (or sound frame
+            // header) begins the next packet instead: decoders give a packet's stamps to the
+            // picture whose start code begins in it, so headers here and the code in the next
+            // packet would hand this unit's stamps to the picture after it.
+            if (std::min(q.bytes, limit - total) < std::min(q.bytes, q.lead + 4))
                 break;
             if (!stamped)
             {

@@ -55,9 +55,9 @@ public:
     // Writes everything still queued, the end of the stream, and closes the output. -1 when the
     // multiplexer never started (nothing written), else 1 (0 when writing failed).
     int Finish();
-    // On a switch between coding and passing pictures through: writes what is queued, then drops
-    // what could not be written (its bytes leave the buffers). Answers the audio units dropped.
-    int Drain();
+    // Takes out of the video buffer the bytes written after its last unit that no unit carries
+    // (headers written for pictures that never came).
+    void DropUnitlessVideo();
 
     int MuxRate() const { return m_muxRate; }
     double TicksPerSector() const { return m_ticksPerSector; }
@@ -77,6 +77,7 @@ private:
         long long dts = 0, pts = 0;
         bool begun = false;
         bool unstamped = false; // bytes that follow a unit already written (the sequence end code)
+        int lead = 0;           // header bytes before a picture's start code
     };
     struct SEntry
     {
@@ -98,6 +99,9 @@ private:
     };
 
     bool Start();
+    // Where the picture start code lies in the video unit just written (the last `bytes` bytes of
+    // its buffer): after the sequence and group headers that open the unit; 0 when none is found.
+    int PictureCodeOffset(int bytes) const;
     // Bytes of the video buffer that no queued unit carries join the last unit.
     void QueueVideoTail();
     int WriteSector();

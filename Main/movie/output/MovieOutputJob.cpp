@@ -3,6 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/YuvConvert.h"
+#include "Main/movie/EncodePresets.h"
 #include "Main/movie/frontend/MpegEncoder.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 
@@ -49,6 +50,7 @@ CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMov
         m_format.frameRate = kNtscFrameRate;
     else if (const int code = MpegFrameRateCode(m_format.frameRate))
         m_format.frameRate = MpegFrameRate(code);
+    SetCopyLimits(m_preset, &m_format);
 }
 
 CMovieOutputJob::~CMovieOutputJob()

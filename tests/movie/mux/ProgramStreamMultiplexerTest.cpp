@@ -177,6 +177,67 @@ TEST(ProgramStreamMultiplexer, ShortfallOfSixIsStuffingAndOfSevenAPaddingPacket)
         }
 }
 
+// A picture opened by a sequence and a group header begins in a packet only together with its
+// picture start code, since players take a packet's stamps for the picture whose start code begins
+// in it: however near a packet's end the headers fall, the packet that holds them holds the code
+// and carries that picture's stamps, and no byte is lost.
+TEST(ProgramStreamMultiplexer, APicturesHeadersShareAPacketWithItsStartCode)
+{
+    const std::vector<uint8_t> headers = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x13, 0xFF, 0xFF, 0xE0, 0x18,
+                                          0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x00};
+    auto picture = [](int bytes) {
+        std::vector<uint8_t> p(static_cast<size_t>(bytes), 0x55);
+        p[2] = 1;
+        p[0] = p[1] = p[3] = 0;
+        return p;
+    };
+    for (const eMpegPreset kind : {eMpegPresetVcd, eMpegPresetMpeg1})
+        for (const int room : {1, 4, 12, 20, 23, 24, 25, 60})
+        {
+            SCOPED_TRACE(std::to_string(kind) + ", " + std::to_string(room) + " bytes left in the packet");
+            SRig rig(kind);
+            const int payload = rig.mux.VideoPayload();
+            std::vector<uint8_t> second = headers;
+            const std::vector<uint8_t> code = picture(3000);
+            second.insert(second.end(), code.begin(), code.end());
+            const std::vector<uint8_t> first = picture(2 * payload - room);
+            for (int i = 0; i < 40; ++i)
+                rig.Audio(731, i * 705306.1224);
+            const std::vector<std::vector<uint8_t>> units = {first, second, picture(2000)};
+            std::vector<size_t> starts;
+            size_t at = 0;
+            for (size_t i = 0; i < units.size(); ++i)
+            {
+                starts.push_back(at);
+                at += units[i].size();
+                rig.video.Write(static_cast<int>(units[i].size()), units[i].data());
+                ASSERT_EQ(rig.mux.QueueVideoUnit(static_cast<int>(units[i].size()), i == 1 ? 1 : 2,
+                                                 static_cast<double>(i) * 1080000, (i + 1) * 1080000.0),
+                          1);
+            }
+            ASSERT_EQ(rig.mux.Finish(), 1);
+            const SParsedStream parsed = ParseProgramStream(rig.out.bytes);
+            ASSERT_EQ(parsed.error, "");
+            ASSERT_EQ(parsed.elementary.at(0xE0).size(), at);
+            auto packetOf = [&](size_t esByte) -> const SParsedPacket* {
+                for (const auto& p : parsed.packets)
+                    if (p.id == 0xE0 && p.esOffset <= esByte && esByte < p.esOffset + static_cast<size_t>(p.payload))
+                        return &p;
+                return nullptr;
+            };
+            const SParsedPacket* opened = packetOf(starts[1]);
+            const SParsedPacket* coded = packetOf(starts[1] + headers.size() + 3);
+            const SParsedPacket* before = packetOf(starts[0]);
+            ASSERT_TRUE(opened && coded && before);
+            EXPECT_EQ(opened, coded) << "the headers at " << starts[1] - opened->esOffset << " of the packet";
+            EXPECT_TRUE(coded->hasDts) << "no stamps";
+            if (coded->hasDts && before->hasDts)
+            {
+                EXPECT_EQ(coded->dts - before->dts, 3600) << "the stamps of another picture";
+            }
+        }
+}
+
 TEST(ProgramStreamMultiplexer, AFullQueueMakesRoomOrRefusesWithoutLeavingBytes)
 {
     {

@@ -19,6 +19,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/movie/mux/ProgramStreamTestSupport.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/AviStreamStart.h"
 #include "tests/support/FlashBeepFacts.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <functional>
@@ -401,19 +403,23 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         const char* written; // ffprobe's rate of the piece; null: refused with `refusal` in the message
         const char* refusal = nullptr;
         double picturesLate = 0; // the pictures' start after the sound's, set in the AVI stream header (s)
+        bool videoCd = false; // the piece is a Video CD
     };
     // MPEG program streams name only MPEG's rates; the other files come at any.
     constexpr const char* kMpeg1 = "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg";
     constexpr const char* kMpeg2 = "mpg:-c:v mpeg2video -q:v 4 -c:a mp2 -b:a 192k -f vob";
+    constexpr const char* kVcd = "mpg:-target ntsc-vcd";
     constexpr const char* kAvi = "avi:-c:v mpeg4 -q:v 5 -c:a pcm_s16le";
     constexpr const char* kMov = "mov:-c:v libx264 -pix_fmt yuv420p -c:a aac";
     const SCase cases[] = {
         {"MPEG-1 23.976", "320x240", "24000/1001", 44100, kMpeg1, "24000/1001"},
         {"MPEG-1 24", "320x240", "24", 48000, kMpeg1, "24/1"},
-        // At the Video CD sizes (352 x 288, 352 x 240) the copied pictures of such a piece still
-        // repeat a decoding stamp (ffmpeg -xerror: "non monotonically increasing dts"), and at
-        // 29.97 its second flash comes a picture late; 320 x 240 is copied whole.
         {"MPEG-1 25", "320x240", "25", 44100, kMpeg1, "25/1"},
+        // At the Video CD's sizes and sound rate a piece is a Video CD: its pictures are copied
+        // when they fit the disc, and coded again when they do not (these are of a variable rate).
+        {"MPEG-1 VCD-size 25", "352x288", "25", 44100, kMpeg1, "25/1", nullptr, 0, true},
+        {"MPEG-1 VCD-size 29.97", "352x240", "30000/1001", 44100, kMpeg1, "30000/1001", nullptr, 0, true},
+        {"VCD 29.97", "352x240", "30000/1001", 44100, kVcd, "30000/1001", nullptr, 0, true},
         {"MPEG-1 29.97", "320x240", "30000/1001", 48000, kMpeg1, "30000/1001"},
         {"MPEG-1 50", "320x240", "50", 48000, kMpeg1, "50/1"},
         {"MPEG-1 59.94", "320x240", "60000/1001", 44100, kMpeg1, "60000/1001"},
@@ -514,6 +520,18 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(target) + " -f null - 2>&1", &code),
                   "");
         EXPECT_EQ(code, 0);
+        // Read from the disc at 75 sectors a second, a Video CD brings every picture and sound
+        // frame by its decoding time.
+        if (c.videoCd) {
+            std::ifstream in(target, std::ios::binary);
+            const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            for (const int id : {0xE0, 0xC0}) {
+                const SStdReport read = RunStdModel(file, id, 75, 2324, 2352);
+                EXPECT_GT(read.units, 0) << id;
+                EXPECT_EQ(read.underflows, 0) << id << ": up to " << read.worstLate27 / 27000 << " ms late";
+                EXPECT_EQ(read.overflows, 0) << id;
+            }
+        }
     }
 }
 
