@@ -1,6 +1,7 @@
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -31,6 +32,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ToneMeter.h"
 #include "tests/support/WaveFile.h"
 
 #include <QImage>
@@ -726,6 +728,65 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
             EXPECT_TRUE(fs::is_empty(c.folder)) << "no partial file";
         }
     }
+    frame->SendMessage(UM_CLOSE_MODE);
+}
+
+// Songs of the music pane a movie cannot play are left out of Make movie's movie, each named with
+// its reason before it is made: one whose file became a WAV of 2^31 Hz after it was added (a rate
+// the decoder cannot even hold) and one of 400 kHz. The movie is made with the other song, silent
+// where the two would play, and decodes without an error. Before, the first song failed the whole
+// movie with a message that named nothing.
+TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
+{
+    storyDuration = 3000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(60, 160, 90));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    auto clip = std::make_unique<CImageClip>(picture.c_str());
+    clip->length = 3000;
+    timeline->InsertClip(std::move(clip), 0);
+    timeline->UpdateLength();
+    const std::string changed = m_home.Path("changed.wav"), fast = m_home.Path("fast.wav"), tone = m_home.Path("tone.wav");
+    const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
+    WriteMonoWave(changed, 22050, 22050 * 12 / 10, sine);
+    WriteMonoWave(fast, 400000, 400000 * 6 / 10, sine);
+    WriteMonoWave(tone, 22050, 22050 * 2, sine);
+    SMovieExportHost host;
+    host.reveal = [](const std::string&) {};
+    SetMovieExportHost(host);
+    frame->OpenVideoEditWindow();
+    CStoryEditorFrame* editor = frame->VideoEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Tabs()->SelectTab(kTabMusic);
+    CMusicPane* pane = editor->Tabs()->MusicPane();
+    ASSERT_EQ(pane->AddFiles({changed, fast, tone}), 3);
+    for (int row = 0; row < 3; ++row)
+        pane->ToggleRow(row);
+    WriteMonoWave(changed, 0x80000000u, 22050 * 12 / 10, sine);
+
+    const std::string movie = m_home.Path("movie.mpg");
+    CExportAnswer user(movie);
+    Witness().messages.clear();
+    editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
+    ASSERT_EQ(Witness().messages.size(), 2u);
+    const std::string& warning = Witness().messages[0].text;
+    EXPECT_NE(warning.find(changed + ": " + FormatUiText(17523, "2147483648")), std::string::npos) << warning;
+    EXPECT_NE(warning.find(fast + ": " + FormatUiText(17523, "400000")), std::string::npos) << warning;
+    EXPECT_EQ(warning.find(tone), std::string::npos) << "the song it plays is not named";
+    EXPECT_NE(Witness().messages[1].text.find(movie), std::string::npos) << "the movie was saved";
+
+    int status = 0;
+    const std::string errors = RunCommand("ffmpeg -v error -xerror -threads 1 -i " + ShellQuote(movie) + " -f null - 2>&1", &status);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "");
+    // 0-1.8 s the two songs left out, then the tone.
+    const std::vector<std::int16_t> sound = DecodedSound(movie);
+    ASSERT_GE(sound.size(), std::size_t(kToneMeterRate * 29 / 10));
+    EXPECT_LT(PeakLevel(sound, kToneMeterRate / 10, kToneMeterRate * 16 / 10), 100);
+    EXPECT_GT(ToneLevel(sound, kToneMeterRate * 2, kToneMeterRate * 8 / 10, 440), 2000);
     frame->SendMessage(UM_CLOSE_MODE);
 }
 
