@@ -15,6 +15,7 @@
 #include "Main/browser/commands/SendMailOptionDlg.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -59,6 +60,10 @@
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -1706,4 +1711,96 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
         contents.insert(Read(file));
     EXPECT_EQ(contents, (std::multiset<std::string>{Read(videoPath), Read(a), Read(b)})) << "the video, a and b once each";
     EXPECT_EQ(answer.estimates[1], kilobytes({videoPath, a, b}));
+}
+
+namespace {
+
+// Types into the save dialog's name box as keys do, and presses Return.
+void TypeIntoSaveDialog(QFileDialog* dialog, const std::string& text)
+{
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    const auto key = [box](int code, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &release);
+    };
+    box->selectAll();
+    key(Qt::Key_Delete, QString());
+    for (QChar c : QString::fromStdString(text))
+        key(c.toUpper().unicode(), QString(c));
+    key(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+} // namespace
+
+// The PDF printer's Save As takes the name as it is typed into its box: a bare name goes into the
+// folder the box shows, a full path where it says, "~/" into the home folder; a folder that is not
+// there is named in a message, and the box comes again. Each file written is a PDF of the pages.
+// Through Create > Print > Contact Sheet and Print, the box typed into as keys do.
+TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    const std::string documents = m_home.Path("Documents"), out = m_home.Path("out");
+    fs::create_directories(documents);
+    fs::create_directories(out);
+    fs::create_directories(m_home.Path("config"));
+    std::ofstream(m_home.Path("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    std::vector<std::string> typing; // what the next save dialogs are given, in turn
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&typing] {
+        // Dialogs come one after another at the same address: each is marked once answered. The
+        // box is typed into once the dialog has settled (it chooses its folder and name first).
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool() || typing.empty())
+            return;
+        const int seen = dialog->property("seen").toInt() + 1;
+        dialog->setProperty("seen", seen);
+        if (seen < 20)
+            return;
+        dialog->setProperty("answered", true);
+        const std::string text = typing.front();
+        typing.erase(typing.begin());
+        TypeIntoSaveDialog(dialog, text);
+    });
+    answer.start(10);
+    const std::string printed = theApp.LoadUIString(15086, nullptr);
+    const std::string noFolder = FormatUiText(17718, m_home.Path("nowhere"));
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> typed;
+        std::string file;
+        std::vector<std::string> messages;
+    };
+    const SCase cases[] = {
+        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}},
+        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}},
+        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}},
+        {"a folder that is not there", {m_home.Path("nowhere") + "/x.pdf", out + "/again.pdf"}, out + "/again.pdf",
+         {noFolder, printed}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command(1652);
+        ASSERT_NE(frame->OutputWindow(), nullptr);
+        typing = c.typed;
+        Witness().messages.clear();
+        frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+        EXPECT_TRUE(typing.empty()) << "a save dialog for each name";
+        std::vector<std::string> shown;
+        for (const SShownMessage& m : Witness().messages)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, c.messages);
+        const std::string info = RunCommand("pdfinfo " + ShellQuote(c.file) + " 2>&1");
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+        frame->SendMessage(UM_CLOSE_MODE);
+    }
+    EXPECT_FALSE(fs::exists(m_home.Path("nowhere")));
 }
