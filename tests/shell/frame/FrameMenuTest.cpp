@@ -1696,10 +1696,13 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
     ASSERT_EQ(answer.estimates.size(), 1u);
     EXPECT_EQ(answer.estimates[0], kilobytes({videoPath, a, b}));
 
-    // The two pieces and the pictures selected in the library (in the list's order).
+    // The two pieces and the pictures selected in the library (in the list's order), c's file gone
+    // meanwhile: it is named, and left out of the mail and of its size.
     for (MediaId id : {Video(), piece, Picture(0), Picture(1), Picture(2), link, spelled})
-        g_mediaLibrary->SetSelected(id, id != Picture(2));
+        g_mediaLibrary->SetSelected(id, true);
     theApp.ShowTreeSelection(nullptr, 0);
+    fs::remove(folder + "/c.jpg");
+    Witness().messages.clear();
     frame->UpdateAllMenus();
     ASSERT_FALSE(Grey(kMenuEmail));
     Command(kMenuEmail);
@@ -1711,6 +1714,8 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
         contents.insert(Read(file));
     EXPECT_EQ(contents, (std::multiset<std::string>{Read(videoPath), Read(a), Read(b)})) << "the video, a and b once each";
     EXPECT_EQ(answer.estimates[1], kilobytes({videoPath, a, b}));
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, FormatUiText(11039, folder + "/c.jpg"));
 }
 
 namespace {
