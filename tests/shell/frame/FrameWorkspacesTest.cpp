@@ -732,13 +732,13 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
 }
 
 // Songs of the music pane a movie cannot play are left out of Make movie's movie, each named with
-// its reason before it is made: one whose file became a WAV of 2^31 Hz after it was added (a rate
-// the decoder cannot even hold) and one of 400 kHz. The movie is made with the other song, silent
-// where the two would play, and decodes without an error. Before, the first song failed the whole
-// movie with a message that named nothing.
+// its reason before it is made: files that became, after they were added, a WAV of 2^31 Hz or of
+// 0 Hz (rates the decoder cannot even hold) or no sound at all, and a WAV of 400 kHz. The movie is
+// made with the song it can play, silent where the others would play, and decodes without an
+// error. Before, the first song failed the whole movie with a message that named nothing.
 TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
 {
-    storyDuration = 3000;
+    storyDuration = 4000;
     ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
     CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
     const std::string picture = m_home.Path("still.jpg");
@@ -746,14 +746,27 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
     still.fill(QColor(60, 160, 90));
     ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
     auto clip = std::make_unique<CImageClip>(picture.c_str());
-    clip->length = 3000;
+    clip->length = 4000;
     timeline->InsertClip(std::move(clip), 0);
     timeline->UpdateLength();
-    const std::string changed = m_home.Path("changed.wav"), fast = m_home.Path("fast.wav"), tone = m_home.Path("tone.wav");
     const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
-    WriteMonoWave(changed, 22050, 22050 * 12 / 10, sine);
-    WriteMonoWave(fast, 400000, 400000 * 6 / 10, sine);
-    WriteMonoWave(tone, 22050, 22050 * 2, sine);
+    // The songs in the order they are laid, each a good WAV of its length (ms) when it is added.
+    struct SSong
+    {
+        std::string path;
+        std::uint32_t ms;
+        std::string reason; // empty: the song the movie plays
+    };
+    const std::vector<SSong> songs = {
+        {m_home.Path("two to the 31.wav"), 800, FormatUiText(17523, "2147483648")},
+        {m_home.Path("fast.wav"), 500, FormatUiText(17523, "400000")},
+        {m_home.Path("zero.wav"), 500, FormatUiText(17523, "0")},
+        {m_home.Path("words.wav"), 500, FormatUiText(17522, "")},
+        {m_home.Path("tone.wav"), 2000, ""},
+    };
+    for (const SSong& song : songs)
+        WriteMonoWave(song.path, song.path == songs[1].path ? 400000 : 22050,
+                      (song.path == songs[1].path ? 400000 : 22050) * song.ms / 1000, sine);
     SMovieExportHost host;
     host.reveal = [](const std::string&) {};
     SetMovieExportHost(host);
@@ -762,10 +775,15 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
     ASSERT_NE(editor, nullptr);
     editor->Tabs()->SelectTab(kTabMusic);
     CMusicPane* pane = editor->Tabs()->MusicPane();
-    ASSERT_EQ(pane->AddFiles({changed, fast, tone}), 3);
-    for (int row = 0; row < 3; ++row)
+    std::vector<std::string> paths;
+    for (const SSong& song : songs)
+        paths.push_back(song.path);
+    ASSERT_EQ(pane->AddFiles(paths), static_cast<int>(songs.size()));
+    for (int row = 0; row < static_cast<int>(songs.size()); ++row)
         pane->ToggleRow(row);
-    WriteMonoWave(changed, 0x80000000u, 22050 * 12 / 10, sine);
+    WriteMonoWave(songs[0].path, 0x80000000u, 22050 * songs[0].ms / 1000, sine);
+    WriteMonoWave(songs[2].path, 0, 22050 * songs[2].ms / 1000, sine);
+    std::ofstream(songs[3].path) << "Not a song, only words.\n";
 
     const std::string movie = m_home.Path("movie.mpg");
     CExportAnswer user(movie);
@@ -773,20 +791,24 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
     editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
     ASSERT_EQ(Witness().messages.size(), 2u);
     const std::string& warning = Witness().messages[0].text;
-    EXPECT_NE(warning.find(changed + ": " + FormatUiText(17523, "2147483648")), std::string::npos) << warning;
-    EXPECT_NE(warning.find(fast + ": " + FormatUiText(17523, "400000")), std::string::npos) << warning;
-    EXPECT_EQ(warning.find(tone), std::string::npos) << "the song it plays is not named";
+    for (const SSong& song : songs) {
+        SCOPED_TRACE(song.path);
+        if (song.reason.empty())
+            EXPECT_EQ(warning.find(song.path), std::string::npos) << "the song it plays is not named";
+        else
+            EXPECT_NE(warning.find("\n" + song.path + ": " + song.reason), std::string::npos) << warning;
+    }
     EXPECT_NE(Witness().messages[1].text.find(movie), std::string::npos) << "the movie was saved";
 
     int status = 0;
     const std::string errors = RunCommand("ffmpeg -v error -xerror -threads 1 -i " + ShellQuote(movie) + " -f null - 2>&1", &status);
     EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(errors, "");
-    // 0-1.8 s the two songs left out, then the tone.
+    // Silent for the 2.3 s of the songs left out, then the tone.
     const std::vector<std::int16_t> sound = DecodedSound(movie);
-    ASSERT_GE(sound.size(), std::size_t(kToneMeterRate * 29 / 10));
-    EXPECT_LT(PeakLevel(sound, kToneMeterRate / 10, kToneMeterRate * 16 / 10), 100);
-    EXPECT_GT(ToneLevel(sound, kToneMeterRate * 2, kToneMeterRate * 8 / 10, 440), 2000);
+    ASSERT_GE(sound.size(), std::size_t(kToneMeterRate * 39 / 10));
+    EXPECT_LT(PeakLevel(sound, kToneMeterRate / 10, kToneMeterRate * 21 / 10), 100);
+    EXPECT_GT(ToneLevel(sound, kToneMeterRate * 26 / 10, kToneMeterRate, 440), 2000);
     frame->SendMessage(UM_CLOSE_MODE);
 }
 
