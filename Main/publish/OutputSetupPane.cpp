@@ -19,6 +19,7 @@
 #include "Main/publish/web/WebTheme.h"
 #include "Main/pages/AlbumTemplate.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/mediafiles/DisplayPictures.h"
@@ -57,6 +58,8 @@ constexpr unsigned kPdfFilterText = 17716;
 constexpr int kThemeButtonWidth = 97;
 constexpr int kThemeButtonHeight = 42;
 constexpr unsigned kNotWrittenText = 17717;
+constexpr unsigned kSavePdfTitleText = 17715;
+constexpr unsigned kNoPdfFolderText = 17718;
 constexpr unsigned kWebProgressText = 15087;
 constexpr unsigned kPreparingText = 15090;
 constexpr unsigned kCopyingText = 15091;
@@ -393,6 +396,58 @@ int COutputSetupPane::LayoutMedia(int source, int option)
 
 CAlbumPageCanvas* COutputSetupPane::GetPageCanvas() const { return m_layoutPane ? m_layoutPane->GetCanvas() : nullptr; }
 
+namespace {
+
+// The folder a file would be written into is there (a bare name's is the current folder).
+bool FolderOfFileThere(const std::string& file)
+{
+    const std::string folder = FolderOf(file);
+    return IsFolder(folder.empty() ? "." : folder.c_str());
+}
+
+} // namespace
+
+void COutputSetupPane::SayNoPdfFolder(const std::string& file)
+{
+    MessageBoxA(GetSafeHwnd(), FormatUiText(kNoPdfFolderText, FolderOf(file)).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
+bool COutputSetupPane::ChoosePdfFile(CPrinterDevice* device)
+{
+    std::string documents;
+    if (!GetShellFolder(eShellDocuments, documents, false))
+        documents = GetTempFolder();
+    // A name in a folder that is gone is offered in the documents folder.
+    std::string last = device->OutputFile();
+    if (last.empty() || !FolderOfFileThere(last))
+        last = documents + "/" + (last.empty() ? std::string("pages.pdf") : FileNameOf(last));
+    // The next free name of the series: "pages.pdf", "pages_1.pdf", "pages_2.pdf", ...
+    const std::size_t dot = last.rfind('.');
+    std::size_t cut = dot == std::string::npos || dot < last.rfind('/') ? last.size() : dot;
+    std::size_t digits = cut;
+    while (digits > 0 && last[digits - 1] >= '0' && last[digits - 1] <= '9')
+        --digits;
+    if (digits < cut && digits > 0 && last[digits - 1] == '_' && digits - 1 > last.rfind('/') + 1)
+        last.erase(digits - 1, cut - digits + 1);
+    std::string offered = UniqueExportPath(last);
+    const std::string filter = std::string(AppResources().LoadUIString(kPdfFilterText)) + " (*.pdf)|*.pdf||";
+    for (;;) {
+        const std::size_t slash = offered.rfind('/');
+        CFileDialog dialog(FALSE, "pdf", offered.substr(slash + 1).c_str(), OFN_OVERWRITEPROMPT, filter.c_str(), this);
+        dialog.m_ofn.initialDir = offered.substr(0, slash);
+        dialog.m_ofn.title = UiText(kSavePdfTitleText);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        const std::string chosen = dialog.GetPathName();
+        if (FolderOfFileThere(chosen)) {
+            device->SetOutputFile(chosen);
+            return true;
+        }
+        SayNoPdfFolder(chosen);
+        offered = documents + "/" + FileNameOf(chosen);
+    }
+}
+
 int COutputSetupPane::Print()
 {
     if (m_kind != 0 || !m_settings || !m_layoutPane)
@@ -404,31 +459,17 @@ int COutputSetupPane::Print()
     }
     // The PDF printer writes a file. A name the print setup gave that is not taken yet is used as it
     // is; otherwise (the second print among them) the user names the file, offered a free name, and
-    // the dialog asks before a file is replaced.
-    if (device->IsFilePrinter() && (device->OutputFile().empty() || PathExists(device->OutputFile().c_str()))) {
-        std::string last = device->OutputFile();
-        if (last.empty()) {
-            std::string documents;
-            if (!GetShellFolder(eShellDocuments, documents, false))
-                documents = GetTempFolder();
-            last = documents + "/pages.pdf";
+    // the dialog asks before a file is replaced. A file can only be written into a folder that is
+    // there: a name in one that is not is said, and asked for again.
+    if (device->IsFilePrinter()) {
+        const std::string given = device->OutputFile();
+        bool ask = given.empty() || PathExists(given.c_str());
+        if (!ask && !FolderOfFileThere(given)) {
+            SayNoPdfFolder(given);
+            ask = true;
         }
-        // The next free name of the series: "pages.pdf", "pages_1.pdf", "pages_2.pdf", ...
-        const std::size_t dot = last.rfind('.');
-        std::size_t cut = dot == std::string::npos || dot < last.rfind('/') ? last.size() : dot;
-        std::size_t digits = cut;
-        while (digits > 0 && last[digits - 1] >= '0' && last[digits - 1] <= '9')
-            --digits;
-        if (digits < cut && digits > 0 && last[digits - 1] == '_' && digits - 1 > last.rfind('/') + 1)
-            last.erase(digits - 1, cut - digits + 1);
-        const std::string offered = UniqueExportPath(last);
-        const std::size_t slash = offered.rfind('/');
-        CFileDialog dialog(FALSE, "pdf", offered.substr(slash + 1).c_str(), OFN_OVERWRITEPROMPT,
-                           (std::string(AppResources().LoadUIString(kPdfFilterText)) + " (*.pdf)|*.pdf||").c_str(), this);
-        dialog.m_ofn.initialDir = offered.substr(0, slash);
-        if (dialog.DoModal() != IDOK)
+        if (ask && !ChoosePdfFile(device))
             return 0;
-        device->SetOutputFile(dialog.GetPathName());
     }
     std::unique_ptr<CPrintJob> job = device->CreateDC();
     if (!job)

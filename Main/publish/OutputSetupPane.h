@@ -14,12 +14,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CAlbumPageCanvas;
 class COutputLayoutPane;
 class COutputLeftPane;
 class CPrintSettingsPane;
+class CPrinterDevice;
 class CProgressWindow;
 class CSizeSettingsPane;
 class CWebAlbumWriter;
@@ -76,6 +78,11 @@ private:
 
     int GetPrintGeometry(SPrintGeometry* geometry) const;
     int CheckPrinter();
+    // The PDF printer's file, named in its Save As dialog (offered the next free name of the last
+    // one's series) until it lies in a folder that is there: false when the user cancels.
+    bool ChoosePdfFile(CPrinterDevice* device);
+    // Tells the user the folder of the file is not there.
+    void SayNoPdfFolder(const std::string& file);
     // The web album's pages take the caption fields chosen (or CheckedFields, when it names any),
     // the settings' caption and title colours and the title, and are drawn again.
     void ApplyWebCaptions(const std::vector<int>* chosen = nullptr);

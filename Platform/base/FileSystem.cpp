@@ -120,6 +120,13 @@ std::string ResolvedPath(const char* path)
     return resolved;
 }
 
+bool IsSameFile(const char* a, const char* b)
+{
+    struct stat first, second;
+    return a && b && ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool IsFolder(const char* path)
 {
     struct stat st;

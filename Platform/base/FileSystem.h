@@ -21,6 +21,9 @@ bool IsPlainFileNotLink(const char* path);
 bool IsFolderNotLink(const char* path);
 // The absolute path with every link and "." or ".." resolved; empty when the path does not exist.
 std::string ResolvedPath(const char* path);
+// Both paths name one file: the same file on the same device, however spelled ("./a.jpg" and
+// "a.jpg", a symbolic or a hard link). False when either cannot be found.
+bool IsSameFile(const char* a, const char* b);
 
 // Creates one folder (its parent must exist): true when it was created, false when it already
 // existed or could not be made.

@@ -11,7 +11,7 @@
 #                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|piecerefused|cellpreview|tagdrag|calendarzh|fixfrommenu|
-#                                  menuprint|menustoryboard|exportprogress|exportcancel|importdialog|albumview|albummenu|albumdrop|details|
+#                                  menuprint|menustoryboard|exportprogress|exportcancel|exportmusic|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|
 #                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
@@ -116,6 +116,8 @@
 # "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
 # over the editor. "exportcancel" goes on, SHOT_CANCEL_AFTER seconds (0.3) after OK, with a click on
 # the editor, which leaves the progress window above it, and Escape, which asks the cancel question.
+# "exportmusic" is "exportprogress" with two songs checked in the editor's music, the first a WAV of
+# 2^31 Hz (a rate no movie can play): the message naming it and why, before the movie is made.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -234,7 +236,8 @@
 # second clip pressed and carried to the slot in front of the fourth, the button held: that slot
 # framed. "printsingle" is "print" with Single Pictures and the 4" x 6" size: the picture in the
 # middle of each sheet; "printprogress" goes on with Print and the PDF file's name as offered:
-# the progress window of the pages being printed. "albummissing" goes on from "album" with every picture's file deleted and a
+# the progress window of the pages being printed (SHOT_PDF_NAME=<name> types that name into the Save
+# As instead: one in a folder that is not there shows the message naming the folder). "albummissing" goes on from "album" with every picture's file deleted and a
 # picture of the page pressed again: the pictures marked missing.
 # "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
 # bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
@@ -251,9 +254,11 @@ story_drag=
 album_menu=
 album_drop=
 export_cancel=
+export_music=
 case "$mode" in
   albummenu) album_menu=1; mode=albumview ;;
   exportcancel) export_cancel=1; mode=exportprogress ;;
+  exportmusic) export_music=1; mode=exportprogress ;;
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
@@ -725,6 +730,18 @@ if [ "$story_pane" = storymusic ]; then
   printf '[Main]\nTotal=2\nNodes=0,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=30000\n' \
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
+if [ -n "$export_music" ]; then
+  # Two songs of the audio album, both checked: the first a WAV whose header says 2^31 Hz.
+  mkdir -p "$home/Music"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=20" "$home/Music/Morning walk.wav"
+  python3 -c 'import struct, sys
+rate, data = 2 ** 31, 44100 * 2
+sys.stdout.buffer.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+    struct.pack("<IHHIIHH", 16, 1, 1, rate, (rate * 2) % 2 ** 32, 2, 16) + b"data" + struct.pack("<I", data) + bytes(data))' \
+    > "$home/Music/Broken rate.wav"
+  printf '[Main]\nTotal=2\nNodes=0,1,\n[Audio0]\nPath=%s\nDuration=10000\n[Audio1]\nPath=%s\nDuration=20000\n' \
+    "$home/Music/Broken rate.wav" "$home/Music/Morning walk.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
+fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
   [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
   [ "$mode" = authordialog ]; then
@@ -1127,6 +1144,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window ${SHOT_PRINT_CLICK:-145 41} click 1
     sleep 2
+    if [ -n \"\${SHOT_PDF_NAME:-}\" ]; then xdotool key ctrl+a BackSpace; sleep 0.5; xdotool type --delay 60 \"\$SHOT_PDF_NAME\"; sleep 1; fi
     xdotool key Return
     sleep \${SHOT_PRINT_WAIT:-2}
   fi

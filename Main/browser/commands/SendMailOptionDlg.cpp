@@ -6,6 +6,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/mediafiles/DisplayPictures.h"
 #include "Main/mediafiles/PictureFiles.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/shell/MailHandoff.h"
 #include "Platform/shell/ShellOpen.h"
@@ -46,6 +47,18 @@ struct SSpeed
     int value;
 };
 const SSpeed kSpeeds[] = {{11086, 533}, {11087, 3840}, {11088, 7680}, {11089, 15360}};
+
+// One file however its path is spelled; a file not found compares by its absolute path.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    if (IsSameFile(a.c_str(), b.c_str()))
+        return true;
+    std::error_code error;
+    const fs::path x = fs::absolute(a, error).lexically_normal(), y = fs::absolute(b, error).lexically_normal();
+    return !error && x == y;
+}
 
 } // namespace
 
@@ -101,12 +114,24 @@ int CSendMailOptionDlg::SetMediaIds(const std::vector<MediaId>& ids)
         MessageBoxA(GetParent() ? GetParent()->GetSafeHwnd() : nullptr, UiText(kTooManyText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return 0;
     }
-    // Each media once: the pieces of a split clip (or a picture placed twice on the storyboard) are
-    // one file, which one attachment carries whole.
+    // Each file once, in the order first given: the pieces of a split clip (one media or two), a
+    // picture placed twice, or one file named by a link or another spelling of its path are one
+    // file, which one attachment carries whole. A video scene goes as its own frame picture, so
+    // scenes count by id.
     m_ids.clear();
-    for (MediaId id : ids)
-        if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end())
-            m_ids.push_back(id);
+    std::vector<std::string> files; // the file of each id kept; empty for a scene or an unknown id
+    for (MediaId id : ids) {
+        if (std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end())
+            continue;
+        std::string path;
+        int kind = 0;
+        if (!m_lookup || !m_lookup(id, &path, &kind) || kind == eMediaVideoScene)
+            path.clear();
+        if (!path.empty() && std::any_of(files.begin(), files.end(), [&path](const std::string& file) { return SameFile(file, path); }))
+            continue;
+        m_ids.push_back(id);
+        files.push_back(path);
+    }
     m_stale = true;
     return 1;
 }
@@ -213,8 +238,15 @@ void CSendMailOptionDlg::UpdateEstimate(bool recompute)
         int w = 0, h = 0;
         MailPictureSize(m_choice, &w, &h);
         double bytes = 0;
-        for (MediaId id : m_ids)
+        for (MediaId id : m_ids) {
+            // A media whose file is gone is left out of the mail, and so out of its size.
+            std::string path;
+            int kind = 0;
+            std::error_code error;
+            if (m_lookup && (!m_lookup(id, &path, &kind) || !fs::exists(path, error)))
+                continue;
             bytes += EstimateJpegSize(id, w, h, m_quality);
+        }
         m_kilobytes = static_cast<int>((bytes + 500.0) / 1024.0);
         SetDlgItemText(kSizeText, FormatUiText(kSizeFormatText, std::to_string(m_kilobytes)).c_str());
     }

@@ -22,8 +22,9 @@ public:
     CSendMailOptionDlg(CWnd* parent, MailMediaLookup lookup, int sizeChoice, int quality);
     ~CSendMailOptionDlg() override;
 
-    // 1 when the list is taken, each media once in the order first given; 0 for none, and for more
-    // than 100 (after telling the user).
+    // 1 when the list is taken, each file once in the order first given (ids naming a file already
+    // taken, by any spelling or link, are dropped; video scenes count by id, as each is its own
+    // picture); 0 for none, and for more than 100 (after telling the user).
     int SetMediaIds(const std::vector<MediaId>& ids);
     int SizeChoice() const { return m_choice; }
     int Quality() const { return m_quality; }

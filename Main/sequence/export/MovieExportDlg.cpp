@@ -11,6 +11,8 @@
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieFileSave.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
@@ -26,9 +28,11 @@
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,11 @@ constexpr unsigned kBurnButtonText = 14176;
 constexpr unsigned kNoRecorderText = 17500;
 constexpr unsigned kEmptyStoryboardText = 17501;
 constexpr unsigned kDvdFileText = 18009;
+constexpr unsigned kSongsLeftOutText = 17520;
+constexpr unsigned kSongMissingText = 17521;
+constexpr unsigned kSongUnreadableText = 17522;
+constexpr unsigned kSongRateText = 17523;
+constexpr unsigned kSongLayoutText = 17524;
 constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
 constexpr unsigned kNotBurntText = 18007;
@@ -81,6 +90,32 @@ template <typename T, std::size_t N>
 T ChoiceAt(const T (&choices)[N], int index, T none)
 {
     return index >= 0 && index < static_cast<int>(N) ? choices[index] : none;
+}
+
+// The songs of the music track the movie cannot play, each once, a line each with the reason;
+// empty when every song can be played.
+std::string UnusableSongs(const CStoryTimeline& timeline)
+{
+    std::string lines;
+    std::vector<std::string> checked;
+    const CClipList* music = timeline.GetTrack(kMusicTrack);
+    for (int i = 0; music && i < music->GetCount(); ++i) {
+        const auto* song = dynamic_cast<const CAudioFileClip*>(music->GetAt(i));
+        if (!song || std::find(checked.begin(), checked.end(), song->GetPath()) != checked.end())
+            continue;
+        checked.push_back(song->GetPath());
+        const SMusicCheck check = CAudioFileClip::CheckFile(song->GetPath());
+        std::string reason;
+        switch (check.fault) {
+        case eMusicUsable: continue;
+        case eMusicMissing: reason = UiText(kSongMissingText); break;
+        case eMusicUnreadable: reason = UiText(kSongUnreadableText); break;
+        case eMusicRate: reason = FormatUiText(kSongRateText, std::to_string(check.rate)); break;
+        case eMusicLayout: reason = UiText(kSongLayoutText); break;
+        }
+        lines += "\n" + song->GetPath() + ": " + reason;
+    }
+    return lines;
 }
 
 SMovieExportHost& Host()
@@ -402,6 +437,10 @@ bool CExportDlg::Export()
     // rule, made again whenever it is needed, so the storyboard keeps its changed state.
     const std::uint8_t modified = m_timeline->modified;
     m_timeline->ExtendMusic();
+    // A song the movie cannot play is left out, silent where it would play: the user is told which
+    // and why before the movie is made.
+    if (const std::string songs = UnusableSongs(*m_timeline); !songs.empty())
+        Say(kSongsLeftOutText, MB_ICONWARNING, songs);
     ShowWindow(SW_HIDE);
     m_writing = true;
     const int result =

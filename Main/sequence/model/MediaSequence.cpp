@@ -137,6 +137,7 @@ int CMediaSequence::Prepare(int segmentMode, std::uint32_t position, int timing,
     m_frameCounter = position ? position / GetFrameInterval() : 0;
     m_soundDebt = 0;
     m_passRefused = nullptr;
+    m_musicRefused = nullptr;
     UpdateLength();
     m_previousSegmentMode = 3;
     CloseClips();
@@ -428,11 +429,20 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
             current->Close();
         current = nullptr;
         if (i != kMainTrack) {
+            if (i == kMusicTrack && next == m_musicRefused)
+                continue;
             // A transition opens the clip it leads into where the sequence stands.
             const std::uint32_t at = i == kTransitionTrack ? m_position : 0;
             if (!next->Open(eOpenPreview, &m_request, at, 0xFFFFFFFFu, nullptr, nullptr) ||
-                !next->Prepare(0, 0, m_timingMode, m_musicSwitch))
-                return 0;
+                !next->Prepare(0, 0, m_timingMode, m_musicSwitch)) {
+                // A song that cannot be read plays as silence; the pictures and the tracks after
+                // the music go on as they are.
+                if (i != kMusicTrack)
+                    return 0;
+                next->Close();
+                m_musicRefused = next;
+                continue;
+            }
         } else {
             const SClipAttachments* a = next->GetAttachments();
             const bool openedByTransition = a && a->inTransition >= 0 && m_seamFlag;

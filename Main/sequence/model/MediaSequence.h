@@ -277,6 +277,8 @@ protected:
     CAudioRing m_mainRing;
     // The last main clip that refused to be copied (since Prepare).
     const CClip* m_passRefused = nullptr;
+    // The last song that could not be opened (since Prepare): silence, not asked again.
+    const CClip* m_musicRefused = nullptr;
     // Export: the sound bytes the frames out so far are still owed, which the main clip's ring
     // holds at its front once it has them.
     int m_soundDebt = 0;

@@ -406,6 +406,8 @@ int CMediaSequence::ClearTrack(int track)
         current->Close();
         current = nullptr;
     }
+    if (track == kMusicTrack)
+        m_musicRefused = nullptr;
     if (track == kMainTrack) {
         CloseClips();
         if (CClipList* transitions = GetTrack(kTransitionTrack))

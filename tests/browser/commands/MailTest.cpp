@@ -227,7 +227,8 @@ TEST(MailDialog, ListLimitCopiesHandOffAndCleanUp)
 }
 
 // A storyboard names a file once per clip: the two pieces of a split video and a picture placed
-// twice. Each file goes once, whole, in the order first named.
+// twice; two media may name one file by a hard link or another spelling of its path. Each file
+// goes once, whole, in the order first named.
 TEST(MailDialog, AFileOnTheStoryboardTwiceIsAttachedOnce)
 {
     CTempFolder temp;
@@ -238,13 +239,16 @@ TEST(MailDialog, AFileOnTheStoryboardTwiceIsAttachedOnce)
     std::map<MediaId, std::pair<std::string, int>> media{
         {5, {temp.Put("holiday.mpg", videoBytes), 1}},
         {6, {MakeJpeg(temp.Path("beach.jpg"), 1600, 1200), 0}},
+        {7, {temp.Path("beach again.jpg"), 0}},
+        {8, {temp.Path(".") + "/./holiday.mpg", 1}},
     };
+    fs::create_hard_link(media[6].first, media[7].first);
     auto lookup = [&media](MediaId id, std::string* path, int* kind) {
         *path = media.at(id).first, *kind = media.at(id).second;
         return true;
     };
     CSendMailOptionDlg dialog(nullptr, lookup, 1, 80);
-    ASSERT_EQ(dialog.SetMediaIds({5, 5, 6, 5, 6}), 1);
+    ASSERT_EQ(dialog.SetMediaIds({5, 5, 6, 7, 8, 5, 6}), 1);
     dialog.BuildCopies(false);
     const auto& files = dialog.Attachments();
     ASSERT_EQ(files.size(), 2u);

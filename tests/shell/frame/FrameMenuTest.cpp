@@ -12,8 +12,10 @@
 #include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/commands/SendMailOptionDlg.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -42,6 +44,7 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
+#include "Main/sequence/videotools/VideoEditOps.h"
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/DroppedProjects.h"
 #include "Main/ui/commands/MenuCommands.h"
@@ -53,9 +56,14 @@
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
+#include "Platform/shell/MailHandoff.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -1581,4 +1589,228 @@ TEST_F(FrameMenu, AWatchedFolderAddCountsInTheTreeAtOnce)
     frame->SendMessage(UM_FOLDER_CHANGE, 0, reinterpret_cast<LPARAM>(strdup(added.c_str())));
     ASSERT_GE(g_mediaLibrary->FindMedia(added.c_str()), 0);
     EXPECT_NE(rootText().find("(5)"), std::string::npos) << rootText();
+}
+
+namespace {
+
+// A mail program stand-in on the PATH that writes the attachments of each hand-off, one a line,
+// and a line "--" after them; the desktop names a mail program.
+struct SRecordingMail
+{
+    CTempFolder bin;
+    std::string record = bin.Path("record.txt");
+    std::unique_ptr<CScopedEnv> path;
+
+    SRecordingMail()
+    {
+        bin.PutProgram("xdg-email", "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --attach ]; then shift; echo \"$1\" >> " +
+                                        ShellQuote(record) + "; fi\n  shift\ndone\necho -- >> " + ShellQuote(record) + "\n");
+        bin.PutProgram("xdg-mime", "#!/bin/sh\necho mail.desktop\n");
+        path = std::make_unique<CScopedEnv>("PATH", (bin.Path() + ":" + std::getenv("PATH")).c_str());
+    }
+    // The attachments of each hand-off so far, in order.
+    std::vector<std::vector<std::string>> HandOffs() const
+    {
+        std::vector<std::vector<std::string>> all(1);
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);) {
+            if (line == "--")
+                all.emplace_back();
+            else
+                all.back().push_back(line);
+        }
+        all.pop_back();
+        return all;
+    }
+};
+
+// Answers every e-mail dialog with Send, noting the size it estimated.
+struct SMailAnswer
+{
+    QTimer timer;
+    std::vector<int> estimates;
+    HWND answered = nullptr;
+
+    SMailAnswer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = dynamic_cast<CSendMailOptionDlg*>(GetActiveModalWindow());
+            if (!dialog || dialog->GetSafeHwnd() == answered)
+                return;
+            answered = dialog->GetSafeHwnd();
+            estimates.push_back(dialog->EstimatedKilobytes());
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        timer.start(5);
+    }
+};
+
+} // namespace
+
+// E-mail attaches each file once in the order first named, whatever names it twice: the two
+// pieces of a video split in the library (two media of one file) side by side on the storyboard or
+// selected together, a picture split on the storyboard, a picture named again through a link or
+// another spelling of its path, a video placed again further on. The size estimated is that of the
+// files attached. Through the storyboard pane's E-mail button and Create > E-mail.
+TEST_F(FrameMenu, EmailAttachesEachFileOnce)
+{
+    StartWith(true);
+    FillLibrary();
+    SRecordingMail mail;
+    ASSERT_TRUE(IsMailHandoffAvailable());
+    theApp.appOptions->sendEmailOption = 0; // full size: the files themselves, their sizes known
+    MediaId piece = -1;
+    ASSERT_EQ(SplitMediaAt(*g_mediaLibrary, Video(), 2000, &piece), eSplitDone);
+    const std::string folder = m_home.Path("Pictures");
+    fs::create_symlink(folder + "/a.jpg", folder + "/link to a.jpg");
+    const MediaId link = g_mediaLibrary->AddMedia((folder + "/link to a.jpg").c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+    const MediaId spelled = g_mediaLibrary->AddMedia((folder + "/./b.jpg").c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_GE(link, 0);
+    ASSERT_GE(spelled, 0);
+    theApp.RefreshViews(0);
+    const std::string a = folder + "/a.jpg", b = folder + "/b.jpg";
+    const auto kilobytes = [](std::initializer_list<std::string> files) {
+        std::uintmax_t bytes = 0;
+        for (const std::string& file : files)
+            bytes += fs::file_size(file);
+        return static_cast<int>((static_cast<double>(bytes) + 500.0) / 1024.0);
+    };
+    // Each attachment: the video's own file, copies of the pictures with their bytes.
+    const auto expectAttached = [&](const std::vector<std::string>& sent, const std::vector<std::string>& files) {
+        ASSERT_EQ(sent.size(), files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            SCOPED_TRACE(files[k]);
+            EXPECT_EQ(fs::path(sent[k]).filename(), fs::path(files[k]).filename());
+            EXPECT_EQ(Read(sent[k]), Read(files[k]));
+        }
+    };
+    SMailAnswer answer;
+
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryboardView* view = frame->StoryboardPane()->View();
+    view->AppendMediaIds({Video(), piece, Picture(0), Picture(1), link, spelled, Video()});
+    CStoryTimeline* timeline = view->GetTimeline();
+    ASSERT_EQ(timeline->GetClipCount(), 7);
+    const CClip* picture = timeline->GetClip(kMainTrack, 2);
+    timeline->Seek(picture->start + picture->length / 2);
+    view->SplitOrCombine(true);
+    ASSERT_EQ(timeline->GetClipCount(), 8) << "the picture split on the storyboard";
+    frame->StoryboardPane()->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return mail.HandOffs().size() == 1; }, 20000));
+    expectAttached(mail.HandOffs()[0], {videoPath, a, b});
+    ASSERT_EQ(answer.estimates.size(), 1u);
+    EXPECT_EQ(answer.estimates[0], kilobytes({videoPath, a, b}));
+
+    // The two pieces and the pictures selected in the library (in the list's order), c's file gone
+    // meanwhile: it is named, and left out of the mail and of its size.
+    for (MediaId id : {Video(), piece, Picture(0), Picture(1), Picture(2), link, spelled})
+        g_mediaLibrary->SetSelected(id, true);
+    theApp.ShowTreeSelection(nullptr, 0);
+    fs::remove(folder + "/c.jpg");
+    Witness().messages.clear();
+    frame->UpdateAllMenus();
+    ASSERT_FALSE(Grey(kMenuEmail));
+    Command(kMenuEmail);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return mail.HandOffs().size() == 2; }, 20000));
+    ASSERT_EQ(answer.estimates.size(), 2u);
+    std::multiset<std::string> contents;
+    const std::vector<std::string> sent = mail.HandOffs()[1];
+    for (const std::string& file : sent)
+        contents.insert(Read(file));
+    EXPECT_EQ(contents, (std::multiset<std::string>{Read(videoPath), Read(a), Read(b)})) << "the video, a and b once each";
+    EXPECT_EQ(answer.estimates[1], kilobytes({videoPath, a, b}));
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, FormatUiText(11039, folder + "/c.jpg"));
+}
+
+namespace {
+
+// Types into the save dialog's name box as keys do, and presses Return.
+void TypeIntoSaveDialog(QFileDialog* dialog, const std::string& text)
+{
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    const auto key = [box](int code, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &release);
+    };
+    box->selectAll();
+    key(Qt::Key_Delete, QString());
+    for (QChar c : QString::fromStdString(text))
+        key(c.toUpper().unicode(), QString(c));
+    key(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+} // namespace
+
+// The PDF printer's Save As takes the name as it is typed into its box: a bare name goes into the
+// folder the box shows, a full path where it says, "~/" into the home folder; a folder that is not
+// there is named in a message, and the box comes again. Each file written is a PDF of the pages.
+// Through Create > Print > Contact Sheet and Print, the box typed into as keys do.
+TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    const std::string documents = m_home.Path("Documents"), out = m_home.Path("out");
+    fs::create_directories(documents);
+    fs::create_directories(out);
+    fs::create_directories(m_home.Path("config"));
+    std::ofstream(m_home.Path("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    std::vector<std::string> typing; // what the next save dialogs are given, in turn
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&typing] {
+        // Dialogs come one after another at the same address: each is marked once answered. The
+        // box is typed into once the dialog has settled (it chooses its folder and name first).
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool() || typing.empty())
+            return;
+        const int seen = dialog->property("seen").toInt() + 1;
+        dialog->setProperty("seen", seen);
+        if (seen < 20)
+            return;
+        dialog->setProperty("answered", true);
+        const std::string text = typing.front();
+        typing.erase(typing.begin());
+        TypeIntoSaveDialog(dialog, text);
+    });
+    answer.start(10);
+    const std::string printed = theApp.LoadUIString(15086, nullptr);
+    const std::string noFolder = FormatUiText(17718, m_home.Path("nowhere"));
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::string> typed;
+        std::string file;
+        std::vector<std::string> messages;
+    };
+    const SCase cases[] = {
+        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}},
+        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}},
+        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}},
+        {"a folder that is not there", {m_home.Path("nowhere") + "/x.pdf", out + "/again.pdf"}, out + "/again.pdf",
+         {noFolder, printed}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command(1652);
+        ASSERT_NE(frame->OutputWindow(), nullptr);
+        typing = c.typed;
+        Witness().messages.clear();
+        frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+        EXPECT_TRUE(typing.empty()) << "a save dialog for each name";
+        std::vector<std::string> shown;
+        for (const SShownMessage& m : Witness().messages)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, c.messages);
+        const std::string info = RunCommand("pdfinfo " + ShellQuote(c.file) + " 2>&1");
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+        frame->SendMessage(UM_CLOSE_MODE);
+    }
+    EXPECT_FALSE(fs::exists(m_home.Path("nowhere")));
 }

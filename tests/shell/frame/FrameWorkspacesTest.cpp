@@ -1,6 +1,7 @@
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -31,6 +32,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ToneMeter.h"
 #include "tests/support/WaveFile.h"
 
 #include <QImage>
@@ -726,6 +728,87 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
             EXPECT_TRUE(fs::is_empty(c.folder)) << "no partial file";
         }
     }
+    frame->SendMessage(UM_CLOSE_MODE);
+}
+
+// Songs of the music pane a movie cannot play are left out of Make movie's movie, each named with
+// its reason before it is made: files that became, after they were added, a WAV of 2^31 Hz or of
+// 0 Hz (rates the decoder cannot even hold) or no sound at all, and a WAV of 400 kHz. The movie is
+// made with the song it can play, silent where the others would play, and decodes without an
+// error. Before, the first song failed the whole movie with a message that named nothing.
+TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
+{
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(60, 160, 90));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    auto clip = std::make_unique<CImageClip>(picture.c_str());
+    clip->length = 4000;
+    timeline->InsertClip(std::move(clip), 0);
+    timeline->UpdateLength();
+    const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
+    // The songs in the order they are laid, each a good WAV of its length (ms) when it is added.
+    struct SSong
+    {
+        std::string path;
+        std::uint32_t ms;
+        std::string reason; // empty: the song the movie plays
+    };
+    const std::vector<SSong> songs = {
+        {m_home.Path("two to the 31.wav"), 800, FormatUiText(17523, "2147483648")},
+        {m_home.Path("fast.wav"), 500, FormatUiText(17523, "400000")},
+        {m_home.Path("zero.wav"), 500, FormatUiText(17523, "0")},
+        {m_home.Path("words.wav"), 500, FormatUiText(17522, "")},
+        {m_home.Path("tone.wav"), 2000, ""},
+    };
+    for (const SSong& song : songs)
+        WriteMonoWave(song.path, song.path == songs[1].path ? 400000 : 22050,
+                      (song.path == songs[1].path ? 400000 : 22050) * song.ms / 1000, sine);
+    SMovieExportHost host;
+    host.reveal = [](const std::string&) {};
+    SetMovieExportHost(host);
+    frame->OpenVideoEditWindow();
+    CStoryEditorFrame* editor = frame->VideoEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Tabs()->SelectTab(kTabMusic);
+    CMusicPane* pane = editor->Tabs()->MusicPane();
+    std::vector<std::string> paths;
+    for (const SSong& song : songs)
+        paths.push_back(song.path);
+    ASSERT_EQ(pane->AddFiles(paths), static_cast<int>(songs.size()));
+    for (int row = 0; row < static_cast<int>(songs.size()); ++row)
+        pane->ToggleRow(row);
+    WriteMonoWave(songs[0].path, 0x80000000u, 22050 * songs[0].ms / 1000, sine);
+    WriteMonoWave(songs[2].path, 0, 22050 * songs[2].ms / 1000, sine);
+    std::ofstream(songs[3].path) << "Not a song, only words.\n";
+
+    const std::string movie = m_home.Path("movie.mpg");
+    CExportAnswer user(movie);
+    Witness().messages.clear();
+    editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
+    ASSERT_EQ(Witness().messages.size(), 2u);
+    const std::string& warning = Witness().messages[0].text;
+    for (const SSong& song : songs) {
+        SCOPED_TRACE(song.path);
+        if (song.reason.empty())
+            EXPECT_EQ(warning.find(song.path), std::string::npos) << "the song it plays is not named";
+        else
+            EXPECT_NE(warning.find("\n" + song.path + ": " + song.reason), std::string::npos) << warning;
+    }
+    EXPECT_NE(Witness().messages[1].text.find(movie), std::string::npos) << "the movie was saved";
+
+    int status = 0;
+    const std::string errors = RunCommand("ffmpeg -v error -xerror -threads 1 -i " + ShellQuote(movie) + " -f null - 2>&1", &status);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "");
+    // Silent for the 2.3 s of the songs left out, then the tone.
+    const std::vector<std::int16_t> sound = DecodedSound(movie);
+    ASSERT_GE(sound.size(), std::size_t(kToneMeterRate * 39 / 10));
+    EXPECT_LT(PeakLevel(sound, kToneMeterRate / 10, kToneMeterRate * 21 / 10), 100);
+    EXPECT_GT(ToneLevel(sound, kToneMeterRate * 26 / 10, kToneMeterRate, 440), 2000);
     frame->SendMessage(UM_CLOSE_MODE);
 }
 

@@ -3,16 +3,93 @@
 #include "Main/core/io/Trace.h"
 #include "Main/media/audio/AudioConverter.h"
 #include "Main/media/readers/AudioStreamReader.h"
+#include "Platform/base/FileSystem.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 
 namespace {
-bool PlayableSound(const WAVEFORMATEX& f)
+
+constexpr std::uint32_t kLowestRate = 8000;
+constexpr std::uint32_t kHighestRate = 192000;
+// The start of a WAV file read for its format chunk: the chunks before it are short.
+constexpr std::size_t kWaveHeadBytes = 64 * 1024;
+
+bool RateInRange(std::uint32_t rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+
+// The fault of a format the decoder gives (a rate of 0 stands for 44100, as Prepare takes it).
+eMusicFault SoundFault(const WAVEFORMATEX& f)
 {
-    return (f.nChannels == 1 || f.nChannels == 2) && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
-           f.nSamplesPerSec >= 8000 && f.nSamplesPerSec <= 192000;
+    if (!RateInRange(f.nSamplesPerSec))
+        return eMusicRate;
+    if ((f.nChannels != 1 && f.nChannels != 2) || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16))
+        return eMusicLayout;
+    return eMusicUsable;
 }
+
+std::uint32_t LittleEndian32(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+}
+
+// The sample rate the format chunk of a RIFF WAVE file gives; false when the file is no such file
+// or its format chunk does not stand whole within the head read.
+bool WaveHeaderRate(const std::string& path, std::uint32_t* rate)
+{
+    std::string head;
+    if (!ReadFileStart(path.c_str(), head, UINT64_MAX, kWaveHeadBytes) || head.size() < 12 ||
+        head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0)
+        return false;
+    // Chunks: a four-byte id, a 32-bit length and the data, padded to an even length.
+    constexpr std::size_t kRateOffset = 4;
+    constexpr std::size_t kLeastFormatBytes = 16;
+    std::size_t at = 12;
+    while (head.size() - at >= 8) {
+        const std::uint32_t length = LittleEndian32(head, at + 4);
+        const std::size_t remaining = head.size() - at - 8;
+        if (head.compare(at, 4, "fmt ") == 0) {
+            if (length < kLeastFormatBytes || remaining < kLeastFormatBytes)
+                return false;
+            *rate = LittleEndian32(head, at + 8 + kRateOffset);
+            return true;
+        }
+        if (length >= remaining)
+            return false;
+        at += 8 + length + (length & 1);
+    }
+    return false;
+}
+
 } // namespace
+
+SMusicCheck CAudioFileClip::CheckFile(const std::string& path)
+{
+    SMusicCheck check;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        check.fault = eMusicMissing;
+        return check;
+    }
+    CAudioStreamReader reader(path.c_str());
+    WAVEFORMATEX wave;
+    if (reader.GetState() != 1 || FAILED(reader.GetFormat(&wave))) {
+        // The decoder refuses a rate it cannot hold, such as 0 or 2^31 Hz: the header says which.
+        std::uint32_t declared = 0;
+        const bool declaredOutOfRange = WaveHeaderRate(path, &declared) && !RateInRange(declared);
+        check.fault = declaredOutOfRange ? eMusicRate : eMusicUnreadable;
+        check.rate = declaredOutOfRange ? declared : 0;
+        return check;
+    }
+    if (wave.nSamplesPerSec == 0)
+        wave.nSamplesPerSec = 44100;
+    check.rate = wave.nSamplesPerSec;
+    check.fault = SoundFault(wave);
+    return check;
+}
 
 CAudioFileClip::CAudioFileClip(const char* path) : CClip(eClipSound), m_path(path ? path : "")
 {
@@ -61,7 +138,7 @@ int CAudioFileClip::Prepare(int segmentMode, std::uint32_t, int, int)
     }
     if (wave.nSamplesPerSec == 0)
         wave.nSamplesPerSec = 44100;
-    if (!PlayableSound(wave)) {
+    if (SoundFault(wave) != eMusicUsable) {
         TraceMessage(0, "Music file %s refused: %d channels, %d bits, %u Hz", m_path.c_str(), wave.nChannels,
                      wave.wBitsPerSample, wave.nSamplesPerSec);
         m_reader.reset();

@@ -11,6 +11,22 @@
 
 class CAudioStreamReader;
 
+// Why a sound file cannot be a song of the music track.
+enum eMusicFault
+{
+    eMusicUsable = 0,
+    eMusicMissing,    // no file at the path
+    eMusicUnreadable, // no sound can be read from it: not a sound file, cut short or damaged
+    eMusicRate,       // its sample rate is outside 8000-192000 Hz (0 included)
+    eMusicLayout,     // its sound is not 1-2 channels of 8 or 16 bits
+};
+
+struct SMusicCheck
+{
+    eMusicFault fault = eMusicUsable;
+    std::uint32_t rate = 0; // the sample rate the file gives, where it gives one
+};
+
 class CAudioFileClip : public CClip
 {
 public:
@@ -39,6 +55,11 @@ public:
     int GetSourceKind() override { return eSourceMusic; }
     int GrabFrame(CImageBase*) override { return -1; }
     int GetAspectRatio(int*, int*) override { return -1; }
+
+    // Opens the file as Prepare does and answers whether its sound can be played, and why not. A
+    // WAV file the decoder refuses is asked for the rate its header gives, which names the fault
+    // when it is out of range. Any thread.
+    static SMusicCheck CheckFile(const std::string& path);
 
     // The file's block: one frame of its own sound.
     int GetBlockBytes() const { return m_blockBytes; }

@@ -163,7 +163,7 @@ TEST(Clips, PictureAndTitleFrames)
 
 namespace {
 // A PCM WAV header for the format and data bytes.
-std::vector<std::uint8_t> WavHeader(int channels, int rate, int bits, std::uint32_t dataBytes)
+std::vector<std::uint8_t> WavHeader(int channels, std::uint32_t rate, int bits, std::uint32_t dataBytes)
 {
     std::vector<std::uint8_t> h(44);
     auto put32 = [&](int at, std::uint32_t v) {
@@ -180,8 +180,8 @@ std::vector<std::uint8_t> WavHeader(int channels, int rate, int bits, std::uint3
     put32(16, 16);
     put16(20, 1);
     put16(22, static_cast<std::uint32_t>(channels));
-    put32(24, static_cast<std::uint32_t>(rate));
-    put32(28, static_cast<std::uint32_t>(rate * channels * bits / 8));
+    put32(24, rate);
+    put32(28, rate * static_cast<std::uint32_t>(channels * bits / 8));
     put16(32, static_cast<std::uint32_t>(channels * bits / 8));
     put16(34, static_cast<std::uint32_t>(bits));
     std::memcpy(h.data() + 36, "data", 4);
@@ -263,4 +263,53 @@ TEST(Clips, SoundFileClipDeliversSixteenBitStereo)
     std::vector<std::uint8_t> block(60000);
     EXPECT_EQ(clip.ReadFrame(nullptr, 0, nullptr, block.data(), 60000, &bytes, nullptr, nullptr, nullptr, nullptr),
               -1);
+}
+
+// Whether a music file can be played, and why not, as the movie's warning names it: both sides of
+// the rate limits, rates the decoder cannot even hold (0, 2^31 Hz), files that are no sound or cut
+// short. A file the check passes is one Prepare opens, and the other way round.
+TEST(Clips, MusicFileCheckNamesTheFault)
+{
+    CTempFolder folder;
+    const auto wave = [](std::uint32_t rate, std::uint32_t dataBytes, std::size_t keep) {
+        std::vector<std::uint8_t> file = WavHeader(1, rate, 16, dataBytes);
+        file.resize(file.size() + dataBytes, 0);
+        file.resize(std::min(file.size(), keep));
+        return std::string(file.begin(), file.end());
+    };
+    constexpr std::size_t kWhole = std::size_t(-1);
+    struct SCase
+    {
+        const char* name;
+        std::string bytes; // empty: no file
+        eMusicFault fault;
+        std::uint32_t rate;
+    };
+    const SCase cases[] = {
+        {"8000 Hz", wave(8000, 16000, kWhole), eMusicUsable, 8000},
+        {"192000 Hz", wave(192000, 16000, kWhole), eMusicUsable, 192000},
+        {"7999 Hz", wave(7999, 16000, kWhole), eMusicRate, 7999},
+        {"192001 Hz", wave(192001, 16000, kWhole), eMusicRate, 192001},
+        {"0 Hz", wave(0, 16000, kWhole), eMusicRate, 0},
+        {"2^31 Hz", wave(0x80000000u, 16000, kWhole), eMusicRate, 0x80000000u},
+        {"2^32 - 1 Hz", wave(0xFFFFFFFFu, 16000, kWhole), eMusicRate, 0xFFFFFFFFu},
+        {"sound cut short", wave(22050, 16000, 44 + 300), eMusicUsable, 22050},
+        {"header cut short", wave(22050, 16000, 30), eMusicUnreadable, 0},
+        {"format chunk cut short", wave(0x80000000u, 16000, 28), eMusicUnreadable, 0},
+        {"not a sound file", "These are not the songs you are looking for.\n", eMusicUnreadable, 0},
+        {"no file", "", eMusicMissing, 0},
+    };
+    const MediaFormat request = SequenceRequest(0, 0, 25);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(std::string(c.name) + ".wav");
+        if (!c.bytes.empty())
+            folder.Put(std::string(c.name) + ".wav", c.bytes);
+        const SMusicCheck check = CAudioFileClip::CheckFile(path);
+        EXPECT_EQ(check.fault, c.fault);
+        EXPECT_EQ(check.rate, c.rate);
+        CAudioFileClip clip(path.c_str());
+        clip.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr);
+        EXPECT_EQ(clip.Prepare(0, 0, 0, 0), c.fault == eMusicUsable ? 1 : 0);
+    }
 }
