@@ -157,7 +157,10 @@ HRESULT CVideoFrameGrabber::Seek(int64_t ms, int64_t* frameIndex)
         int64_t frameDuration = GetFrameDuration();
         if (frameDuration <= 0)
             frameDuration = kDefaultFrameDuration;
-        *frameIndex = m_currentTime / frameDuration;
+        // The duration is rounded to 100 ns (666,667 at 15 a second), so a plain division puts a
+        // time that is exactly a picture's start (1 s: picture 15) into the picture before.
+        // Dividing by half a unit less keeps every picture's start in its own picture.
+        *frameIndex = (2 * m_currentTime) / (2 * frameDuration - 1);
     }
     return hr;
 }

@@ -23,8 +23,8 @@ public:
     // Opens the file and rewinds. *yuy2Request 1 asks for frames as YUV 4:2:2 (what YUY2
     // carries); on return it holds 1 when that mode is on. E_INVALIDARG for a null path.
     HRESULT Open(const char* path, int32_t* yuy2Request);
-    // The next frame is the one shown at ms; *frameIndex (when wanted) is ms over the frame
-    // duration, 40 ms when the file does not tell it.
+    // The next frame is the one shown at ms; *frameIndex (when wanted) is the index of the picture
+    // whose time holds ms, counted in frame durations (40 ms when the file does not tell it).
     HRESULT Seek(int64_t ms, int64_t* frameIndex);
     // Decodes the next frame into the sample picture. MS_S_ENDOFSTREAM after the last frame;
     // E_FAIL before Open.

@@ -346,6 +346,25 @@ TEST(VideoFrameGrabber, FrameDurationWithoutRate)
     EXPECT_EQ(index, 24);
 }
 
+// The index of a time that is a picture's very start is that picture, at a rate whose duration in
+// 100-ns units is rounded up (29.97: 333,667), and a time just before it is the picture before.
+TEST(VideoFrameGrabber, IndexOfAPicturesStartIsThatPicture)
+{
+    CVideoFrameGrabber grabber;
+    ASSERT_EQ(grabber.Open(MediaFixture("rate-30000.mov").c_str(), nullptr), S_OK);
+    ASSERT_EQ(grabber.GetFrameDuration(), 333667);
+    const struct
+    {
+        int64_t ms, index;
+    } rows[] = {{0, 0}, {1000, 29}, {1001, 30}, {1034, 30}, {1035, 31}, {1968, 58}, {1969, 59}, {2001, 59}, {2002, 60}};
+    for (const auto& r : rows)
+    {
+        int64_t index = -1;
+        ASSERT_EQ(grabber.Seek(r.ms, &index), S_OK);
+        EXPECT_EQ(index, r.index) << r.ms << " ms";
+    }
+}
+
 // A caller's picture of another size gets the frame scaled into it.
 TEST(VideoFrameGrabber, GrabsScaledIntoSmallerPicture)
 {
