@@ -150,6 +150,8 @@ void CPagePresenter::FlowAsWebPage()
     std::vector<std::size_t> overlayPieces;
     for (int k : overlays)
         overlayPieces.push_back(add(ToRect(m_page->overlays[static_cast<std::size_t>(k)].rect), false, 0));
+    // The buttons stand below a caption whose place they would lie over, as on the written page.
+    MoveBelowCaptions(pieces, overlayPieces);
 
     const std::vector<LONG> shifts = FlowShifts(pieces, heights, m_page->height);
     m_itemDrops.assign(m_page->items.size(), 0);
@@ -166,8 +168,10 @@ void CPagePresenter::FlowAsWebPage()
     }
     m_titleDrop = titled ? shifts[title] : 0;
     m_overlayDrops.assign(m_page->overlays.size(), 0);
-    for (std::size_t k = 0; k < overlays.size(); ++k)
-        m_overlayDrops[static_cast<std::size_t>(overlays[k])] = shifts[overlayPieces[k]];
+    for (std::size_t k = 0; k < overlays.size(); ++k) {
+        const std::size_t overlay = static_cast<std::size_t>(overlays[k]);
+        m_overlayDrops[overlay] = pieces[overlayPieces[k]].rect.top - m_page->overlays[overlay].rect.top + shifts[overlayPieces[k]];
+    }
 }
 
 LONG CPagePresenter::ItemDrop(int index) const

@@ -31,8 +31,13 @@ std::string ImagePageName(int n) { return "image" + std::to_string(n) + ".html";
 std::string CWebAlbumPages::FlowedPieces(const std::vector<SPiece>& pieces, LONG pageHeight)
 {
     std::vector<SFlowPiece> places;
-    for (const SPiece& piece : pieces)
-        places.push_back(SFlowPiece{piece.rect, piece.grows});
+    std::vector<std::size_t> buttons;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        places.push_back(SFlowPiece{pieces[k].rect, pieces[k].grows});
+        if (pieces[k].button)
+            buttons.push_back(k);
+    }
+    MoveBelowCaptions(places, buttons);
     const SFlowBox page = FlowLayout(places);
     const std::vector<LONG> reaches = FlowReaches(page, places, pageHeight);
     std::string text;
@@ -41,13 +46,13 @@ std::string CWebAlbumPages::FlowedPieces(const std::vector<SPiece>& pieces, LONG
         if (box.kind == SFlowBox::eLeaf) {
             for (std::size_t k : box.pieces) {
                 const SPiece& p = pieces[k];
+                const RECT& at = places[k].rect;
                 text += "<div" + (p.className.empty() ? std::string() : " class=\"" + p.className + "\"") +
-                        " style=\"grid-area:1/1;justify-self:start;align-self:start;" + Px("margin-left", p.rect.left - x) +
-                        Px("margin-top", p.rect.top - box.place.top) +
+                        " style=\"grid-area:1/1;justify-self:start;align-self:start;" + Px("margin-left", at.left - x) +
+                        Px("margin-top", at.top - box.place.top) +
                         (reaches[k] > 0 ? Px("margin-bottom", -reaches[k]) : std::string()) +
-                        (p.fixedWidth ? Px("width", p.rect.right - p.rect.left) : std::string()) +
-                        (p.fixedHeight ? Px("height", p.rect.bottom - p.rect.top) : std::string()) + p.style + "\">\n" + p.html +
-                        "</div>\n";
+                        (p.fixedWidth ? Px("width", at.right - at.left) : std::string()) +
+                        (p.fixedHeight ? Px("height", at.bottom - at.top) : std::string()) + p.style + "\">\n" + p.html + "</div>\n";
             }
             return;
         }
@@ -101,8 +106,10 @@ void CWebAlbumPages::PageButtons(int page, int pages, std::vector<SPiece>* piece
     const POINT next = own ? m_theme.next : POINT{m_buttonPlace.x + m_buttonSize.cx + 10, m_buttonPlace.y};
     auto place = [&](POINT at, const std::string& link) {
         SPiece piece;
-        piece.rect = RECT{at.x, at.y, at.x + m_buttonSize.cx, at.y + m_buttonSize.cy};
+        const SIZE size = own ? m_ownButtonSize : m_buttonSize;
+        piece.rect = RECT{at.x, at.y, at.x + size.cx, at.y + size.cy};
         piece.fixedWidth = piece.fixedHeight = false;
+        piece.button = true;
         piece.html = link;
         pieces->push_back(std::move(piece));
     };

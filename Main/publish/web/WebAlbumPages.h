@@ -28,6 +28,7 @@ private:
         bool fixedWidth = true;
         bool fixedHeight = true;
         bool grows = false;
+        bool button = false;
         std::string className; // of its box, when it has one
         std::string style;     // more of its box's style
         std::string html;

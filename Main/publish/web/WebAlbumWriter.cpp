@@ -350,6 +350,12 @@ void CWebAlbumWriter::MeasureButtons()
         w = picture->width, h = picture->height;
     m_buttonSize = SIZE{w, h};
     m_buttonPlace = POINT{m_backWidth - (2 * w + 50), 5};
+    // A theme's own buttons take the page's room of their own pictures.
+    m_ownButtonSize = m_buttonSize;
+    if (!m_theme.useStandard)
+        if (auto own = LoadImageFile((fs::path(m_albumFolder) / "Resources" / (m_themeFolder + "Next_normal.jpg")).string().c_str(), -1,
+                                     -1, 0, 32, 0))
+            m_ownButtonSize = SIZE{own->width, own->height};
 }
 
 bool CWebAlbumWriter::WriteAlbumFile(const std::string& relative, const std::string& text)

@@ -200,6 +200,7 @@ protected:
     int m_screenWidth = 1280;
     POINT m_buttonPlace{};
     SIZE m_buttonSize{};
+    SIZE m_ownButtonSize{}; // of the theme's own Next button, when it has its own
     RECT m_titleRect{0, 0, 200, 50};
     std::uint32_t m_pageColour = 0;
     std::uint32_t m_ruleColour = 0x000080;

@@ -172,6 +172,25 @@ std::vector<LONG> FlowShifts(const std::vector<SFlowPiece>& pieces, const std::v
     return shifts;
 }
 
+void MoveBelowCaptions(std::vector<SFlowPiece>& pieces, const std::vector<std::size_t>& buttons)
+{
+    for (std::size_t b : buttons) {
+        RECT& button = pieces[b].rect;
+        // Top to bottom, a button moved below one caption may meet the next.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const SFlowPiece& caption : pieces) {
+                const RECT& c = caption.rect;
+                if (caption.grows && c.left < button.right && button.left < c.right && c.top < button.bottom && button.top < c.bottom) {
+                    const LONG down = c.bottom - button.top;
+                    button.top += down, button.bottom += down;
+                    moved = true;
+                }
+            }
+        }
+    }
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> CaptionColumns(const std::vector<RECT>& lines)
 {
     std::vector<std::pair<std::size_t, std::size_t>> columns;

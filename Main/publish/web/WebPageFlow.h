@@ -53,6 +53,11 @@ std::vector<LONG> FlowReaches(const SFlowBox& page, const std::vector<SFlowPiece
 // top (heights of pieces that keep theirs are not read).
 std::vector<LONG> FlowShifts(const std::vector<SFlowPiece>& pieces, const std::vector<LONG>& heights, LONG pageHeight);
 
+// The theme places its buttons on the page where a caption may lie: each of the given pieces (the
+// buttons) whose place overlaps a caption's place moves down to stand just below it, so that the
+// caption moves it further down as it grows instead of running under it.
+void MoveBelowCaptions(std::vector<SFlowPiece>& pieces, const std::vector<std::size_t>& buttons);
+
 // Caption lines stacked in one column (same left and right, each starting no higher than a pixel
 // above the end of the one before it) flow as one block, so a wrapped line pushes the next one down
 // instead of running under it: the blocks as [first, end) ranges of the lines, in order.

@@ -6,6 +6,7 @@
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Main/pages/AlbumPageList.h"
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/OutputSetupPane.h"
@@ -104,11 +105,12 @@ std::uint32_t PictureColour(int i)
 // Every theme's preview pages with captions of no text, a line, a line at the column's wrap point
 // and one word past it, 60 to 256 characters, a paragraph, one long word and CJK text: drawn with
 // and without the captions, and with and without the pictures, the pixels show that no caption
-// covers a picture (each picture keeps every pixel of its colour), that no picture covers a caption
-// (what the captions draw is there with the pictures too), that every line reads on what is under
-// it, and that the canvas draws the page so. The captions are the pictures' captions (field 268),
-// white on the black page as by default: in the caption fields chosen in the settings (lines under
-// each picture), or in the places the templates give their own fields.
+// covers a picture (each picture keeps every pixel of its colour), that no picture and no button
+// covers a caption (what the captions draw is there with the pictures and the page's Back and Next
+// too), that every line reads on what is under it, and that the canvas draws the page so. The
+// captions are the pictures' captions (field 268), white on the black page as by default: in the
+// caption fields chosen in the settings (lines under each picture), or in the places the templates
+// give their own fields.
 void CheckEveryTheme(bool chosenFields)
 {
     CTempFolder data;
@@ -181,6 +183,12 @@ void CheckEveryTheme(bool chosenFields)
         ASSERT_EQ(library->GetAlbumTemplates()->currentTemplate, theme);
         CAlbumPageList* pages = layout->Pages();
         ASSERT_GT(pages->GetSize(), 0);
+        // The pages keep their template's shape, where its buttons and its paper have their places.
+        const CAlbumTemplate* shape = library->GetAlbumTemplates()->GetAt(theme);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_NEAR(static_cast<double>(pages->GetPage(0)->width) / pages->GetPage(0)->height,
+                    static_cast<double>(shape->width) / shape->height, 0.01)
+            << "theme " << theme;
         // The words that fill the column of the third picture up to its wrap point, and those a word
         // longer for the fourth.
         const CPageItem* third = nullptr;
@@ -259,7 +267,7 @@ void CheckEveryTheme(bool chosenFields)
 
         std::unique_ptr<CImageBase> paper;
         auto target = std::make_unique<CRasterImage>(1, 1, 32);
-        SShot all, words, bare, pictures;
+        SShot all, words, bare, pictures, buttons;
         for (int p = 0; p < pages->GetSize(); ++p) {
             SCOPED_TRACE("theme " + std::to_string(theme) + ", page " + std::to_string(p));
             CPageLayout* page = pages->GetPage(p);
@@ -286,6 +294,8 @@ void CheckEveryTheme(bool chosenFields)
                 Shoot(*target, shot);
             };
             draw(true, true, &all), draw(true, false, &words), draw(false, false, &bare), draw(false, true, &pictures);
+            presenter.SetOverlaySelection(CPagePresenter::OverlaySelectionOf(p, pages->GetSize()));
+            draw(true, true, &buttons);
             setCaptions(shown, true);
             paper = presenter.TakeBackground();
 
@@ -309,14 +319,17 @@ void CheckEveryTheme(bool chosenFields)
                 EXPECT_EQ(together[k], alone[k]) << "picture " << shown[k] << " has a caption over it";
             }
             // What the captions draw (their text and plates) is all there over the pictures too.
-            int covered = 0;
+            int covered = 0, underButtons = 0;
             std::vector<bool> caption(words.pixels.size(), false);
             for (std::size_t i = 0; i < words.pixels.size(); ++i)
                 if (words.pixels[i] != bare.pixels[i]) {
                     caption[i] = true;
                     covered += all.pixels[i] != words.pixels[i];
+                    underButtons += buttons.pixels[i] != all.pixels[i];
                 }
             EXPECT_EQ(covered, 0) << "caption pixels under a picture";
+            // And with the page's buttons (its Back and Next) too.
+            EXPECT_EQ(underButtons, 0) << "caption pixels under a button";
             // Each line reads on its backdrop: around each run of a caption's letters in a row, what is
             // not of the letters' own colour (their plate, or the page where they need none).
             int unreadable = 0;

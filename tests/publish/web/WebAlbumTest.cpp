@@ -503,6 +503,15 @@ TEST(WebPageFlow, CaptionsTakeTheRoomBelowThenMoveWhatLiesBelowThem)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FlowShifts(c.pieces, c.heights, 640), c.shifts);
     }
+    // A button the theme places over a caption's place stands below it, and moves down as it grows;
+    // one clear of every caption stays.
+    std::vector<SFlowPiece> buttons{thumb, caption, SFlowPiece{RECT{200, 290, 260, 318}, false}, SFlowPiece{RECT{300, 290, 360, 318}, false}};
+    MoveBelowCaptions(buttons, {2, 3});
+    EXPECT_EQ(buttons[2].rect.top, 297);
+    EXPECT_EQ(buttons[2].rect.bottom, 325);
+    EXPECT_EQ(buttons[3].rect.top, 290);
+    EXPECT_EQ(FlowShifts(buttons, {0, 60, 0, 0}, 640), (std::vector<LONG>{0, 0, 60 - 18, 0}));
+
     // Lines stacked in a column flow as one block; a line beside or above the one before does not.
     const std::vector<std::pair<std::size_t, std::size_t>> columns{{0, 2}, {2, 3}, {3, 4}};
     EXPECT_EQ(CaptionColumns({RECT{0, 10, 100, 28}, RECT{0, 27, 100, 45}, RECT{0, 0, 100, 9}, RECT{110, 50, 200, 68}}), columns);
