@@ -166,7 +166,8 @@ void CheckEveryTheme(bool chosenFields)
     COutputSetupPane pane;
     pane.SetOutputKind(1);
     pane.mediaSource = [&ids] { return ids; };
-    const RECT place{0, 0, 1000, 1400}; // room below the page for the rows moved down
+    // Larger than any template, with room below the page for the rows moved down.
+    const RECT place{0, 0, 1400, 1400};
     ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
     ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
     COutputLayoutPane* layout = pane.LayoutPane();
@@ -249,20 +250,31 @@ void CheckEveryTheme(bool chosenFields)
         EXPECT_TRUE(std::equal(drawn.pixels.begin(), drawn.pixels.end(), canvasShot.pixels.begin(),
                                [](std::uint32_t a, std::uint32_t b) { return Near(a, b, 2); }))
             << "theme " << theme << ": the canvas draws another page";
+        // Beside and below the page the album's background colour, as around the written page: no
+        // paper beyond the page.
+        for (const POINT beside : {POINT{at.right + 2, at.top + 20}, POINT{at.left + 20, at.bottom + 2}})
+            if (beside.x < canvasShot.width && beside.y < canvasShot.height) {
+                EXPECT_EQ(canvasShot.At(beside.x, beside.y), 0x000000u) << "theme " << theme << " at " << beside.x << "," << beside.y;
+            }
         const CPageLayout* shownPage = pages->GetPage(longPage);
-        for (int i = 0; i < static_cast<int>(shownPage->items.size()); ++i) {
-            const std::int32_t id = shownPage->items[static_cast<std::size_t>(i)]->mediaId;
-            const std::uint32_t colour = colours[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin())];
-            long sx = 0, n = 0, foot = -1;
-            for (int y = 0; y < canvasShot.height; ++y)
-                for (int x = 0; x < canvasShot.width; ++x)
-                    if (Near(canvasShot.At(x, y), colour, 3))
-                        sx += x, ++n, foot = y;
-            if (n == 0)
+        const std::size_t count = shownPage->items.size();
+        std::vector<std::uint32_t> itemColours;
+        for (const auto& item : shownPage->items)
+            itemColours.push_back(colours[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), item->mediaId) - ids.begin())]);
+        std::vector<long> sumX(count, 0), found(count, 0), foot(count, -1);
+        for (int y = 0; y < canvasShot.height; ++y)
+            for (int x = 0; x < canvasShot.width; ++x)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (Near(canvasShot.At(x, y), itemColours[i], 3)) {
+                        sumX[i] += x, ++found[i], foot[i] = y;
+                        break;
+                    }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found[i] == 0)
                 continue; // below the window
             int hitPage = -1, hitItem = -1, kind = -1;
-            canvas->HitTest(static_cast<int>(sx / n), static_cast<int>(foot), &hitPage, &hitItem, &kind);
-            EXPECT_EQ(hitItem, i) << "theme " << theme << ": a click on picture " << i;
+            canvas->HitTest(static_cast<int>(sumX[i] / found[i]), static_cast<int>(foot[i]), &hitPage, &hitItem, &kind);
+            EXPECT_EQ(hitItem, static_cast<int>(i)) << "theme " << theme << ": a click on picture " << i;
         }
 
         std::unique_ptr<CImageBase> paper;
