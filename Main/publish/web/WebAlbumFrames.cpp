@@ -35,7 +35,8 @@ std::string CWebAlbumFrames::StyleRules() const
            "body.film{display:flex;height:100vh;overflow:hidden}\n"
            ".strip{flex:none;height:100vh;overflow-y:auto;box-sizing:border-box;padding:0 8px}\n"
            // A word longer than a line breaks where it reaches the strip's or the heading's side.
-           ".strip p{text-align:center;margin:12px 0;overflow-wrap:anywhere}\n.strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
+           ".strip p{text-align:center;margin:12px 0;overflow-wrap:anywhere}\n"
+           ".strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
            ".view{flex:1;min-width:0;height:100vh;overflow:auto;text-align:center;background-image:url('Resources/Back.jpg');"
            "background-position:center top;background-repeat:no-repeat;background-size:cover;"
            "display:flex;flex-direction:column}\n"
