@@ -290,6 +290,20 @@ void COutputSetupPane::SetPrintSizeKey(int key)
 int COutputSetupPane::GetPageSize(int* w, int* h) const
 {
     *w = 800, *h = 640;
+    if (m_kind == 1) {
+        // A web album's pages are its template's: the page keeps the template's shape, and the
+        // theme's buttons and the background fall where the template has them. A data folder
+        // without templates lays the pages out on the program's own.
+        CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+        const CAlbumTemplate* current = set ? set->GetAt(set->currentTemplate) : nullptr;
+        CAlbumTemplate seed;
+        if (set && (!current || current->width <= 0 || current->height <= 0) &&
+            seed.Read((AppResources().LocalizedPath("Config", nullptr) + "/VuzaRud.cfg").c_str(), set->currentTemplate))
+            current = &seed;
+        if (current && current->width > 0 && current->height > 0)
+            *w = current->width, *h = current->height;
+        return 1;
+    }
     if (m_kind != 0)
         return 1;
     if (!m_settings)

@@ -15,6 +15,7 @@
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
+#include "Main/publish/web/WebPageFlow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,11 +99,93 @@ std::unique_ptr<CImageBase> CPagePresenter::LoadBackgroundPicture() const
 
 void CPagePresenter::Draw(CDDrawDisplay* display, CImageBase* target, const SPageDrawArgs& args)
 {
+    if (args.webLook)
+        FlowAsWebPage();
+    else
+        ClearFlow();
     if (CImageBase* background = GetBackground(display))
         DrawImageFitted(target, background, m_pageRect, -1, true);
     DrawItems(display, target, nullptr, args);
     DrawTexts(display, target, nullptr, args.webLook);
     DrawOverlays(display, target, nullptr);
+}
+
+void CPagePresenter::ClearFlow()
+{
+    m_itemDrops.clear();
+    m_overlayDrops.clear();
+    m_titleDrop = 0;
+    for (auto& item : m_page->items)
+        if (item->display)
+            item->display->SetCaptionDrops({});
+}
+
+void CPagePresenter::FlowAsWebPage()
+{
+    ClearFlow();
+    // The pieces of the written page: each thumbnail's place and its caption blocks, the title and
+    // the buttons.
+    std::vector<SFlowPiece> pieces;
+    std::vector<LONG> heights;
+    const auto add = [&](const RECT& rect, bool grows, LONG height) {
+        pieces.push_back(SFlowPiece{rect, grows});
+        heights.push_back(height);
+        return pieces.size() - 1;
+    };
+    std::vector<std::size_t> pictures(m_page->items.size(), 0);
+    std::vector<std::vector<CPictureItem::SCaptionBlock>> blocks(m_page->items.size());
+    std::vector<std::vector<std::size_t>> blockPieces(m_page->items.size());
+    for (std::size_t i = 0; i < m_page->items.size(); ++i) {
+        const CPageItem& item = *m_page->items[i];
+        pictures[i] = add(ToRect(item.GetPictureRect()), false, 0);
+        if (!item.display)
+            continue;
+        blocks[i] = item.display->CaptionBlocks();
+        for (const CPictureItem::SCaptionBlock& block : blocks[i])
+            blockPieces[i].push_back(add(block.place, true, block.height));
+    }
+    const bool titled = m_page->title && !m_page->title->text.empty();
+    const std::size_t title = titled ? add(ToRect(m_page->title->rect), false, 0) : 0;
+    const std::vector<int> overlays = ChosenOverlays(m_overlaySelection, static_cast<int>(m_page->overlays.size()));
+    std::vector<std::size_t> overlayPieces;
+    for (int k : overlays)
+        overlayPieces.push_back(add(ToRect(m_page->overlays[static_cast<std::size_t>(k)].rect), false, 0));
+    // The buttons stand below a caption whose place they would lie over, as on the written page.
+    MoveBelowCaptions(pieces, overlayPieces);
+
+    const std::vector<LONG> shifts = FlowShifts(pieces, heights, m_page->height);
+    m_itemDrops.assign(m_page->items.size(), 0);
+    for (std::size_t i = 0; i < m_page->items.size(); ++i) {
+        m_itemDrops[i] = shifts[pictures[i]];
+        CPictureItem* shown = m_page->items[i]->display;
+        if (!shown)
+            continue;
+        std::vector<LONG> drops(m_page->items[i]->fields.size(), 0);
+        for (std::size_t b = 0; b < blocks[i].size(); ++b)
+            for (std::size_t line : blocks[i][b].lines)
+                drops[line] = shifts[blockPieces[i][b]] - m_itemDrops[i];
+        shown->SetCaptionDrops(std::move(drops));
+    }
+    m_titleDrop = titled ? shifts[title] : 0;
+    m_overlayDrops.assign(m_page->overlays.size(), 0);
+    for (std::size_t k = 0; k < overlays.size(); ++k) {
+        const std::size_t overlay = static_cast<std::size_t>(overlays[k]);
+        m_overlayDrops[overlay] = pieces[overlayPieces[k]].rect.top - m_page->overlays[overlay].rect.top + shifts[overlayPieces[k]];
+    }
+}
+
+LONG CPagePresenter::ItemDrop(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_itemDrops.size()) ? m_itemDrops[static_cast<std::size_t>(index)] : 0;
+}
+
+SPageRect CPagePresenter::ShownFrame(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_page->items.size()))
+        return SPageRect{};
+    SPageRect frame = m_page->items[static_cast<std::size_t>(index)]->frame;
+    frame.Offset(0, ItemDrop(index));
+    return frame;
 }
 
 void CPagePresenter::PagePlacement(CImageBase* target, const RECT* rect, POINT* origin, double* scale) const
@@ -128,8 +211,10 @@ int CPagePresenter::DrawItems(CDDrawDisplay* display, CImageBase* target, const 
         CPageItem* item = m_page->items[i].get();
         if (!item->display)
             return 0;
+        // Rows a caption above moved down are drawn where the flow put them (page scale only).
+        const LONG drop = rect ? 0 : ItemDrop(static_cast<int>(i));
         item->display->Draw(display, target, static_cast<int>(item->frame.left * scale),
-                            static_cast<int>(item->frame.top * scale), origin, scale, args);
+                            static_cast<int>(item->frame.top * scale) + drop, origin, scale, args);
     }
     return 1;
 }
@@ -171,8 +256,12 @@ int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const 
     };
     for (const auto& box : m_page->textBoxes)
         drawBox(*box, false);
-    if (m_page->title)
-        drawBox(*m_page->title, webLook != 0);
+    if (m_page->title) {
+        CPageTextBox title = *m_page->title;
+        if (!rect)
+            title.rect.Offset(0, m_titleDrop);
+        drawBox(title, webLook != 0);
+    }
     return 1;
 }
 
@@ -208,7 +297,9 @@ int CPagePresenter::DrawOverlays(CDDrawDisplay*, CImageBase* target, const RECT*
         scale = static_cast<double>(rect->right - rect->left) / m_page->width;
     }
     for (int i : ChosenOverlays(m_overlaySelection, static_cast<int>(m_page->overlays.size()))) {
-        const CPageOverlay& overlay = m_page->overlays[static_cast<std::size_t>(i)];
+        CPageOverlay overlay = m_page->overlays[static_cast<std::size_t>(i)];
+        if (!rect && static_cast<std::size_t>(i) < m_overlayDrops.size())
+            overlay.rect.Offset(0, m_overlayDrops[static_cast<std::size_t>(i)]);
         RECT r{static_cast<LONG>(overlay.rect.left * scale) + origin.x, static_cast<LONG>(overlay.rect.top * scale) + origin.y,
                static_cast<LONG>(overlay.rect.right * scale) + origin.x, static_cast<LONG>(overlay.rect.bottom * scale) + origin.y};
         auto picture = LoadImageFile(overlay.path.c_str(), -1, -1, 0, 32, 0);
@@ -224,10 +315,37 @@ int CPagePresenter::DrawOverlays(CDDrawDisplay*, CImageBase* target, const RECT*
 
 int CPagePresenter::HitTest(int x, int y, int* index, int* kind) const
 {
-    return index && kind ? m_page->HitTest(x, y, index, kind) : 0;
+    if (!index || !kind)
+        return 0;
+    if (m_itemDrops.empty())
+        return m_page->HitTest(x, y, index, kind);
+    for (int i = static_cast<int>(m_page->textBoxes.size()) - 1; i >= 0; --i)
+        if (m_page->textBoxes[static_cast<std::size_t>(i)]->rect.Contains(x, y)) {
+            *index = i, *kind = 0;
+            return 1;
+        }
+    for (int i = static_cast<int>(m_page->items.size()) - 1; i >= 0; --i)
+        if (ShownFrame(i).Contains(x, y)) {
+            *index = i, *kind = 1;
+            return 1;
+        }
+    return 0;
 }
 
-int CPagePresenter::HitTestPicture(int x, int y, int* index) const { return index ? m_page->HitTestPicture(x, y, index) : 0; }
+int CPagePresenter::HitTestPicture(int x, int y, int* index) const
+{
+    if (!index)
+        return 0;
+    for (int i = static_cast<int>(m_page->items.size()) - 1; i >= 0; --i) {
+        SPageRect picture = m_page->items[static_cast<std::size_t>(i)]->GetPictureRect();
+        picture.Offset(0, ItemDrop(i));
+        if (picture.Contains(x, y)) {
+            *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
 
 CPictureItem* CPagePresenter::GetPictureItem(int index, int flag) const
 {

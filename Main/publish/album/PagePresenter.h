@@ -5,6 +5,7 @@
 // texts, text boxes, title, overlays). The owner deletes it before the page changes or goes.
 // UI thread only.
 
+#include "Main/pages/PageRect.h"
 #include "Main/publish/album/PictureItem.h"
 #include "Platform/base/WinTypes.h"
 
@@ -55,8 +56,14 @@ public:
     // Where DrawItems puts the page for a rectangle: origin and scale.
     void PagePlacement(CImageBase* target, const RECT* rect, POINT* origin, double* scale) const;
 
+    // As the page's own hit tests, with each item where it was last drawn (ShownFrame).
     int HitTest(int x, int y, int* index, int* kind) const;
     int HitTestPicture(int x, int y, int* index) const;
+    // The item's frame where the last drawing put it: in the web look a row stands lower by what the
+    // captions above it needed beyond their room, as on the written page; else the frame itself.
+    SPageRect ShownFrame(int index) const;
+    // How much lower than its frame the last drawing put the item (0 outside the web look).
+    LONG ItemDrop(int index) const;
     CPictureItem* GetPictureItem(int index, int flag) const;
     void SetItemSelected(int value, int index, int flag);
     std::string GetItemPath(int index) const;
@@ -73,6 +80,11 @@ public:
     static int OverlaySelectionOf(int index, int pages);
 
 private:
+    // The web look's rows, as the written page flows them (FlowShifts): how far down each item, its
+    // caption blocks, the title and each overlay are drawn. Cleared outside the web look.
+    void FlowAsWebPage();
+    void ClearFlow();
+
     CPageLayout* m_page;
     CMediaLibrary* m_library;
     std::vector<std::unique_ptr<CPictureItem>> m_items;
@@ -81,4 +93,7 @@ private:
     int m_overlaySelection = 0;
     RECT m_pageRect{};
     int m_ownerValue;
+    std::vector<LONG> m_itemDrops;
+    std::vector<LONG> m_overlayDrops;
+    LONG m_titleDrop = 0;
 };

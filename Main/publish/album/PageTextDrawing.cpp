@@ -6,14 +6,39 @@
 #include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
 
-int TextWidth(const std::string& text, const LOGFONT& font)
+// The text's size in the font. Captions are measured word by word each time a page is drawn (a
+// wrapped caption of 255 bytes takes a few hundred measures), and measuring sets up a drawing
+// context and a font: the sizes are kept, per thread, for the texts and fonts seen last.
+RECT Measure(const std::string& text, const LOGFONT& font)
 {
+    thread_local std::map<std::pair<std::string, std::string>, RECT> sizes;
+    // The record's fields from the height to the pitch and family (no padding between them), and the
+    // face's name.
+    static_assert(offsetof(LOGFONT, lfFaceName) == 5 * sizeof(LONG) + 8);
+    std::string key(reinterpret_cast<const char*>(&font), offsetof(LOGFONT, lfFaceName));
+    key.append(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
+    auto at = sizes.find({text, key});
+    if (at != sizes.end())
+        return at->second;
+    if (sizes.size() >= 8192)
+        sizes.clear();
     RECT r{};
     MeasureTextGdi(&r, text.c_str(), &font);
+    sizes.emplace(std::pair{text, std::move(key)}, r);
+    return r;
+}
+
+int TextWidth(const std::string& text, const LOGFONT& font)
+{
+    const RECT r = Measure(text, font);
     return r.right - r.left;
 }
 
@@ -83,6 +108,12 @@ std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, 
 
 namespace {
 
+int LineHeight(const std::string& line, const LOGFONT& font)
+{
+    const RECT size = Measure(line, font);
+    return std::max(1, static_cast<int>(size.bottom - size.top));
+}
+
 // The mean colour (0xRRGGBB) of the target's pixels in the rectangle; -1 when it holds none.
 long MeanColour(CImageBase* target, const RECT& r)
 {
@@ -108,6 +139,26 @@ long MeanColour(CImageBase* target, const RECT& r)
     return static_cast<long>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
 }
 
+// The mean colour of the part of the rectangle that the text colour contrasts least with: the text
+// reads over each part, as on a line that runs off the paper onto the page colour. The parts are its
+// halves from top to bottom, 16 pixels wide. -1 when it holds no pixel.
+long LeastReadableColour(CImageBase* target, const RECT& r, std::uint32_t text)
+{
+    long least = -1;
+    double leastRatio = 0;
+    const LONG middle = r.top + (r.bottom - r.top) / 2;
+    for (LONG x = r.left; x < r.right; x += 16)
+        for (const auto& [top, bottom] : {std::pair{r.top, middle}, std::pair{middle, r.bottom}}) {
+            const long mean = MeanColour(target, RECT{x, top, std::min<LONG>(x + 16, r.right), bottom});
+            if (mean < 0)
+                continue;
+            const double ratio = ContrastRatio(text, static_cast<std::uint32_t>(mean));
+            if (least < 0 || ratio < leastRatio)
+                least = mean, leastRatio = ratio;
+        }
+    return least;
+}
+
 int DrawText(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font, std::uint32_t colour,
              ETextAlign align, CDDrawDisplay* display, bool plate, bool wrap)
 {
@@ -118,9 +169,7 @@ int DrawText(CImageBase* target, const RECT& rect, const std::string& text, cons
         // Line under line from the rectangle's top, each on its own plate.
         int bottom = rect.top;
         for (const std::string& line : WrapText(text, font, w)) {
-            RECT size{};
-            MeasureTextGdi(&size, line.c_str(), &font);
-            const int th = std::max(1, static_cast<int>(size.bottom - size.top));
+            const int th = LineHeight(line, font);
             bottom = DrawText(target, RECT{rect.left, bottom, rect.right, bottom + th}, line, font, colour, align, display, plate,
                               false);
         }
@@ -129,8 +178,7 @@ int DrawText(CImageBase* target, const RECT& rect, const std::string& text, cons
     const std::string shown = FitTextToWidth(text, font, w);
     if (shown.empty())
         return rect.bottom;
-    RECT size{};
-    MeasureTextGdi(&size, shown.c_str(), &font);
+    const RECT size = Measure(shown, font);
     const int tw = size.right - size.left, th = size.bottom - size.top;
     int x = rect.left;
     if (align == eTextCentre)
@@ -144,7 +192,7 @@ int DrawText(CImageBase* target, const RECT& rect, const std::string& text, cons
         const RECT under{x - pad, y, x + tw + pad, y + th};
         std::uint32_t plateColour = 0;
         int tenths = 10;
-        const long mean = MeanColour(target, under);
+        const long mean = LeastReadableColour(target, under, SwapRedBlue(colour));
         if (mean >= 0 && ReadablePlateColour(SwapRedBlue(colour), static_cast<std::uint32_t>(mean), &plateColour, &tenths))
             TintRect(target, under.left, under.top, under.right - under.left, under.bottom - under.top, plateColour, tenths * 256 / 10);
     }
@@ -153,6 +201,17 @@ int DrawText(CImageBase* target, const RECT& rect, const std::string& text, cons
 }
 
 } // namespace
+
+int WrappedTextBottom(const RECT& rect, const std::string& text, const LOGFONT& font)
+{
+    const int w = rect.right - rect.left;
+    if (text.empty() || w <= 0 || rect.bottom <= rect.top || TextWidth(text, font) <= w)
+        return rect.bottom;
+    int bottom = rect.top;
+    for (const std::string& line : WrapText(text, font, w))
+        bottom += LineHeight(line, font);
+    return std::max<int>(bottom, rect.bottom);
+}
 
 void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
                     std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)

@@ -18,12 +18,15 @@ void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& tex
                     std::uint32_t colour, ETextAlign align, CDDrawDisplay* display);
 
 // The same text over the plate a web album's page puts behind it where the picture under the text is
-// too close to its colour (the mean under the text decides, as on the written page). With wrap a text
-// wider than the rectangle goes on in lines below it, broken at blanks (inside a word only where the
-// word alone is too wide), as the page wraps it. Answers the bottom of what was drawn, at least the
-// rectangle's.
+// too close to its colour (the part under the text that reads worst decides, as on the written
+// page). With wrap a text wider than the rectangle goes on in lines below it, broken at blanks
+// (inside a word only where the word alone is too wide), as the page wraps it. Answers the bottom of
+// what was drawn, at least the rectangle's.
 int DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display, bool wrap = false);
+
+// The bottom DrawReadableTextInRect with wrap answers for the text, without drawing it.
+int WrappedTextBottom(const RECT& rect, const std::string& text, const LOGFONT& font);
 
 // The text in lines no wider than width: broken at blanks, a word wider than a line at character
 // starts (a character wider than the line stands alone on its own).

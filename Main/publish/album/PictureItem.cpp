@@ -8,6 +8,8 @@
 #include "Main/pages/PageItem.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
+#include "Main/publish/web/WebPageFlow.h"
+#include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
 #include <utility>
@@ -81,29 +83,45 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
             shown = args.edges->DrawFramed(m_pageItem->edgeType, target, r, picture.get(), m_pageItem->edgeColour,
                                            args.fill, args.matchOrientation);
     }
-    // Caption lines, their text centred and cut with an ellipsis.
+    // Caption lines, their text centred: cut with an ellipsis, or in the web look wrapped in their
+    // column as the written page wraps them, each column pushing its lines down.
     if (item && m_library && !m_pageItem->fields.empty()) {
         LOGFONT font{};
         InitLogFont(&font, -static_cast<int>(12 * scale), 0, 0, 0, 0, 6, 0, nullptr);
-        RECT above{};
-        LONG aboveBottom = 0;
-        for (const CItemField& line : m_pageItem->fields) {
-            std::string text;
-            if (!m_library->GetFieldText(item->mediaId, line.fieldId, 0, text) || text.empty())
-                continue;
-            RECT lr{static_cast<LONG>(line.rect.left * scale), static_cast<LONG>(line.rect.top * scale),
-                    static_cast<LONG>(line.rect.right * scale), static_cast<LONG>(line.rect.bottom * scale)};
+        const auto placed = [&](std::size_t j) {
+            const SPageRect& f = m_pageItem->fields[j].rect;
+            RECT lr{static_cast<LONG>(f.left * scale), static_cast<LONG>(f.top * scale), static_cast<LONG>(f.right * scale),
+                    static_cast<LONG>(f.bottom * scale)};
             Shift(&lr, x + origin.x, y + origin.y);
-            if (!args.webLook) {
-                DrawTextInRect(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre, display);
-                continue;
+            return lr;
+        };
+        if (!args.webLook) {
+            for (std::size_t j = 0; j < m_pageItem->fields.size(); ++j) {
+                std::string text;
+                if (m_library->GetFieldText(item->mediaId, m_pageItem->fields[j].fieldId, 0, text) && !text.empty())
+                    DrawTextInRect(target, placed(j), text, font, m_pageItem->fieldTextColour, eTextCentre, display);
             }
-            // As the web page flows them: a line wraps in its column and pushes the line under it down.
-            const RECT placed = lr;
-            if (lr.left == above.left && lr.right == above.right && lr.top >= above.bottom - 1 && aboveBottom > above.bottom)
-                Shift(&lr, 0, aboveBottom - above.bottom);
-            aboveBottom = DrawReadableTextInRect(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre, display, true);
-            above = placed;
+        } else {
+            const std::vector<std::string> texts = CaptionTexts();
+            std::vector<std::size_t> shown;
+            std::vector<RECT> rects;
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                if (!texts[j].empty()) {
+                    RECT lr = placed(j);
+                    if (j < m_captionDrops.size())
+                        Shift(&lr, 0, static_cast<int>(m_captionDrops[j] * scale));
+                    shown.push_back(j), rects.push_back(lr);
+                }
+            for (auto [first, end] : CaptionColumns(rects)) {
+                LONG pushed = 0;
+                for (std::size_t k = first; k < end; ++k) {
+                    RECT lr = rects[k];
+                    Shift(&lr, 0, pushed);
+                    const int bottom = DrawReadableTextInRect(target, lr, texts[shown[k]], font, m_pageItem->fieldTextColour,
+                                                              eTextCentre, display, true);
+                    pushed += bottom - lr.bottom;
+                }
+            }
         }
     }
     if (scale >= 1) {
@@ -117,6 +135,51 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
             DrawImageFrame(target, shown.left, shown.top, shown.right, shown.bottom, 3, 0x00FFFF);
     }
     m_busy = 0;
+}
+
+std::vector<std::string> CPictureItem::CaptionTexts() const
+{
+    std::vector<std::string> texts(m_pageItem->fields.size());
+    if (!item || !m_library)
+        return texts;
+    for (std::size_t j = 0; j < texts.size(); ++j)
+        if (m_library->GetFieldText(item->mediaId, m_pageItem->fields[j].fieldId, 0, texts[j]))
+            texts[j] = FitCaption(texts[j]);
+        else
+            texts[j].clear();
+    return texts;
+}
+
+std::vector<CPictureItem::SCaptionBlock> CPictureItem::CaptionBlocks() const
+{
+    std::vector<SCaptionBlock> blocks;
+    const std::vector<std::string> texts = CaptionTexts();
+    std::vector<std::size_t> shown;
+    std::vector<RECT> rects;
+    const SPageRect& frame = m_pageItem->frame;
+    for (std::size_t j = 0; j < texts.size(); ++j)
+        if (!texts[j].empty()) {
+            const SPageRect& f = m_pageItem->fields[j].rect;
+            shown.push_back(j);
+            rects.push_back(RECT{frame.left + f.left, frame.top + f.top, frame.left + f.right, frame.top + f.bottom});
+        }
+    LOGFONT font{};
+    InitLogFont(&font, -12, 0, 0, 0, 0, 6, 0, nullptr);
+    for (auto [first, end] : CaptionColumns(rects)) {
+        SCaptionBlock block;
+        block.place = RECT{rects[first].left, rects[first].top, rects[first].right, rects[end - 1].bottom};
+        LONG pushed = 0, bottom = block.place.bottom;
+        for (std::size_t k = first; k < end; ++k) {
+            RECT lr = rects[k];
+            Shift(&lr, 0, pushed);
+            bottom = WrappedTextBottom(lr, texts[shown[k]], font);
+            pushed += bottom - lr.bottom;
+            block.lines.push_back(shown[k]);
+        }
+        block.height = std::max<LONG>(bottom, block.place.bottom) - block.place.top;
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }
 
 void CPictureItem::GetCaption(int index, RECT* rect, std::string* text) const

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEdgeCache;
 class CMediaLibrary;
@@ -41,6 +42,21 @@ public:
     RECT PictureRect(int x, int y, POINT origin, double scale) const;
     // The caption line's rectangle in page units and its text.
     void GetCaption(int index, RECT* rect, std::string* text) const;
+
+    // A block of caption lines as the web look draws them at scale 1: lines stacked in one column
+    // (CaptionColumns), its place on the page and how far down from the place's top its text reaches
+    // once wrapped (at least the place's height).
+    struct SCaptionBlock
+    {
+        std::vector<std::size_t> lines; // indexes of the item's field lines
+        RECT place{};                   // page coordinates
+        LONG height = 0;
+    };
+    // The blocks of the lines that have a text (each as FitCaption gives it).
+    std::vector<SCaptionBlock> CaptionBlocks() const;
+    // How much lower than the picture each field line is drawn in the web look (a row moved down by a
+    // caption above it that needed more room); empty: none.
+    void SetCaptionDrops(std::vector<LONG> drops) { m_captionDrops = std::move(drops); }
     // Uses the picture (a video frame, a test picture) as the display picture.
     void SetPicture(std::unique_ptr<CImageBase> shown) { picture = std::move(shown); }
     CPageItem* PageItem() const { return m_pageItem; }
@@ -52,4 +68,8 @@ private:
     int m_ownerValue;
     int m_busy = 0;
     int m_greyHidden = 0;
+    std::vector<LONG> m_captionDrops;
+
+    // The web look's caption texts: each line's text (FitCaption), empty where it has none.
+    std::vector<std::string> CaptionTexts() const;
 };

@@ -125,7 +125,8 @@ RECT CAlbumPageCanvas::TrackerRect()
     if (!item->selected)
         return RECT{};
     const RECT r = PageRect();
-    return RECT{r.left + item->frame.left, r.top + item->frame.top, r.left + item->frame.right, r.top + item->frame.bottom};
+    const SPageRect f = m_presenter->ShownFrame(m_currentItem);
+    return RECT{r.left + f.left, r.top + f.top, r.left + f.right, r.top + f.bottom};
 }
 
 void CAlbumPageCanvas::DrawPage(CImageBase* target)
@@ -165,11 +166,13 @@ int CAlbumPageCanvas::HitTest(int x, int y, int* page, int* item, int* kind)
     if (!m_presenter)
         return 0;
     const RECT r = PageRect();
-    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+    int index = -1, k = 1;
+    // Rows moved down by long captions may stand below the page's end.
+    const int hit = m_presenter->HitTest(x - r.left, y - r.top, &index, &k);
+    if (!hit && (x < r.left || x >= r.right || y < r.top || y >= r.bottom))
         return 1;
     *page = m_shownPage;
-    int index = -1, k = 1;
-    if (m_presenter->Page()->HitTest(x - r.left, y - r.top, &index, &k))
+    if (hit)
         *item = index, *kind = k;
     return 1;
 }
@@ -267,7 +270,7 @@ void CAlbumPageCanvas::SelectInBand(int x, int y)
     const RECT r = PageRect();
     CPageLayout* layout = m_presenter->Page();
     for (int i = 0; i < static_cast<int>(layout->items.size()); ++i) {
-        SPageRect f = layout->items[static_cast<std::size_t>(i)]->frame;
+        SPageRect f = m_presenter->ShownFrame(i);
         f.Offset(r.left, r.top);
         if (f.left < band.right && f.right > band.left && f.top < band.bottom && f.bottom > band.top)
             Pages()->SetItemSelected(m_shownPage, i, 1);
@@ -289,8 +292,10 @@ void CAlbumPageCanvas::OnLButtonDown(UINT flags, POINT point)
                 const RECT r = PageRect();
                 int w = 0, h = 0;
                 GetPageSize(&w, &h);
-                SPageRect frame{std::max<int>(n.left - r.left, 0), std::max<int>(n.top - r.top, 0),
-                                std::min<int>(n.right - r.left, w), std::min<int>(n.bottom - r.top, h)};
+                // The tracker stands where the item is shown; its frame is that place less the drop.
+                const LONG drop = m_presenter->ItemDrop(m_currentItem);
+                SPageRect frame{std::max<int>(n.left - r.left, 0), std::max<int>(n.top - r.top - drop, 0),
+                                std::min<int>(n.right - r.left, w), std::min<int>(n.bottom - r.top - drop, h)};
                 if (!frame.IsEmpty())
                     m_presenter->Page()->items[static_cast<std::size_t>(m_currentItem)]->SetFrame(frame);
                 m_presenter->SetBackgroundStale();
@@ -308,7 +313,7 @@ void CAlbumPageCanvas::StartItemDrag(int x, int y)
     m_feedback = RECT{};
     if (m_dragMovesSelection && m_currentKind == 1 && m_currentPage == m_shownPage) {
         const RECT r = PageRect();
-        const SPageRect& f = m_presenter->Page()->items[static_cast<std::size_t>(m_currentItem)]->frame;
+        const SPageRect f = m_presenter->ShownFrame(m_currentItem);
         m_feedback = RECT{r.left + f.left, r.top + f.top, r.left + f.right, r.top + f.bottom};
         m_grab = POINT{x - m_feedback.left, y - m_feedback.top};
     }

@@ -173,7 +173,12 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SPrintGeometry& g
     std::unique_ptr<CAlbumTemplate> old = std::move(m_template);
     m_template = std::move(tmpl);
     m_pages.Fill(ids, m_template.get(), copies);
-    m_pages.SetPaper(fit.paperWidth, fit.paperHeight, fit.offsetX, fit.offsetY);
+    // A web album's page is all there is of it, on the album's background colour: no paper beyond
+    // it where the view is larger than its template (templates are never enlarged).
+    if (kind == 0 && themeButtons)
+        m_pages.SetPaper(0, 0, 0, 0);
+    else
+        m_pages.SetPaper(fit.paperWidth, fit.paperHeight, fit.offsetX, fit.offsetY);
     return 1;
 }
 

@@ -34,13 +34,15 @@ std::string CWebAlbumFrames::StyleRules() const
            "h1{margin:0.3em 0}\nh1 span{padding:0 0.25em}\n"
            "body.film{display:flex;height:100vh;overflow:hidden}\n"
            ".strip{flex:none;height:100vh;overflow-y:auto;box-sizing:border-box;padding:0 8px}\n"
-           ".strip p{text-align:center;margin:12px 0}\n.strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
+           // A word longer than a line breaks where it reaches the strip's or the heading's side.
+           ".strip p{text-align:center;margin:12px 0;overflow-wrap:anywhere}\n"
+           ".strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
            ".view{flex:1;min-width:0;height:100vh;overflow:auto;text-align:center;background-image:url('Resources/Back.jpg');"
            "background-position:center top;background-repeat:no-repeat;background-size:cover;"
            "display:flex;flex-direction:column}\n"
            // The heading gives way to the picture: a caption too long for the room above the picture
            // scrolls in its own place instead of pushing the picture out of the window.
-           ".view>*{flex:none}\n.view>h1{flex:0 1 auto;min-height:1.4em;overflow-y:auto}\n"
+           ".view>*{flex:none}\n.view>h1{flex:0 1 auto;min-height:1.4em;overflow-y:auto;overflow-wrap:anywhere}\n"
            ".view hr{border:0;border-top:1px solid " + HtmlColour(m_ruleColour) + ";margin:0.3em 0}\n"
            "img.photo{display:block;margin:0 auto;width:auto;height:auto;max-width:calc(100% - 16px);max-height:calc(100vh - 8em)}\n"
            "</style>\n";
@@ -72,7 +74,7 @@ std::string CWebAlbumFrames::PicturePage(const CWebAlbumPicture& record, int n, 
     const std::string label = Label(record);
     std::string page = PageHead(label) + "</head>\n<body class=\"film\" style=\"background-color:" + HtmlColour(m_pageColour) + "\">\n" +
                        strip + "<main class=\"view\">\n<h1><span style=\"" +
-                       PlateOver(m_titleColour, {m_pageColour, BackdropColour(RECT{})}) + "\">" + HtmlEscape(label) + "</span></h1>\n";
+                       ReadablePlate(m_titleColour, LeastReadableBackdrop(m_titleColour, RECT{})) + "\">" + HtmlEscape(label) + "</span></h1>\n";
     if (count > 1) {
         const std::string spacer = ImageElement("Resources/x.gif", "", "", m_buttonSize.cx, m_buttonSize.cy);
         const std::string previous = Plain(ImagePageName(n - 1), ImageElement("Resources/previous.jpg", "", "Previous page", -1, -1));

@@ -5,6 +5,7 @@
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/web/WebAlbumFrames.h"
 #include "Main/publish/web/WebAlbumPages.h"
+#include "Main/publish/web/WebPageText.h"
 
 #include <cstdio>
 
@@ -53,6 +54,8 @@ int FillWebAlbum(CWebAlbumWriter* writer, const CAlbumPageList& pages, int pageW
             record->mediaId = page.items[static_cast<std::size_t>(i)]->mediaId;
             if (!sources.describeItem || !sources.describeItem(page, i, record.get()) || record->path.empty())
                 continue;
+            for (SWebCaption& caption : record->captions)
+                caption.text = FitCaption(caption.text);
             const SPageRect box = page.items[static_cast<std::size_t>(i)]->GetPictureRect();
             record->rect = RECT{box.left, box.top, box.right, box.bottom};
             record->thumbBoxWidth = box.Width();

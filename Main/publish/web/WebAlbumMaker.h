@@ -1,8 +1,9 @@
 #pragma once
 
 // The make step of a web album, on the UI thread: a writer of the theme's album kind, filled with
-// one record per placed picture of every album page (and one per empty page), the captions, the
-// page background and the title's place. The pictures themselves are made by the writer's worker.
+// one record per placed picture of every album page (and one per empty page), the captions (each
+// as FitCaption gives it), the page background and the title's place. The pictures themselves are
+// made by the writer's worker.
 
 #include "Main/publish/web/WebAlbumWriter.h"
 

@@ -1,10 +1,12 @@
 #include "Main/publish/web/WebAlbumPages.h"
 
+#include "Main/publish/web/WebPageFlow.h"
 #include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -21,56 +23,65 @@ std::string ImagePageName(int n) { return "image" + std::to_string(n) + ".html";
 
 } // namespace
 
-// The pieces in bands, top to bottom: pieces whose places overlap from top to bottom share a band,
-// each at its place in it, and a band is as tall as its place or its tallest piece. A caption may
-// run on into the free room under its place (up to the next piece under it, or the page's end);
-// one that needs more, wrapped, makes its band taller and moves every band below it down by as
-// much, so it never runs under the next row. Captions that fit leave every piece where the page
-// has it.
+// The pieces in their boxes (FlowLayout): a stack is a box of its bands one under another, a row a
+// flex box of its columns side by side, a leaf a grid cell that holds its pieces over each other at
+// their margins; each box at least as tall as its place, each gap a margin. A caption's box ends its
+// reach early (a negative bottom margin), so it makes its leaf taller only by what it needs beyond
+// it, and what lies below moves down by as much.
 std::string CWebAlbumPages::FlowedPieces(const std::vector<SPiece>& pieces, LONG pageHeight)
 {
-    // The room free under each growing piece.
-    std::vector<LONG> room(pieces.size(), 0);
+    std::vector<SFlowPiece> places;
+    std::vector<std::size_t> buttons;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const RECT& p = pieces[k].rect;
-        if (pieces[k].fixedHeight)
-            continue;
-        LONG limit = std::max(pageHeight, p.bottom);
-        for (std::size_t j = 0; j < pieces.size(); ++j) {
-            const RECT& q = pieces[j].rect;
-            if (j != k && q.top > p.top && q.left < p.right && p.left < q.right)
-                limit = std::min(limit, q.top);
-        }
-        room[k] = std::max<LONG>(0, limit - p.bottom);
+        places.push_back(SFlowPiece{pieces[k].rect, pieces[k].grows});
+        if (pieces[k].button)
+            buttons.push_back(k);
     }
-    std::vector<std::size_t> order(pieces.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].rect.top < pieces[b].rect.top; });
+    MoveBelowCaptions(places, buttons);
+    const SFlowBox page = FlowLayout(places);
+    const std::vector<LONG> reaches = FlowReaches(page, places, pageHeight);
     std::string text;
-    LONG above = 0; // where the band before ends on the page
-    for (std::size_t i = 0; i < order.size();) {
-        const LONG top = pieces[order[i]].rect.top;
-        LONG bottom = pieces[order[i]].rect.bottom;
-        std::size_t end = i + 1;
-        while (end < order.size() && pieces[order[end]].rect.top < bottom)
-            bottom = std::max(bottom, pieces[order[end++]].rect.bottom);
-        // One grid cell holds the band's pieces over each other, each placed by its margins, in the
-        // order they were given: a caption over its picture stays painted over it.
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
-        text += "<div style=\"display:grid;" + Px("margin-top", top - above) + Px("min-height", bottom - top) + "\">\n";
-        for (; i < end; ++i) {
-            const SPiece& p = pieces[order[i]];
-            const LONG free = room[order[i]];
-            text += "<div" + (p.className.empty() ? std::string() : " class=\"" + p.className + "\"") +
-                    " style=\"grid-area:1/1;justify-self:start;align-self:start;" + Px("margin-left", p.rect.left) +
-                    Px("margin-top", p.rect.top - top) + (free > 0 ? Px("margin-bottom", -free) : std::string()) +
-                    (p.fixedWidth ? Px("width", p.rect.right - p.rect.left) : std::string()) +
-                    (p.fixedHeight ? Px("height", p.rect.bottom - p.rect.top) : std::string()) + p.style + "\">\n" + p.html +
-                    "</div>\n";
+    // A box's content, its pieces placed from the left edge x of the box that holds them.
+    std::function<void(const SFlowBox&, LONG)> content = [&](const SFlowBox& box, LONG x) {
+        if (box.kind == SFlowBox::eLeaf) {
+            for (std::size_t k : box.pieces) {
+                const SPiece& p = pieces[k];
+                const RECT& at = places[k].rect;
+                text += "<div" + (p.className.empty() ? std::string() : " class=\"" + p.className + "\"") +
+                        " style=\"grid-area:1/1;justify-self:start;align-self:start;" + Px("margin-left", at.left - x) +
+                        Px("margin-top", at.top - box.place.top) +
+                        (reaches[k] > 0 ? Px("margin-bottom", -reaches[k]) : std::string()) +
+                        (p.fixedWidth ? Px("width", at.right - at.left) : std::string()) +
+                        (p.fixedHeight ? Px("height", at.bottom - at.top) : std::string()) + p.style + "\">\n" + p.html + "</div>\n";
+            }
+            return;
         }
+        if (box.kind == SFlowBox::eRow) {
+            LONG left = x;
+            for (const SFlowBox& column : box.boxes) {
+                text += "<div style=\"display:flow-root;flex:none;" + Px("margin-left", column.place.left - left) +
+                        Px("margin-top", column.place.top - box.place.top) +
+                        Px("width", column.place.right - column.place.left) + "\">\n";
+                content(column, column.place.left);
+                text += "</div>\n";
+                left = column.place.right;
+            }
+            return;
+        }
+        LONG above = box.place.top;
+        for (const SFlowBox& band : box.boxes) {
+            text += std::string("<div style=\"") + (band.kind == SFlowBox::eRow ? "display:flex;align-items:flex-start;" : "display:grid;") +
+                    Px("margin-top", band.place.top - above) + Px("min-height", band.place.bottom - band.place.top) + "\">\n";
+            content(band, x);
+            text += "</div>\n";
+            above = band.place.bottom;
+        }
+    };
+    if (!pieces.empty()) {
+        // The page's first band stands at its place below the page's top.
+        text += "<div style=\"display:flow-root;" + Px("margin-top", page.place.top) + "\">\n";
+        content(page, 0);
         text += "</div>\n";
-        above = bottom;
     }
     return text;
 }
@@ -95,8 +106,10 @@ void CWebAlbumPages::PageButtons(int page, int pages, std::vector<SPiece>* piece
     const POINT next = own ? m_theme.next : POINT{m_buttonPlace.x + m_buttonSize.cx + 10, m_buttonPlace.y};
     auto place = [&](POINT at, const std::string& link) {
         SPiece piece;
-        piece.rect = RECT{at.x, at.y, at.x + m_buttonSize.cx, at.y + m_buttonSize.cy};
+        const SIZE size = own ? m_ownButtonSize : m_buttonSize;
+        piece.rect = RECT{at.x, at.y, at.x + size.cx, at.y + size.cy};
         piece.fixedWidth = piece.fixedHeight = false;
+        piece.button = true;
         piece.html = link;
         pieces->push_back(std::move(piece));
     };
@@ -134,7 +147,7 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
         page += Plain("javascript:Stop();", ImageElement("Resources/close.jpg", "", "Close window", -1, -1));
         page += "</div>\n" + photo;
     } else {
-        const std::string plate = PlateOver(m_titleColour, {m_pageColour, BackdropColour(RECT{})});
+        const std::string plate = ReadablePlate(m_titleColour, LeastReadableBackdrop(m_titleColour, RECT{}));
         page = PageHead(m_title) + "</head>\n<body class=\"picture\" style=\"background-color:" + HtmlColour(m_pageColour) + "\">\n";
         if (!m_title.empty())
             page += "<h1><span style=\"" + plate + "\">" + HtmlEscape(m_title) + "</span></h1>\n";
@@ -156,18 +169,15 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
 void CWebAlbumPages::CaptionPieces(const std::vector<SWebCaption>& captions, const RECT& picture,
                                    std::vector<SPiece>* pieces) const
 {
-    for (std::size_t i = 0; i < captions.size();) {
-        // Lines stacked in one column (a name above its date) flow as one block: a line wrapped in a
-        // narrow column pushes the next one down instead of running under it.
+    std::vector<RECT> lines;
+    for (const SWebCaption& caption : captions)
+        lines.push_back(caption.rect);
+    for (auto [i, end] : CaptionColumns(lines)) {
         const RECT first = captions[i].rect;
-        std::size_t end = i + 1;
-        while (end < captions.size() && captions[end].rect.left == first.left && captions[end].rect.right == first.right &&
-               captions[end].rect.top >= captions[end - 1].rect.bottom - 1)
-            ++end;
         const LONG bottom = captions[end - 1].rect.bottom;
-        // The caption keeps the chosen colour; a plate behind it where the page under it is too close to
-        // that colour, also a little below its place, where wrapped lines go. Over the picture's place
-        // any colour may lie under it: there it always has its plate.
+        // The caption keeps the chosen colour; a plate behind it where some of the page under it is
+        // too close to that colour, also a little below its place, where wrapped lines go. Over the
+        // picture's place any colour may lie under it: there it always has its plate.
         const RECT below{first.left, first.top, first.right, bottom + 2 * (bottom - first.top)};
         const bool overPicture = first.left < picture.right && picture.left < first.right && first.top < picture.bottom &&
                                  picture.top < below.bottom;
@@ -183,12 +193,12 @@ void CWebAlbumPages::CaptionPieces(const std::vector<SWebCaption>& captions, con
                 std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
             grows = grows || glyphs * 0.6 * fontPixels > columnWidth;
         }
-        const std::string plate = PlateOver(m_textColour, {BackdropColour(RECT{first.left, first.top, first.right, bottom}),
-                                                           BackdropColour(below),
-                                                           overPicture || grows ? m_textColour : BackdropColour(below)});
+        const std::string plate =
+            ReadablePlate(m_textColour, overPicture || grows ? m_textColour : LeastReadableBackdrop(m_textColour, below));
         SPiece piece;
         piece.rect = RECT{first.left, first.top, first.right, bottom};
         piece.fixedHeight = false;
+        piece.grows = true;
         for (LONG above = first.top; i < end; above = captions[i++].rect.bottom) {
             const RECT& c = captions[i].rect;
             piece.html += "<div class=\"imgdesc\" style=\"" + Px("margin-top", std::max<LONG>(0, c.top - above)) +
@@ -222,6 +232,7 @@ bool CWebAlbumPages::WritePages()
             // The thumbnail in the middle of its place, as the page preview draws it.
             SPiece thumbnail;
             thumbnail.rect = record->rect;
+            thumbnail.className = "thumb";
             thumbnail.style = "display:flex;align-items:center;justify-content:center;";
             thumbnail.html = ThumbnailLink(n, *record);
             pieces.push_back(std::move(thumbnail));
@@ -238,7 +249,7 @@ bool CWebAlbumPages::WritePages()
             SPiece title;
             title.rect = t;
             title.className = "title";
-            title.html = "<h1><span style=\"" + PlateOver(m_titleColour, {BackdropColour(t)}) + "\">" + HtmlEscape(m_title) +
+            title.html = "<h1><span style=\"" + ReadablePlate(m_titleColour, LeastReadableBackdrop(m_titleColour, t)) + "\">" + HtmlEscape(m_title) +
                          "</span></h1>\n";
             pieces.push_back(std::move(title));
         }

@@ -21,18 +21,20 @@ protected:
 
 private:
     // A piece of a thumbnail page (a thumbnail, a caption, a button, the title) at its place on the
-    // page; a piece without a fixed height (a caption) grows with its text.
+    // page; a caption grows with its text, a button takes its picture's size.
     struct SPiece
     {
         RECT rect{};
         bool fixedWidth = true;
         bool fixedHeight = true;
+        bool grows = false;
+        bool button = false;
         std::string className; // of its box, when it has one
         std::string style;     // more of its box's style
         std::string html;
     };
 
-    // The pieces as the page's bands, top to bottom, on a page of that height.
+    // The pieces in the page's boxes (WebPageFlow.h), on a page of that height.
     static std::string FlowedPieces(const std::vector<SPiece>& pieces, LONG pageHeight);
     std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
     void CaptionPieces(const std::vector<SWebCaption>& captions, const RECT& picture, std::vector<SPiece>* pieces) const;

@@ -210,37 +210,43 @@ std::string CWebAlbumWriter::Label(const CWebAlbumPicture& record)
     return record.name.empty() ? FileName(record.path) : record.name;
 }
 
-std::uint32_t CWebAlbumWriter::BackdropColour(const RECT& rect) const
+std::uint32_t CWebAlbumWriter::LeastReadableBackdrop(std::uint32_t text, const RECT& rect) const
 {
     const CRasterImage* sample = m_backSample.get();
     if (!sample || m_backWidth <= 0 || m_backHeight <= 0)
         return m_pageColour;
-    // The rectangle in sample pixels, clipped to it; nothing left means the whole background.
+    // The rectangle in sample pixels, clipped to it; nothing left means the whole background, seen
+    // beside the page colour (a picture page shows the page colour around the background).
     const auto at = [](long v, int from, int to) { return static_cast<int>(std::clamp<long>(v * to / std::max(1, from), 0, to)); };
     int left = at(rect.left, m_backWidth, sample->width), right = at(rect.right, m_backWidth, sample->width);
     int top = at(rect.top, m_backHeight, sample->height), bottom = at(rect.bottom, m_backHeight, sample->height);
-    if (right <= left || bottom <= top)
+    const bool whole = right <= left || bottom <= top;
+    if (whole)
         left = 0, top = 0, right = sample->width, bottom = sample->height;
-    std::uint64_t sum[3] = {0, 0, 0};
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* row = sample->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(sample->pitch);
-        for (int x = left; x < right; ++x)
-            for (int c = 0; c < 3; ++c)
-                sum[c] += row[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(c)];
-    }
-    const std::uint64_t n = static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
-    // Pixels are stored blue, green, red.
-    return static_cast<std::uint32_t>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
-}
-
-std::string CWebAlbumWriter::PlateOver(std::uint32_t text, std::initializer_list<std::uint32_t> backdrops)
-{
-    for (std::uint32_t backdrop : backdrops) {
-        std::string plate = ReadablePlate(text, backdrop);
-        if (!plate.empty())
-            return plate;
-    }
-    return {};
+    const bool beyond = whole || rect.left < 0 || rect.top < 0 || rect.right > m_backWidth || rect.bottom > m_backHeight;
+    std::uint32_t least = m_pageColour;
+    double leastRatio = beyond ? ContrastRatio(text, m_pageColour) : 1e9;
+    // Cells of 4 x 4 sample pixels (16 x 16 on the page): a text reads over the palest (or darkest)
+    // part of the paper under it, not over its mean.
+    constexpr int kCell = 4;
+    for (int cy = top; cy < bottom; cy += kCell)
+        for (int cx = left; cx < right; cx += kCell) {
+            const int x1 = std::min(right, cx + kCell), y1 = std::min(bottom, cy + kCell);
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (int y = cy; y < y1; ++y) {
+                const std::uint8_t* row = sample->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(sample->pitch);
+                for (int x = cx; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += row[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(c)];
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>(x1 - cx) * static_cast<std::uint64_t>(y1 - cy);
+            // Pixels are stored blue, green, red.
+            const auto mean = static_cast<std::uint32_t>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
+            const double ratio = ContrastRatio(text, mean);
+            if (ratio < leastRatio)
+                least = mean, leastRatio = ratio;
+        }
+    return least;
 }
 
 bool CWebAlbumWriter::PreparePicture(CWebAlbumPicture* record, int index)
@@ -344,6 +350,12 @@ void CWebAlbumWriter::MeasureButtons()
         w = picture->width, h = picture->height;
     m_buttonSize = SIZE{w, h};
     m_buttonPlace = POINT{m_backWidth - (2 * w + 50), 5};
+    // A theme's own buttons take the page's room of their own pictures.
+    m_ownButtonSize = m_buttonSize;
+    if (!m_theme.useStandard)
+        if (auto own = LoadImageFile((fs::path(m_albumFolder) / "Resources" / (m_themeFolder + "Next_normal.jpg")).string().c_str(), -1,
+                                     -1, 0, 32, 0))
+            m_ownButtonSize = SIZE{own->width, own->height};
 }
 
 bool CWebAlbumWriter::WriteAlbumFile(const std::string& relative, const std::string& text)
@@ -437,6 +449,9 @@ std::string CWebAlbumWriter::StyleRules() const
            "h1" + FontRule(m_titleFont, m_titleColour) + ".imgdesc" + FontRule(m_textFont, m_textColour) +
            "h1{margin:0.3em 0}\nh1 span,.imgdesc span{padding:0 0.25em}\n"
            ".title{overflow:hidden}\n.title h1{margin:0;text-align:center}\n"
+           // A thumbnail fills its link exactly: on a text line it would stand on the line's
+           // baseline, above the descent below it, and leave its place.
+           ".thumb img{display:block}\n"
            // A caption longer than its place wraps there (its blanks kept) and pushes the lines after it down.
            ".imgdesc{text-align:center;white-space:pre-wrap;overflow-wrap:break-word}\n"
            "img.photo{display:block;width:auto;height:auto}\n"

@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -184,11 +183,11 @@ protected:
     // What the pages call a picture: its captions on one line when the pages show captions (the
     // caption fields chosen for the album), else its source file's name.
     static std::string Label(const CWebAlbumPicture& record);
-    // The mean colour (0xRRGGBB) of the page background inside the rectangle of the scaled page
-    // (the whole background for an empty one); the page colour without a background.
-    std::uint32_t BackdropColour(const RECT& rect) const;
-    // ReadablePlate of the text colour over the first of the backdrops it does not contrast with.
-    static std::string PlateOver(std::uint32_t text, std::initializer_list<std::uint32_t> backdrops);
+    // The colour of the page background inside the rectangle of the scaled page that the text colour
+    // contrasts least with, taken over cells of 16 x 16 pixels; with the page colour when the
+    // rectangle reaches beyond the background or is empty (the whole page); the page colour without
+    // a background.
+    std::uint32_t LeastReadableBackdrop(std::uint32_t text, const RECT& rect) const;
 
     int m_kind;
     eWebLayout m_layout;
@@ -201,6 +200,7 @@ protected:
     int m_screenWidth = 1280;
     POINT m_buttonPlace{};
     SIZE m_buttonSize{};
+    SIZE m_ownButtonSize{}; // of the theme's own Next button, when it has its own
     RECT m_titleRect{0, 0, 200, 50};
     std::uint32_t m_pageColour = 0;
     std::uint32_t m_ruleColour = 0x000080;

@@ -1,8 +1,11 @@
 #include "Main/publish/web/WebPageText.h"
 
+#include "Platform/base/TextCodec.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 std::string HtmlEscape(const std::string& text)
 {
@@ -31,6 +34,23 @@ std::string CaptionHtml(const std::string& text)
             out += HtmlEscape(std::string(1, c));
     }
     return out;
+}
+
+std::string FitCaption(const std::string& text)
+{
+    if (text.size() <= kMaxCaptionBytes)
+        return text;
+    const std::string mark = "...";
+    std::string cut = CutUtf8(text, kMaxCaptionBytes - mark.size());
+    // A word that runs on past the cut goes whole: back to the blank (or line end) before it.
+    const char* blanks = " \t\r\n";
+    if (std::strchr(blanks, text[cut.size()]) == nullptr) {
+        const std::size_t blank = cut.find_last_of(blanks);
+        if (blank != std::string::npos && cut.find_first_not_of(blanks) < blank)
+            cut.erase(blank);
+    }
+    cut.erase(cut.find_last_not_of(blanks) + 1);
+    return cut + mark;
 }
 
 std::string UrlPath(const std::string& path)

@@ -12,6 +12,13 @@ std::string HtmlEscape(const std::string& text);
 // A caption: escaped, each line feed "<br>" (a carriage return is dropped); blanks stay blanks, for the
 // line to wrap at them.
 std::string CaptionHtml(const std::string& text);
+// The longest caption a web album shows, in bytes: as long as a tag's name or a caption typed in the
+// tag edit window.
+constexpr std::size_t kMaxCaptionBytes = 255;
+// The caption as the album shows it: whole up to kMaxCaptionBytes; a longer one cut after its last
+// whole word that leaves room for "..." (inside a word only when its first word alone is longer),
+// then "...".
+std::string FitCaption(const std::string& text);
 // A relative address from a path with "/": every byte but letters, digits, "-._~/" percent-encoded.
 std::string UrlPath(const std::string& path);
 // "#rrggbb" of a 0xRRGGBB colour.

@@ -139,11 +139,11 @@ double EstimateWebAlbumExtraBytes(const CWebTheme& theme, const std::string& web
             if (it->is_regular_file(error))
                 bytes += static_cast<double>(it->file_size(error));
     // The pages as the writers lay them out (measured on made albums): a picture page with its place
-    // on a thumbnail page about 2.2 KB; a strip album's page about 1.3 KB with the strip's 170 bytes
+    // on a thumbnail page about 3.2 KB; a strip album's page about 1.3 KB with the strip's 170 bytes
     // an entry, the whole strip on each page and the first page twice (index.html).
     const double n = std::max(0, pictures);
     if (theme.type < 2)
-        bytes += n * 2200.0 + 3000.0;
+        bytes += n * 3200.0 + 1000.0;
     else
         bytes += (n + 1) * (1300.0 + n * 170.0);
     return bytes;

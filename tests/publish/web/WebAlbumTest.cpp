@@ -9,6 +9,7 @@
 #include "Main/publish/web/WebAlbumFrames.h"
 #include "Main/publish/web/WebAlbumMaker.h"
 #include "Main/publish/web/WebAlbumPages.h"
+#include "Main/publish/web/WebPageFlow.h"
 #include "Main/publish/web/WebPageText.h"
 #include "Main/publish/web/WebSettings.h"
 #include "Main/publish/web/WebTheme.h"
@@ -129,36 +130,82 @@ std::string Check(const std::string& folder, int* status)
 
 // The albums as headless Chromium shows them (render_album.py, one browser for all): status 0 when
 // every page passed; the report's lines of failures follow its JSON line.
-std::string Render(const std::vector<std::string>& folders, int* status)
+std::string Render(const std::vector<std::string>& folders, int* status, const std::string& options = "")
 {
-    std::string command = "/usr/bin/python3 " + ShellQuote(std::string(TAVELOR_SOURCE) + "/tests/publish/web/render_album.py");
+    std::string command = "/usr/bin/python3 " + ShellQuote(std::string(TAVELOR_SOURCE) + "/tests/publish/web/render_album.py") + options;
     for (const std::string& folder : folders)
         command += " " + ShellQuote(folder);
     return RunCommand(command + " 2>&1", status);
 }
 
-// Where the page places the piece holding the marker, while no caption grows: the pieces lie in
-// bands, each band the room under the band before it plus its top margin, each piece at its margins
-// in its band. {-1, -1} when the marker is not on the page.
+// Where the page places the piece (a box of grid-area 1/1) holding the marker, while no caption
+// grows: the boxes' margins added up as the browser lays them out, each band as tall as its
+// min-height, a column as its bands, a row as its tallest column. {-1, -1} when the marker is not on
+// the page.
 POINT PlaceOnThePage(const std::string& page, const std::string& marker)
 {
-    const std::string band = "<div style=\"display:grid;margin-top:";
-    const std::size_t at = page.find(marker);
-    long bandEnd = 0;
-    for (std::size_t from = page.find(band); from != std::string::npos && from < at;) {
-        const std::size_t next = page.find(band, from + 1);
-        const long top = bandEnd + std::stol(page.substr(from + band.size()));
-        const std::size_t height = page.find("min-height:", from);
-        bandEnd = top + std::stol(page.substr(height + 11));
-        if (next == std::string::npos || next > at) {
-            const std::size_t piece = page.rfind("margin-left:", at);
-            if (piece == std::string::npos || piece < from)
-                break;
-            const std::size_t pieceTop = page.find("margin-top:", piece);
-            return POINT{std::stoi(page.substr(piece + 12)), static_cast<LONG>(top + std::stol(page.substr(pieceTop + 11)))};
+    struct SBox
+    {
+        long x = 0, y = 0;
+        long cursor = 0;   // a stack's next top, a row's next left
+        long bottom = 0;   // a row's lowest column
+        long minHeight = 0, width = 0, height = 0;
+        std::string display;
+        bool piece = false;
+    };
+    const auto property = [](const std::string& style, const std::string& name, long fallback) {
+        const std::size_t at = (";" + style).find(";" + name + ":");
+        return at == std::string::npos ? fallback : std::stol(style.substr(at + name.size() + 1));
+    };
+    const std::size_t target = page.find(marker);
+    if (target == std::string::npos)
+        return POINT{-1, -1};
+    std::vector<SBox> open{SBox{}}; // the page's own box: a stack at (0, 0)
+    for (std::size_t at = 0;;) {
+        const std::size_t opening = page.find("<div", at), closing = page.find("</div>", at);
+        if (std::min(opening, closing) >= target)
+            break;
+        if (closing < opening) {
+            // The box ends: its height goes to the box that holds it.
+            const SBox done = open.back();
+            open.pop_back();
+            const long height = done.display == "grid"   ? done.minHeight
+                                : done.display == "flex" ? std::max(done.minHeight, done.bottom - done.y)
+                                : done.piece             ? done.height
+                                                         : done.cursor - done.y;
+            SBox& parent = open.back();
+            if (parent.display == "flex")
+                parent.cursor = done.x + done.width, parent.bottom = std::max(parent.bottom, done.y + height);
+            else if (parent.display != "grid")
+                parent.cursor = done.y + height;
+            at = closing + 6;
+            continue;
         }
-        from = next;
+        const std::size_t quote = page.find("style=\"", opening), end = page.find('>', opening);
+        const std::string style = quote < end ? page.substr(quote + 7, page.find('"', quote + 7) - quote - 7) : "";
+        const SBox& parent = open.back();
+        SBox box;
+        box.piece = style.find("grid-area:1/1") != std::string::npos;
+        box.display = style.find("display:grid") != std::string::npos   ? "grid"
+                      : style.find("display:flex") != std::string::npos ? "flex"
+                                                                        : "";
+        box.minHeight = property(style, "min-height", 0), box.width = property(style, "width", 0),
+        box.height = property(style, "height", 0);
+        const long left = property(style, "margin-left", 0), top = property(style, "margin-top", 0);
+        if (parent.display == "flex")
+            box.x = parent.cursor + left, box.y = parent.y + top;
+        else if (parent.display == "grid")
+            box.x = parent.x + left, box.y = parent.y + top;
+        else
+            box.x = parent.x + left, box.y = parent.cursor + top;
+        box.cursor = box.display == "flex" ? box.x : box.y;
+        box.bottom = box.y;
+        open.push_back(box);
+        at = opening + 4;
     }
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (it->piece)
+            return POINT{static_cast<LONG>(it->x), static_cast<LONG>(it->y)};
     return POINT{-1, -1};
 }
 
@@ -364,6 +411,130 @@ TEST(WebPageText, PlatesOnlyWhereTheTextWouldNotRead)
         EXPECT_EQ(plate.empty(), *c.plate == 0) << plate;
         EXPECT_NE(plate.find(c.plate), std::string::npos) << plate;
     }
+}
+
+// A caption longer than the album shows ends in "..." after its last whole word; one that fits is
+// whole, characters are never split.
+TEST(WebPageText, LongCaptionsEndInAMarkAfterAWord)
+{
+    const std::string sails = [] {
+        std::string text = "Boat";
+        while (text.size() < 1000)
+            text += " sails";
+        return text;
+    }();
+    std::string cjk;
+    while (cjk.size() < 300)
+        cjk += "港口的帆船"; // 3 bytes a character
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const SCase cases[] = {
+        {"empty", "", ""},
+        {"255 bytes: whole", sails.substr(0, 255), sails.substr(0, 255)},
+        {"256 bytes: cut after a word", sails.substr(0, 256), sails.substr(0, 250) + "..."},
+        {"1000 bytes", sails, sails.substr(0, 250) + "..."},
+        {"a blank where the cut falls", std::string(251, 'a') + " bcdef", std::string(251, 'a') + "..."},
+        {"one word longer than the caption", std::string(300, 'x'), std::string(252, 'x') + "..."},
+        {"CJK without blanks: cut between characters", cjk, cjk.substr(0, 252) + "..."},
+        {"accents cut between characters", "a" + [] { std::string e; for (int i = 0; i < 200; ++i) e += "é"; return e; }(),
+         "a" + [] { std::string e; for (int i = 0; i < 125; ++i) e += "é"; return e; }() + "..."},
+        {"lines kept up to the cut", "first line\n" + sails, ("first line\n" + sails).substr(0, 249) + "..."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = FitCaption(c.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(shown.size(), kMaxCaptionBytes);
+    }
+}
+
+// ---- the page's flow
+
+// How far the pieces below a caption move when its text needs more than its place: first it takes
+// the room free below it (measured from the bottom of the band it stands in, down to the next piece
+// in its columns), then what lies below it in its column and below its whole row moves down by what
+// it needs beyond that; pieces beside it stay.
+TEST(WebPageFlow, CaptionsTakeTheRoomBelowThenMoveWhatLiesBelowThem)
+{
+    // Rows of a thumbnail over its caption (279-297), the next row's thumbnail at 322.
+    const SFlowPiece thumb{RECT{40, 60, 264, 282}, false}, caption{RECT{40, 279, 264, 297}, true},
+        next{RECT{40, 322, 264, 544}, false}, aside{RECT{300, 300, 500, 400}, false};
+    // A caption column (41-121) beside its picture, the next row at 332 below a band ending at 288.
+    const SFlowPiece picture{RECT{122, 70, 383, 288}, false}, column{RECT{41, 70, 121, 88}, true},
+        columnBelow{RECT{41, 332, 121, 350}, true}, pictureBelow{RECT{122, 332, 383, 550}, false};
+    // A large picture on the left beside a column of two, a button under them.
+    const SFlowPiece large{RECT{40, 60, 470, 521}, false}, largeCaption{RECT{40, 521, 470, 539}, true},
+        upper{RECT{510, 60, 760, 274}, false}, upperCaption{RECT{510, 271, 760, 289}, true}, lower{RECT{510, 310, 760, 524}, false},
+        lowerCaption{RECT{510, 521, 760, 539}, true}, button{RECT{600, 566, 700, 600}, false};
+    const std::vector<SFlowPiece> feature{large, largeCaption, upper, upperCaption, lower, lowerCaption, button};
+    struct SCase
+    {
+        const char* name;
+        std::vector<SFlowPiece> pieces;
+        std::vector<LONG> heights; // what each caption needs from its place's top
+        std::vector<LONG> shifts;
+    };
+    const SCase cases[] = {
+        {"a line: nothing moves", {thumb, caption, next}, {0, 18, 0}, {0, 0, 0}},
+        {"filling its room exactly", {thumb, caption, next}, {0, 18 + 25, 0}, {0, 0, 0}},
+        // Room counted from the caption's top would be 43 here, and the next row would stay.
+        {"a pixel beyond its room", {thumb, caption, next}, {0, 18 + 25 + 1, 0}, {0, 0, 1}},
+        {"four lines of 15", {thumb, caption, next}, {0, 60, 0}, {0, 0, 17}},
+        {"a piece in other columns takes no room", {thumb, caption, aside}, {0, 60, 0}, {0, 0, 0}},
+        {"nothing under it: the page's end", {thumb, caption}, {0, 400, 0}, {0, 0}},
+        // Room counted from the caption's own bottom would be 244, and the next row would stay.
+        {"a column beside its picture fills its band and the gap", {picture, column, columnBelow, pictureBelow},
+         {0, 218 + 44, 0, 0}, {0, 0, 0, 0}},
+        {"a column a pixel longer", {picture, column, columnBelow, pictureBelow}, {0, 218 + 44 + 1, 0, 0}, {0, 0, 1, 1}},
+        {"in a column of two only the lower one and what is below the row move", feature, {0, 18, 0, 60, 0, 18, 0},
+         {0, 0, 0, 0, 21, 21, 21}},
+        {"the large picture's caption runs to the page's end", feature, {0, 18 + 101, 0, 18, 0, 18, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {"and beyond it moves what lies below its row", feature, {0, 18 + 101 + 40, 0, 18, 0, 18, 0}, {0, 0, 0, 0, 0, 0, 40}},
+        {"a piece starting inside the place cannot be moved", {thumb, caption, SFlowPiece{RECT{40, 290, 264, 400}, false}},
+         {0, 30, 0}, {0, 0, 0}},
+        {"two captions in a row: the longer one moves the row below", {caption, SFlowPiece{RECT{300, 279, 500, 297}, true}, next,
+         SFlowPiece{RECT{300, 322, 500, 544}, false}}, {30, 70, 0, 0}, {0, 0, 27, 27}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FlowShifts(c.pieces, c.heights, 640), c.shifts);
+    }
+    // A button the theme places over a caption's place stands below it, and moves down as it grows;
+    // one clear of every caption stays.
+    std::vector<SFlowPiece> buttons{thumb, caption, SFlowPiece{RECT{200, 290, 260, 318}, false}, SFlowPiece{RECT{300, 290, 360, 318}, false}};
+    MoveBelowCaptions(buttons, {2, 3});
+    EXPECT_EQ(buttons[2].rect.top, 297);
+    EXPECT_EQ(buttons[2].rect.bottom, 325);
+    EXPECT_EQ(buttons[3].rect.top, 290);
+    EXPECT_EQ(FlowShifts(buttons, {0, 60, 0, 0}, 640), (std::vector<LONG>{0, 0, 60 - 18, 0}));
+
+    // Lines stacked in a column flow as one block; a line beside or above the one before does not.
+    const std::vector<std::pair<std::size_t, std::size_t>> columns{{0, 2}, {2, 3}, {3, 4}};
+    EXPECT_EQ(CaptionColumns({RECT{0, 10, 100, 28}, RECT{0, 27, 100, 45}, RECT{0, 0, 100, 9}, RECT{110, 50, 200, 68}}), columns);
+}
+
+// The written page keeps a caption's room as the end of its box: the page moves the rows below by
+// what the caption needs beyond it.
+TEST(WebAlbumPages, ACaptionEndsItsBoxAtTheRoomUnderIt)
+{
+    CTempFolder temp;
+    SAlbumFixture album(temp, 6, 6); // two rows of three: thumbnails at 60 and 300, 150 high
+    CWebAlbumPages writer;
+    writer.SetOptions(Theme(0, 1));
+    ASSERT_EQ(Make(&writer, album, temp.Path("out"), "Rows"), eWebAlbumDone);
+    const std::string page = Read(temp.Path("out/Rows/base0.html"));
+    // The first row's caption of "Photo 0" lies at 212-230 under its thumbnail; the next row starts
+    // at 300.
+    const std::size_t caption = page.find(">Photo 0<");
+    ASSERT_NE(caption, std::string::npos);
+    const std::size_t box = page.rfind("margin-bottom:", caption);
+    ASSERT_NE(box, std::string::npos);
+    EXPECT_EQ(std::stol(page.substr(box + 14)), -(300 - 230));
+    EXPECT_EQ(PlaceOnThePage(page, ">Photo 3<").y, 452);
 }
 
 // ---- the writer
@@ -762,25 +933,39 @@ TEST(WebAlbumThemes, LongCaptionsAndPortraitsStayWholeInTheirPlaces)
     EXPECT_EQ(status, 0) << report.substr(report.find("}}\n") + 3);
 }
 
-// Captions of no text, a line, three lines' worth (190 characters) and a paragraph (1000), in each
-// theme's caption places under thumbnails that have more rows below them: the browser shows every
-// caption whole, over no other picture and no other caption; a caption longer than its place
-// pushes the rows below it down, and one that fits leaves the page as the template lays it out.
+// Captions of every length, in each theme's caption places under thumbnails that have more rows
+// below them: the browser shows every caption whole up to the album's longest (a longer one ends in
+// "..." after a word), readable, over no other picture and no other caption; a caption longer than
+// its place pushes the rows below it down, and one that fits leaves the page as the template lays it
+// out.
 TEST(WebAlbumThemes, CaptionsOfAnyLengthLieOverNoOtherPicture)
 {
     CTempFolder temp;
-    std::vector<std::string> files;
-    for (int i = 0; i < 8; ++i)
-        files.push_back(MakeJpeg(temp.Path("Harbour " + std::to_string(i) + ".jpg"), i % 3 == 1 ? 900 : 1600, 1200, i));
-    const std::size_t lengths[] = {0, 60, 190, 1000};
-    std::vector<std::string> captions;
-    for (int i = 0; i < 8; ++i) {
-        std::string text = "Boat " + std::to_string(i);
-        const std::size_t length = lengths[static_cast<std::size_t>(i) % 4];
+    const auto sails = [](std::size_t length) {
+        std::string text = "Boat";
         for (int word = 0; text.size() < length; ++word)
             text += word % 5 == 4 ? " harbour" : " sails";
-        captions.push_back(length == 0 ? std::string() : text.substr(0, length));
-    }
+        return text.substr(0, length);
+    };
+    std::string cjk;
+    for (int i = 0; i < 12; ++i)
+        cjk += "港口的帆船";
+    const std::vector<std::string> captions{"",
+                                            "Boat 1",
+                                            sails(34), // about a line of the narrower columns
+                                            sails(60),
+                                            sails(90),
+                                            sails(120),
+                                            sails(150),
+                                            sails(190),
+                                            sails(255),
+                                            sails(256),
+                                            sails(1000),
+                                            "Harbour" + std::string(110, 'o') + "boats", // one word wider than any column
+                                            cjk};
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        files.push_back(MakeJpeg(temp.Path("Harbour " + std::to_string(i) + ".jpg"), i % 3 == 1 ? 900 : 1600, 1200, static_cast<int>(i)));
     const auto themes = LoadWebThemes(TemplateFolder() + "/Theme.cfg", {}, {}, {}, 0, 0);
     ASSERT_EQ(themes.size(), 12u);
     const std::string templates = std::string(TAVELOR_SOURCE) + "/Data/Config0/VuzaRud.cfg";
@@ -790,7 +975,9 @@ TEST(WebAlbumThemes, CaptionsOfAnyLengthLieOverNoOtherPicture)
         CAlbumTemplate tmpl;
         ASSERT_TRUE(tmpl.Read(templates.c_str(), static_cast<int>(t)));
         CAlbumPageList pages;
-        CPageMediaIds ids{0, 1, 2, 3, 4, 5, 6, 7};
+        CPageMediaIds ids;
+        for (std::size_t i = 0; i < captions.size(); ++i)
+            ids.push_back(static_cast<int>(i));
         pages.Fill(ids, &tmpl, 1);
         SWebAlbumSources sources;
         sources.describeItem = [&](CPageLayout& page, int item, CWebAlbumPicture* record) {
@@ -816,12 +1003,15 @@ TEST(WebAlbumThemes, CaptionsOfAnyLengthLieOverNoOtherPicture)
         folders.push_back(folder);
     }
     int status = 0;
-    const std::string report = Render(folders, &status);
+    const std::string report = Render(folders, &status, " --captions");
     EXPECT_EQ(status, 0) << report.substr(report.find("}}\n") + 3);
-    // Every caption is read on its page, the longest too.
+    // Every caption is read on its page whole, or up to a word and "..." where it is longer than an
+    // album shows.
     for (const std::string& text : captions) {
         if (!text.empty()) {
-            EXPECT_NE(report.find(text.substr(0, 60)), std::string::npos) << text.substr(0, 20);
+            const std::string shown = FitCaption(text);
+            EXPECT_EQ(shown.size() < text.size(), text.size() > 255) << text.size();
+            EXPECT_NE(report.find("\"text\": \"" + shown + "\""), std::string::npos) << shown.substr(0, 20);
         }
     }
 }

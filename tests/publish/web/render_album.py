@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Renders every page of a web album folder in headless Chromium and checks what a visitor sees.
 
-    render_album.py [--size WIDTHxHEIGHT] <album folder> ...
+    render_album.py [--size WIDTHxHEIGHT] [--captions] <album folder> ...
 
 Each page of each folder is loaded in one browser (driven over its DevTools pipe) at the window size, 1024 x 768
-by default, and must:
+by default (with --captions only the pages that show captions: an album of thumbnail pages shows them there, not on
+its picture pages), and must:
 - be laid out in standards mode, without frames;
 - show every picture of "Images/" it holds as a picture element (a picture page exactly one), wholly inside the window and at
   least 60 % of the area it has at its own size (or shrunk to fit the window when larger);
 - show every thumbnail at the size its element gives it;
 - keep every caption and title readable: the text's colour against the median colour of the
-  screenshot under the text, at least 4.5 : 1 (the web's accessibility guidelines for body text);
+  screenshot under each of its lines, at least 4.5 : 1 (the web's accessibility guidelines for body text);
 - cut no picture and no text: each lies wholly inside every element around it that clips what overflows it
-  (a panel, a caption's box), and each picture stands on the backdrop picture of the panel that has one, not on the
+  (a panel, a caption's box; a text may scroll up and down into sight in a panel that scrolls, never sideways),
+  and each picture stands on the backdrop picture of the panel that has one, not on the
   bare page colour beyond that picture's edge;
 - hide no caption under another picture or caption: a caption's text meets no thumbnail but its own picture's (the
   one its text names) and no other caption's text.
@@ -174,13 +176,30 @@ MEASURE = r"""
     }
     return r > l ? [l, t, r - l, b - t] : [0, 0, 0, 0];
   };
+  // The boxes of the element's text line by line: each line is read over what lies behind it.
+  const textLines = e => {
+    const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    const lines = [];
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (!n.textContent.trim()) continue;
+      const range = document.createRange(); range.selectNodeContents(n);
+      for (const q of range.getClientRects()) if (q.width > 0 && q.height > 0) lines.push([q.left, q.top, q.width, q.height]);
+    }
+    return lines;
+  };
   // The first element around e (e included) that clips what overflows it and that the box b leaves.
-  // Texts scroll into sight in a panel that scrolls; a picture has to fit there as well.
+  // Texts scroll up and down into sight in a panel that scrolls, but no line runs past its sides; a
+  // picture has to fit there wholly.
   const clipper = (e, b) => {
     for (let a = e; a && a !== document.documentElement; a = a.parentElement) {
       const s = getComputedStyle(a);
       const scrolls = v => v === 'auto' || v === 'scroll';
-      if (e.tagName !== 'IMG' && (scrolls(s.overflowX) || scrolls(s.overflowY))) break;
+      if (e.tagName !== 'IMG' && (scrolls(s.overflowX) || scrolls(s.overflowY))) {
+        const r = a.getBoundingClientRect();
+        if (b[0] < r.left - 0.5 || b[0] + b[2] > r.right + 0.5)
+          return (a.tagName + '.' + a.className).toLowerCase() + ' sideways ' + JSON.stringify([r.left, r.top, r.width, r.height]);
+        break;
+      }
       if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
       const r = a.getBoundingClientRect();
       if (b[0] < r.left - 0.5 || b[1] < r.top - 0.5 || b[0] + b[2] > r.right + 0.5 || b[1] + b[3] > r.bottom + 0.5)
@@ -222,7 +241,7 @@ MEASURE = r"""
     if (!text) continue;
     const b = textBox(e);
     out.texts.push({kind: e.tagName === 'H1' ? 'h1' : e.className, text, colour: getComputedStyle(e).color, box: b, cut: clipper(e, b),
-                    seen: seen(e, b)});
+                    seen: seen(e, b), lines: textLines(e)});
   }
   return JSON.stringify(out);
 })()
@@ -234,7 +253,7 @@ def parse_colour(text):
     return tuple(int(float(n)) for n in numbers[:3])
 
 
-def check_page(pipe, session, path, name, failures):
+def check_page(pipe, session, path, name, failures, strip_read):
     pipe.send("Page.navigate", {"url": "file://" + path}, session)
     pipe.wait_event("Page.loadEventFired", session)
     result = pipe.send("Runtime.evaluate", {"expression": MEASURE, "awaitPromise": True, "returnByValue": True}, session)
@@ -281,22 +300,43 @@ def check_page(pipe, session, path, name, failures):
         x, y, w, h = text["box"]
         if text["cut"]:
             failures.append("%s: %s %r (%d,%d %dx%d) cut by %s" % (name, text["kind"], text["text"], x, y, w, h, text["cut"]))
+        # A strip album's strip is the same on each of its pages: its texts are read once.
+        key = (text["kind"], text["text"], tuple(round(v) for v in text["box"]), text["colour"])
+        if text["kind"] == "stripdesc" and key in strip_read:
+            text["contrast"] = strip_read[key]
+            continue
         sx, sy, sw, sh = text["seen"]
         left, top = max(0, int(sx)), max(0, int(sy))
         right, bottom = min(vw, int(sx + sw + 0.999)), min(vh, int(sy + sh + 0.999))
         if right <= left or bottom <= top:
             text["contrast"] = None
             continue
-        # Only the text's box is taken from the screen: the rest of the page does not matter here.
+        # Only the text's box is taken from the screen: the rest of the page does not matter here. Each
+        # line is read over the median colour of its own box (a short last line of a centred caption
+        # leaves the page bare beside it, which no letter lies on).
         shot = pipe.send("Page.captureScreenshot", {"format": "png", "clip": {"x": left, "y": top, "width": right - left,
                                                                               "height": bottom - top, "scale": 1}}, session)
         _, _, rows = decode_png(base64.b64decode(shot["data"]))
-        pixels = [p for row in rows for p in row]
-        backdrop = tuple(sorted(p[c] for p in pixels)[len(pixels) // 2] for c in range(3))
         colour = parse_colour(text["colour"])
-        text["contrast"] = round(contrast(colour, backdrop), 2)
+        worst = None
+        for lx, ly, lw, lh in text["lines"] or [text["box"]]:
+            x0, y0 = max(left, int(lx)) - left, max(top, int(ly)) - top
+            x1, y1 = min(right, int(lx + lw + 0.999)) - left, min(bottom, int(ly + lh + 0.999)) - top
+            pixels = [p for row in rows[y0:y1] for p in row[x0:x1]]
+            if not pixels:
+                continue
+            backdrop = tuple(sorted(p[c] for p in pixels)[len(pixels) // 2] for c in range(3))
+            ratio = contrast(colour, backdrop)
+            if worst is None or ratio < worst[0]:
+                worst = (ratio, backdrop)
+        if worst is None:
+            text["contrast"] = None
+            continue
+        text["contrast"] = round(worst[0], 2)
+        if text["kind"] == "stripdesc":
+            strip_read[key] = text["contrast"]
         if text["contrast"] < 4.5:
-            failures.append("%s: %s %r in %s over %s: contrast %.2f" % (name, text["kind"], text["text"], colour, backdrop,
+            failures.append("%s: %s %r in %s over %s: contrast %.2f" % (name, text["kind"], text["text"], colour, worst[1],
                                                                          text["contrast"]))
     overlap_failures(page, name, failures)
     return page
@@ -328,6 +368,9 @@ def main(arguments):
     if len(arguments) >= 2 and arguments[0] == "--size":
         width, height = (int(v) for v in arguments[1].split("x"))
         arguments = arguments[2:]
+    captions = bool(arguments) and arguments[0] == "--captions"
+    if captions:
+        arguments = arguments[1:]
     executable = browser()
     if not executable:
         print("no Chromium to render with", file=sys.stderr)
@@ -345,9 +388,13 @@ def main(arguments):
             for folder in arguments:
                 album = os.path.basename(os.path.normpath(folder))
                 out[album] = {}
-                for name in sorted(f for f in os.listdir(folder) if f.endswith(".html")):
+                names = sorted(f for f in os.listdir(folder) if f.endswith(".html"))
+                if captions and "base0.html" in names:
+                    names = [n for n in names if n.startswith("base")]
+                strip_read = {}
+                for name in names:
                     out[album][name] = check_page(pipe, session, os.path.abspath(os.path.join(folder, name)),
-                                                  album + "/" + name, failures)
+                                                  album + "/" + name, failures, strip_read)
         finally:
             pipe.close()
     print(json.dumps(out, ensure_ascii=False))
