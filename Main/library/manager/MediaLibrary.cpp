@@ -305,12 +305,15 @@ int CMediaLibrary::Load()
     m_damagedMissing = false;
     m_backupTime.clear();
     m_asideFolder.clear();
+    m_unfinishedSave = {};
     {
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.clear();
     }
     // Before the stale temporary files go: a journal's are the new files of a save cut short.
-    FinishInterruptedSave();
+    const CSaveJournal::SFinish journal = FinishInterruptedSave();
+    if (journal.found && !journal.complete)
+        AfterUnfinishedSave(journal);
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in
@@ -652,6 +655,11 @@ void CMediaLibrary::Recover()
         rolledBack();
     }
 
+    Reset(savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size()));
+}
+
+void CMediaLibrary::Reset(int mediaNotRestored)
+{
     DeleteDatabaseFiles();
     EmptyObjects();
     // A template that cannot be read either leaves with the tag table's own error (code 0).
@@ -660,11 +668,59 @@ void CMediaLibrary::Recover()
     NameCategoryTags();
     m_mediaTable->BuildEmpty(m_tags.get());
     LoadTreeAndViews();
-    m_mediaNotRestored = savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size());
+    m_mediaNotRestored = mediaNotRestored;
     TraceMessage(0, "Library: reset the database in %s\n", m_databaseFolder.c_str());
     EMyUserDataError reset;
     reset.code = 2;
     throw reset;
+}
+
+void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
+{
+    m_unfinishedSave.kind = journal.refused ? SUnfinishedSave::eRefused : SUnfinishedSave::eNotFinished;
+    m_unfinishedSave.reason = journal.reason;
+    if (!journal.mixed)
+        return;
+    // The files are of two saves: read together, a media would show tags nobody gave it. The
+    // complete files of the unfinished save are its only copy: they are kept for the user, under
+    // the names of the files they were to replace.
+    for (const CSaveJournal::SEntry& entry : journal.left)
+        SetAside(entry.temp, "Unfinished save", FileNameOf(entry.target));
+    const std::string backup = RecoveryBackupFolder();
+    m_unfinishedSave.opened = SUnfinishedSave::eBackup;
+    m_unfinishedSave.backupTime = FileTimeText(backup + "/" + FileNameOf(m_tags->GetPath()));
+    const bool inPlace = PutBackupInPlace();
+    m_unfinishedSave.keptIn = m_asideFolder;
+    if (inPlace) {
+        TraceMessage(0, "Library: the backup of %s was put in place of files of two saves\n", m_databaseFolder.c_str());
+        return;
+    }
+    // No whole earlier state to go back to: an empty library rather than a mix.
+    m_unfinishedSave.opened = SUnfinishedSave::eEmptied;
+    for (const std::string& path : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                    m_activeList->GetPath()})
+        m_damagedFiles.push_back(FileNameOf(path));
+    FreeLists();
+    ClearLists();
+    ForgetCaches();
+    m_dirty = 0;
+    Reset(-1);
+}
+
+bool CMediaLibrary::PutBackupInPlace()
+{
+    const std::string backup = RecoveryBackupFolder();
+    if (!IsPlainFileNotLink((backup + "/" + FileNameOf(m_tags->GetPath())).c_str()))
+        return false;
+    for (const std::string& target : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                      m_activeList->GetPath()}) {
+        const std::string source = backup + "/" + FileNameOf(target);
+        if (!PathIsMissing(target.c_str()) && SetAside(target).empty())
+            return false;
+        if (PathExists(source.c_str()) && !CopyFileTo(source.c_str(), target.c_str(), true))
+            return false;
+    }
+    return true;
 }
 
 // ---- backup and recovery -----------------------------------------------------------------------
@@ -732,7 +788,7 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     }
 }
 
-std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within)
+std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within, const std::string& asName)
 {
     if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str())) {
         SYSTEMTIME now;
@@ -754,7 +810,7 @@ std::string CMediaLibrary::SetAside(const std::string& path, const std::string& 
         if (!IsFolder(folder.c_str()) && !CreateFolder(folder.c_str()))
             return {};
     }
-    std::string name = FileNameOf(path);
+    std::string name = asName.empty() ? FileNameOf(path) : asName;
     std::string target = folder + "/" + name;
     for (int n = 2; PathExists(target.c_str()); ++n)
         target = folder + "/" + name + "." + std::to_string(n);
