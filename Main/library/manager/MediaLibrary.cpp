@@ -306,6 +306,7 @@ int CMediaLibrary::Load()
     m_backupTime.clear();
     m_asideFolder.clear();
     m_unfinishedSave = {};
+    m_treeAccepted = m_viewsAccepted = false;
     {
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.clear();
@@ -558,7 +559,8 @@ void CMediaLibrary::LoadTreeAndViews()
 {
     // A tree rebuilt from scratch forgets the show-hidden option and the filter: set them again.
     int showHidden = m_tree->GetShowHidden();
-    if (!m_tree->LoadOrBuild())
+    m_treeAccepted = m_tree->LoadOrBuild() != 0;
+    if (!m_treeAccepted)
         ApplyFirstCollection();
     if (m_tree->GetDateGrouping() == CMediaTree::eByAge && m_tree->GetAgePersonIndex() != -1)
         SetAgePerson(m_tree->GetAgePersonIndex());
@@ -566,7 +568,7 @@ void CMediaLibrary::LoadTreeAndViews()
         m_tree->SetShowHidden(showHidden);
     if (m_tree->GetFilter() != m_filters->GetCurrent())
         m_tree->SetFilter(m_filters->GetCurrent());
-    m_activeList->Load();
+    m_viewsAccepted = m_activeList->Load() != 0;
 }
 
 void CMediaLibrary::EmptyObjects()
@@ -734,14 +736,22 @@ void CMediaLibrary::WaitForBackup()
 
 void CMediaLibrary::BackupDatabase(const char* folder)
 {
-    const std::string sources[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
-                                   m_activeList->GetPath()};
     if (folder) {
         CreateFolder(folder);
-        for (const std::string& source : sources)
+        for (const std::string& source : {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
+                                          m_activeList->GetPath()})
             CopyFileTo(source.c_str(), (WithSlash(folder) + FileNameOf(source)).c_str(), false);
         return;
     }
+    // The backup is a whole state to go back to: only the files the load accepted. A tree or view
+    // file it did not use (made again from the media) is not copied, whatever its size.
+    const std::string files[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
+                                 m_activeList->GetPath()};
+    std::vector<std::string> sources = {m_mediaTable->GetTablePath(), m_tags->GetPath()};
+    if (m_treeAccepted)
+        sources.push_back(m_tree->GetPath());
+    if (m_viewsAccepted)
+        sources.push_back(m_activeList->GetPath());
     // A backup that holds the same files byte for byte already is this load's: writing and
     // flushing the same bytes again would cost more than the rest of the load.
     std::string backup = GetBackupFolder();
@@ -754,8 +764,12 @@ void CMediaLibrary::BackupDatabase(const char* folder)
         return error ? ~std::uintmax_t{0} : size;
     };
     auto sameSize = [&](const std::string& source) { return sizeOf(source) == sizeOf(copyOf(source)); };
-    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), sameSize) &&
-        std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
+    // A copy of a file left out must go with the old backup.
+    const bool noneLeftOut = std::none_of(std::begin(files), std::end(files), [&](const std::string& path) {
+        return std::find(sources.begin(), sources.end(), path) == sources.end() && !PathIsMissing(copyOf(path).c_str());
+    });
+    if (IsFolder(backup.c_str()) && noneLeftOut && std::all_of(sources.begin(), sources.end(), sameSize) &&
+        std::all_of(sources.begin(), sources.end(), [&](const std::string& source) {
             bool here = PathExists(source.c_str());
             return here == PathExists(copyOf(source).c_str()) && (!here || SameFileContent(source.c_str(), copyOf(source).c_str()));
         }))

@@ -149,7 +149,7 @@ public:
     // killed saves are removed; one that cannot be finished leaves the files of the save before,
     // or when they are of two saves the backup's (the files found kept aside), as GetUnfinishedSave
     // tells; without a backup to go back to, the library is reset (code 2). After a whole load the
-    // four files are backed up. A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
+    // files it accepted are backed up (a tree or view file it did not use is not). A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
     // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
     // replaced by their backup, or when the rest does not match that, all four were rolled back)
     // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
@@ -198,8 +198,8 @@ public:
     // The system's error number of that failure; 0 when the last save did not fail on a file.
     int GetSaveErrno() const;
     // Copies the four database files into the folder (made when missing), or into the database's
-    // own backup folder when it is null; there the copy replaces the previous backup as a whole.
-    // Failures of single files are ignored.
+    // own backup folder when it is null; there the copy replaces the previous backup as a whole,
+    // and holds only the files the last load accepted. Failures of single files are ignored.
     void BackupDatabase(const char* folder);
     // Waits until the backup that the last whole load made on a thread of its own (writing and
     // flushing the copies would hold up the start) is complete. Every step that writes the
@@ -750,6 +750,10 @@ private:
     bool m_damagedMissing = false;
     std::string m_backupTime;
     SUnfinishedSave m_unfinishedSave;
+    // The last load used the tree file and the view settings file as they were: only then are
+    // they backed up.
+    bool m_treeAccepted = false;
+    bool m_viewsAccepted = false;
     // The reason of the last failed save, written by the save writer's thread too.
     mutable std::mutex m_saveErrorMutex;
     std::string m_saveError;
