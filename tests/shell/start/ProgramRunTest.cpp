@@ -301,6 +301,22 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
     }
 }
 
+// A named pipe in the trace file's place holds neither the start nor the exit (nobody reads it):
+// the trace is lost, the window is drawn, and the close ends the program; the pipe stays a pipe.
+// Before, the first trace line waited for a reader for ever, before any window.
+TEST_F(ProgramRun, ANamedPipeAsTheTraceHoldsNothing)
+{
+    WriteLaterStartOptions();
+    const std::string trace = DataFolder() + "/trace.txt";
+    ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+    const SProgramRun run = RunOnce();
+    EXPECT_TRUE(run.painted);
+    EXPECT_EQ(run.exitCode, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(trace.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // A desktop helper that takes its time (the xdg-mime query of a slow desktop; here a stand-in that
 // sleeps) holds neither the window, which is drawn and imports while the query still runs, nor a
 // logout's SIGTERM, which leads to the exit save at once: the imported media and the options are
