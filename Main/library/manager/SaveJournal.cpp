@@ -233,7 +233,8 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path,
         if (file.waiting)
             toRename.push_back(&file);
         else if (missing.empty())
-            missing = entry.temp + (facts.exists ? " is not the file that was written" : " is missing");
+            missing = "the new " + NameOf(entry.target) +
+                      (facts.exists ? " is not the file that was written" : " is missing");
     }
 
     if (result.refused) {
@@ -253,7 +254,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path,
                 file.waiting = false;
                 continue;
             }
-            result.reason = file.entry->target + " could not be replaced: " + std::strerror(errno);
+            result.reason = NameOf(file.entry->target) + " could not be replaced: " + std::strerror(errno);
             for (std::size_t j = i; j < toRename.size(); ++j)
                 result.left.push_back(*toRename[j]->entry);
             TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(),
