@@ -681,13 +681,14 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
 {
     m_unfinishedSave.kind = journal.refused ? SUnfinishedSave::eRefused : SUnfinishedSave::eNotFinished;
     m_unfinishedSave.reason = journal.reason;
-    if (!journal.mixed)
-        return;
-    // The files are of two saves: read together, a media would show tags nobody gave it. The
-    // complete files of the unfinished save are its only copy: they are kept for the user, under
-    // the names of the files they were to replace.
+    // The complete files of the unfinished save are its only copy: they are kept for the user, under
+    // the names of the files they were to replace, rather than removed as stale.
     for (const CSaveJournal::SEntry& entry : journal.left)
         SetAside(entry.temp, "Unfinished save", FileNameOf(entry.target));
+    m_unfinishedSave.keptIn = m_asideFolder;
+    if (!journal.mixed)
+        return;
+    // The files are of two saves: read together, a media would show tags nobody gave it.
     const std::string backup = RecoveryBackupFolder();
     m_unfinishedSave.opened = SUnfinishedSave::eBackup;
     m_unfinishedSave.backupTime = FileTimeText(backup + "/" + FileNameOf(m_tags->GetPath()));

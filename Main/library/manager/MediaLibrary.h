@@ -128,9 +128,10 @@ public:
         } kind = eNone;
         std::string reason;
         // What the library opened: the files found (all of one save: the save before when the
-        // journal was not finished), or, as they were of two saves, the backup made at backupTime
-        // (the files found kept in keptIn), or, without a backup, an empty library (the load then
-        // raised code 2).
+        // journal was not finished), or, as they were of two saves, the backup made at backupTime,
+        // or, without a backup, an empty library (the load then raised code 2). The files found
+        // in place of the backup, and the new files of a save not finished, were kept in keptIn
+        // (empty when there were none).
         enum eOpened
         {
             eFilesFound,

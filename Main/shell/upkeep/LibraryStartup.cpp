@@ -68,6 +68,7 @@ constexpr unsigned kBackupOpenedText = 12200;
 constexpr unsigned kFilesFoundKeptText = 12201;
 constexpr unsigned kBackupTimeUnknownText = 12202;
 constexpr unsigned kFilesOpenedAsTheyAreText = 12203;
+constexpr unsigned kUnfinishedFilesKeptText = 12204;
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -219,13 +220,15 @@ void ReportUnfinishedSave()
     case CMediaLibrary::SUnfinishedSave::eBackup:
         text += "\n" + FormatUiText(kBackupOpenedText,
                                     save.backupTime.empty() ? UiText(kBackupTimeUnknownText) : save.backupTime);
-        if (!save.keptIn.empty())
-            text += "\n" + FormatUiText(kFilesFoundKeptText, save.keptIn);
         break;
     case CMediaLibrary::SUnfinishedSave::eEmptied:
         // The reset's own message follows and says what became of the library.
         break;
     }
+    if (!save.keptIn.empty() && save.opened != CMediaLibrary::SUnfinishedSave::eEmptied)
+        text += "\n" + FormatUiText(save.opened == CMediaLibrary::SUnfinishedSave::eBackup ? kFilesFoundKeptText
+                                                                                           : kUnfinishedFilesKeptText,
+                                    save.keptIn);
     TraceMessage(0, "Library: told that a save cut short was not finished in %s\n",
                  g_mediaLibrary->GetDatabaseFolder().c_str());
     MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);

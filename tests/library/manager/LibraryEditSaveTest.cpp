@@ -797,6 +797,10 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
             ASSERT_FALSE(unfinished.keptIn.empty());
             EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Tag.tab"));
             EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Media.hmd"));
+        } else if (c.kind == SUnfinished::eNotFinished) {
+            // Nor the complete new files of the save that could not be finished.
+            ASSERT_FALSE(unfinished.keptIn.empty());
+            EXPECT_FALSE(fs::is_empty(unfinished.keptIn + "/Unfinished save"));
         }
         library->WaitForBackup();
         library.reset();

@@ -13,6 +13,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"
+#include "tests/library/TestPictures.h"
 #include "tests/library/support/WriteFaults.h"
 #include "tests/shell/start/StartedProgram.h"
 
@@ -61,7 +62,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             m_media[i] = m_home.Path("p" + std::to_string(i) + ".jpg");
         for (int i = 0; i < 3; ++i)
-            std::ofstream(m_media[i]) << "picture " << i;
+            ASSERT_TRUE(WriteJpegFile(m_media[i], MakeGradient(16 + i, 16).get()));
         CMediaLibrary library(nullptr, data.c_str(), data.c_str());
         const std::string tagTemplate = GetProgramFolder() + "/DefaultTag0.tab";
         CopyFileIfMissing(library.GetTagTable(), tagTemplate.c_str());
@@ -100,7 +101,7 @@ protected:
                     library->DeleteTag(guests, anna);
                     const int cleo = library->AddTag(guests, CTagTable::kNone, -1, "Cleo");
                     library->SetFieldValue(library->FindMedia(m_media[2].c_str()), guests, cleo, nullptr);
-                    std::ofstream(m_media[3]) << "picture 3";
+                    WriteJpegFile(m_media[3], MakeGradient(20, 16).get());
                     CMediaFileInfo info(m_media[3].c_str());
                     library->GetMediaTable()->AddRecord(nullptr, 0, info);
                     library->MarkDirty();
@@ -185,9 +186,10 @@ TEST_F(SaveCutShort, KilledAtAnyWritePointTheNextStartOpensOneWholeSave)
 // A journal the start cannot finish never opens files of two saves: a start killed after the new
 // tag table took its place, whose other new files are gone, opens the backup and says so (the
 // files found kept aside); one whose new files are not all there opens the save before and says
-// that it is lost; a journal that names a file not of the library (the program's own settings
-// beside it) renames nothing and is told once. A save whose rename failed and whose program was
-// then killed is finished by the next start, without a word: the new files not yet in place stayed.
+// that it is lost (its new files kept aside); a journal that names a file not of the library (the
+// program's own settings beside it) renames nothing and is told once. A save whose rename failed
+// and whose program was then killed is finished by the next start, without a word: the new files
+// not yet in place stayed.
 TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
 {
     const std::string data = m_home.dataFolder;
@@ -207,7 +209,7 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
          },
          kBackupSeen, {12197, 12200, 12201}},
         {"killed before any rename, a new file gone", [] { KillAtWritePointNaming("rename", "Tag.tab"); },
-         [](const std::string& data) { fs::remove(NewFileOf(data, "Media.hmd")); }, kBeforeSeen, {12197, 12199}},
+         [](const std::string& data) { fs::remove(NewFileOf(data, "Media.hmd")); }, kBeforeSeen, {12197, 12199, 12204}},
         {"a rename that failed, then killed", [] { FailAtWritePointNaming("rename", "Media.hmd", EIO); }, {},
          kAfterSeen, {}},
         {"a journal naming the program's settings", [] { KillAtWritePointNaming("rename", "Tag.tab"); },
@@ -255,10 +257,15 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
             }
         }
         if (c.told.size() == 3) {
+            // Nothing is lost: what was found in place of the backup, or the new files of the
+            // save that could not be finished.
             const std::string kept = g_mediaLibrary->GetUnfinishedSave().keptIn;
             EXPECT_NE(Witness().messages[0].text.find(kept), std::string::npos);
-            EXPECT_TRUE(fs::is_regular_file(kept + "/Tag.tab")) << "the new tag table was not kept";
-            EXPECT_TRUE(fs::is_regular_file(kept + "/Media.hmd")) << "the media table before was not kept";
+            const bool backup = c.told[1] == 12200;
+            EXPECT_TRUE(fs::is_regular_file(kept + (backup ? "/Tag.tab" : "/Unfinished save/Tag.tab")));
+            if (backup) {
+                EXPECT_TRUE(fs::is_regular_file(kept + "/Media.hmd")) << "the media table before was not kept";
+            }
         }
         EXPECT_EQ(Read(data + "/Main.cfg"), settings) << "the settings were replaced";
         EXPECT_FALSE(fs::exists(data + "/Save.journal"));
