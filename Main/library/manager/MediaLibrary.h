@@ -150,11 +150,13 @@ public:
     // killed saves are removed; one that cannot be finished leaves the files of the save before,
     // or when they are of two saves the backup's (the files found kept aside), as GetUnfinishedSave
     // tells; without a backup to go back to, the library is reset (code 2). After a whole load the
-    // files it accepted are backed up (a tree or view file it did not use is not). A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
-    // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
-    // replaced by their backup, or when the rest does not match that, all four were rolled back)
-    // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
-    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where. After a
+    // files it accepted are backed up (a tree or view file it did not use is not). A Tag.tab or
+    // Media.hmd that is damaged (far larger than its content too), missing or unreadable, or a
+    // Media.hmd naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged
+    // files were replaced by their backup, or when the rest does not match that, all four were
+    // rolled back) or code 2 (reset: the library is empty with the template's fields); code 0
+    // when even the template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and
+    // where. After a
     // load that kept or rolled back the media, the pages of the thumbnail and face stores are
     // checked against them (CThumbnailStore::CheckPages): damaged pages go into the folder of
     // damaged files and are listed among them ("Thumbnail/thumb00000.tlb", also after a load that

@@ -336,10 +336,11 @@ CSaveJournal::SFinish CMediaLibrary::FinishInterruptedSave()
         return std::find(std::begin(paths), std::end(paths), target) != std::end(paths);
     };
     CSaveJournal::SFinish finished = CSaveJournal::Finish(DatabasePath(kJournalFile), known);
+    const char* state = finished.complete ? "" : finished.mixed ? ", the files are of two saves" : ", the files are one save";
     if (finished.found)
         TraceMessage(0, "Library: %s a save cut short in %s (%d files put in place%s)\n",
                      finished.complete ? "finished" : "could not finish", m_databaseFolder.c_str(), finished.renamed,
-                     finished.complete ? "" : finished.mixed ? ", the files are of two saves" : ", the files are of the save before");
+                     state);
     return finished;
 }
 

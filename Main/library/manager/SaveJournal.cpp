@@ -4,8 +4,8 @@
 
 #include "Platform/base/FileSystem.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 

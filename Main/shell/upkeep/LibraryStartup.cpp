@@ -1,8 +1,8 @@
 #include "Main/shell/upkeep/LibraryStartup.h"
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/resources/AppResources.h"
 #include "Main/core/io/Trace.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
