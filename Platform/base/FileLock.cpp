@@ -6,6 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Readable by everyone, written by its owner: the lock file holds nothing.
+constexpr mode_t kLockMode = 0644;
+
+} // namespace
+
 CFileLock::~CFileLock()
 {
     Unlock();
@@ -15,7 +22,14 @@ bool CFileLock::Lock(const std::string& path, int* error)
 {
     Unlock();
     // Never waiting: a fifo in the lock's place must not hold the start.
-    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kLockMode);
+    struct stat st;
+    if (descriptor >= 0 && ::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & kLockMode) != kLockMode)
+        // Every user who opens the library must be able to take the lock, which needs no more than
+        // reading the file: one made unreadable to others (whatever the umask, or by an earlier
+        // version) would shut every other account out of a shared library folder for good.
+        ::fchmod(descriptor, (st.st_mode & 07777) | kLockMode);
     if (descriptor < 0) {
         const int openError = errno;
         // A lock needs no write: a lock file this user may only read, or a folder in its place,

@@ -1,9 +1,10 @@
 #pragma once
 
 // An advisory lock on a file, held by one process at a time, as database programs lock their
-// files: the lock file is made (mode 0600) when missing and left in place; the lock goes with the
-// process however it ends, so a killed holder never blocks the next one. Two locks of one process
-// on the same file exclude each other too.
+// files: the lock file is made when missing, readable by every user (the lock of another account
+// sharing the folder needs no more), and left in place; the lock goes with the process however it
+// ends, so a killed holder never blocks the next one. Two locks of one process on the same file
+// exclude each other too.
 
 #include <string>
 #include <utility>

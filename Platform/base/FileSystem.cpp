@@ -127,6 +127,52 @@ bool IsSameFile(const char* a, const char* b)
            first.st_ino == second.st_ino;
 }
 
+SPathFacts PathFacts(const char* path)
+{
+    SPathFacts facts;
+    struct stat st;
+    if (!path || ::lstat(path, &st) != 0)
+        return facts;
+    facts.exists = true;
+    facts.plainFile = S_ISREG(st.st_mode);
+    facts.link = S_ISLNK(st.st_mode);
+    facts.size = static_cast<std::uint64_t>(st.st_size);
+    facts.names = static_cast<std::uint64_t>(st.st_nlink);
+    facts.mine = st.st_uid == ::geteuid();
+    return facts;
+}
+
+bool ReadPlainFile(const char* path, const std::function<void(std::string_view piece)>& piece, SPathFacts* facts)
+{
+    if (facts)
+        *facts = SPathFacts{};
+    if (!path)
+        return false;
+    FdGuard in;
+    do {
+        in.fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    } while (in.fd < 0 && errno == EINTR);
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (facts) {
+        facts->exists = facts->plainFile = true;
+        facts->size = static_cast<std::uint64_t>(st.st_size);
+        facts->names = static_cast<std::uint64_t>(st.st_nlink);
+        facts->mine = st.st_uid == ::geteuid();
+    }
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        const int got = RuntimeRead(in.fd, block.data(), static_cast<unsigned>(block.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (piece)
+            piece(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 bool IsFolder(const char* path)
 {
     struct stat st;
@@ -317,6 +363,11 @@ bool ReplaceFileWith(const char* target, const char* replacement)
         return false;
     ::unlink(replacement);
     return true;
+}
+
+bool RenameOver(const char* target, const char* replacement)
+{
+    return target && replacement && ::rename(replacement, target) == 0;
 }
 
 bool CreateTempFileBeside(const char* target, std::string* tempPath)

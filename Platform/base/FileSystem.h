@@ -6,6 +6,7 @@
 // never throw.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ std::string ResolvedPath(const char* path);
 // Both paths name one file: the same file on the same device, however spelled ("./a.jpg" and
 // "a.jpg", a symbolic or a hard link). False when either cannot be found.
 bool IsSameFile(const char* a, const char* b);
+
+// What a path names itself, a final symbolic link not followed.
+struct SPathFacts
+{
+    bool exists = false;    // something stands there (a dangling link too)
+    bool plainFile = false; // a regular file
+    bool link = false;      // a symbolic link
+    std::uint64_t size = 0;
+    std::uint64_t names = 0; // its hard links: 1 for a file that has no other name
+    bool mine = false;       // owned by the calling user
+};
+SPathFacts PathFacts(const char* path);
+// Reads a regular file that is not itself a symbolic link, piece by piece and never waiting (a
+// fifo or a device is refused at once): false when there is none at the path or it cannot be read
+// to its end. `facts` are those of the file opened, so nothing can be swapped in between.
+bool ReadPlainFile(const char* path, const std::function<void(std::string_view piece)>& piece, SPathFacts* facts);
 
 // Creates one folder (its parent must exist): true when it was created, false when it already
 // existed or could not be made.
@@ -60,6 +77,9 @@ bool MoveFileTo(const char* from, const char* to);
 
 // Moves a file over the target, replacing it in one step; works whether or not the target exists.
 bool ReplaceFileWith(const char* target, const char* replacement);
+// The same without following a link at the target (a link there is replaced itself) and never
+// across file systems: the rename alone.
+bool RenameOver(const char* target, const char* replacement);
 
 bool DeleteFileAt(const char* path);
 

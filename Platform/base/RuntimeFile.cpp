@@ -107,6 +107,35 @@ int RuntimeOpenRegular(const char* path)
     return fd < 0 ? -1 : fd;
 }
 
+int RuntimeOpenRegularForWriting(const char* path, bool truncate)
+{
+    if (!path)
+        return -1;
+    int fd;
+    // Without O_NONBLOCK, opening a fifo for writing waits for a reader; O_TRUNC is left to the
+    // check, so that only a regular file is ever emptied.
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || (truncate && ::ftruncate(fd, 0) != 0)) {
+        const int error = !known ? errno : !S_ISREG(st.st_mode) ? (S_ISDIR(st.st_mode) ? EISDIR : ENXIO) : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd == 0) {
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = moved;
+    }
+    return fd < 0 ? -1 : fd;
+}
+
 int RuntimeRead(int handle, void* buffer, unsigned n)
 {
     return ReadSome(handle, buffer, n, -1);

@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount]
+#                                  renamecount|savecutshort]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -193,6 +193,9 @@
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
 # "lockunusable" starts with the library's Library.lock a link to itself, which no one can open:
 # the box naming the lock file and the reason, and no window (the library is not opened).
+# "savecutshort" starts with the library's last save cut short after its new tag table took its
+# place, its other new files gone (the save's journal names them): the box saying that the library
+# was taken back to its backup and where the files found are kept.
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
@@ -407,6 +410,31 @@ case "$mode" in
     seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
     head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
   lockunusable) ln -s Library.lock "$home/data/Dravisk/Library.lock" ;;
+  savecutshort)
+    # A library of the template's tags whose backup is the same; the journal of a save that put its
+    # tag table in place (the same bytes) and was to write a media table, whose new file is gone.
+    mkdir -p "$home/data/Dravisk/Backup"
+    cp "$build/bin/Data/DefaultTag0.tab" "$home/data/Dravisk/Tag.tab"
+    cp "$build/bin/Data/DefaultTag0.tab" "$home/data/Dravisk/Backup/Tag.tab"
+    python3 - "$home/data/Dravisk" <<'PYTHON'
+import struct, sys
+folder = sys.argv[1]
+def digest(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+tags = open(folder + "/Tag.tab", "rb").read()
+entries = [(folder + "/Tag.tab", folder + "/.Tag.tab.999999.1.tmp", len(tags), digest(tags)),
+           (folder + "/Media.hmd", folder + "/.Media.hmd.999999.2.tmp", 300, digest(b"gone"))]
+out = b"TvSaveJ2" + struct.pack("<I", len(entries))
+for target, temp, size, value in entries:
+    out += struct.pack("<QQ", size, value)
+    for path in (target, temp):
+        out += struct.pack("<I", len(path.encode())) + path.encode()
+open(folder + "/Save.journal", "wb").write(out)
+PYTHON
+    ;;
   damagedsettings)
     printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
     printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
@@ -865,8 +893,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   exec 3<>'$home/ready'
   ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
-  # A start refused before its window shows its box alone.
-  if [ '$mode' = lockunusable ]; then sleep 6; else
+  # A start refused before its window, or told of its library before it, shows its box alone.
+  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ]; then sleep 6; else
     read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   fi
   if [ '$mode' = importing ]; then

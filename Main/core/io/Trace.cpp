@@ -2,6 +2,7 @@
 
 #include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/RuntimeFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -58,11 +59,13 @@ void TraceMessage(int level, const char* format, ...)
         CreateFolderChain(folder);
         g_tracePath = folder + "/trace.txt";
     }
-    int handle = FileOpen(g_tracePath.c_str(), g_firstTrace ? eFileCreate : eFileWrite);
+    // Only a regular file, and never a wait: a named pipe or a device in the trace's place would
+    // hold the caller (the start, before any window) for as long as nobody reads it.
+    const int handle = RuntimeOpenRegularForWriting(g_tracePath.c_str(), g_firstTrace);
     g_firstTrace = false;
-    if (!handle)
+    if (handle < 0)
         return;
-    FileSeek(handle, 0, 2);
-    FileWrite(handle, line, static_cast<unsigned>(std::strlen(line)));
-    FileClose(handle);
+    RuntimeSeek(handle, 0, 2);
+    RuntimeWrite(handle, line, static_cast<unsigned>(std::strlen(line)));
+    RuntimeClose(handle);
 }

@@ -39,6 +39,8 @@ constexpr int kMinSlotBytes = 1;
 constexpr std::int64_t kMinRecordBytes = 1 + 20 + CMediaFileInfo::kPathField + 4;
 // The highest slot the record array takes.
 constexpr std::uint32_t kMaxSlots = 1u << 26;
+// Bytes the file may hold after its last record.
+constexpr std::int64_t kMostTrailingBytes = 64 * 1024;
 // Bytes of a record without values or texts, for the size estimate of a save.
 constexpr std::size_t kRecordEstimate = 1 + 24 + CMediaFileInfo::kPathField + 64;
 
@@ -154,6 +156,10 @@ int CMediaTable::Load()
         paths.emplace_back(record->info.path, static_cast<std::int32_t>(slot));
         read.emplace_back(static_cast<std::int32_t>(slot), std::move(record));
     }
+    // A file far larger than its records is none this program wrote (a disk's damage, or a sparse
+    // giant that a backup would copy for minutes).
+    if (in.GetSize() - in.Tell() > kMostTrailingBytes)
+        Damaged(in, "it is far larger than its records");
     auto records = std::make_unique<CPointerArray<CMediaRecord>>(static_cast<int>(stepped), true);
     records->growth = static_cast<std::int32_t>(kStep);
     for (auto& [slot, record] : read) {

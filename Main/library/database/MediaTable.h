@@ -49,7 +49,7 @@ public:
     // Reads the file: 1, or 0 when it cannot be opened. A damaged file raises EMyUserDataError (code
     // 0) and leaves the table as it was. On success the records, columns, slot count and portable
     // flag are the file's, and the table is read-only when the file lies on a CD-ROM or removable
-    // drive.
+    // drive. A file far larger than its records is damaged.
     int Load();
     // Writes the table as `folder`/Media.hmd, or to its own path when the folder is null; the
     // Thumbnail store is flushed first. The new file is written beside the old one, flushed, and

@@ -34,6 +34,8 @@ constexpr int kInitialFields = 50;
 constexpr std::uint16_t kAbsentWidth = 0xFFFF;
 constexpr std::uint32_t kReplacedFieldFlags = 0x3FE;
 constexpr char kFileName[] = "Tag.tab";
+// Bytes the file may hold after its role table.
+constexpr std::int64_t kMostTrailingBytes = 64 * 1024;
 
 // The built-in fields in id order: the UI text of the name and the flag word.
 constexpr struct
@@ -305,6 +307,11 @@ int CTagTable::Load(int* wasVersion10)
         for (int role = 0; role < kRoleCount; ++role)
             roles[static_cast<std::size_t>(role)] = static_cast<std::int32_t>(GetLittleU32(stored + 4 * role));
     }
+
+    // A file far larger than its fields is none this program wrote (a disk's damage, or a sparse
+    // giant that a backup would copy for minutes).
+    if (in.GetSize() - in.Tell() > kMostTrailingBytes)
+        Damaged(in, "it is far larger than its fields");
 
     // Everything read: only now does the table change.
     m_fields = std::move(fields);

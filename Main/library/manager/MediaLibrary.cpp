@@ -305,12 +305,16 @@ int CMediaLibrary::Load()
     m_damagedMissing = false;
     m_backupTime.clear();
     m_asideFolder.clear();
+    m_unfinishedSave = {};
+    m_treeAccepted = m_viewsAccepted = false;
     {
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.clear();
     }
     // Before the stale temporary files go: a journal's are the new files of a save cut short.
-    FinishInterruptedSave();
+    const CSaveJournal::SFinish journal = FinishInterruptedSave();
+    if (journal.found && !journal.complete)
+        AfterUnfinishedSave(journal);
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in
@@ -555,7 +559,8 @@ void CMediaLibrary::LoadTreeAndViews()
 {
     // A tree rebuilt from scratch forgets the show-hidden option and the filter: set them again.
     int showHidden = m_tree->GetShowHidden();
-    if (!m_tree->LoadOrBuild())
+    m_treeAccepted = m_tree->LoadOrBuild() != 0;
+    if (!m_treeAccepted)
         ApplyFirstCollection();
     if (m_tree->GetDateGrouping() == CMediaTree::eByAge && m_tree->GetAgePersonIndex() != -1)
         SetAgePerson(m_tree->GetAgePersonIndex());
@@ -563,7 +568,7 @@ void CMediaLibrary::LoadTreeAndViews()
         m_tree->SetShowHidden(showHidden);
     if (m_tree->GetFilter() != m_filters->GetCurrent())
         m_tree->SetFilter(m_filters->GetCurrent());
-    m_activeList->Load();
+    m_viewsAccepted = m_activeList->Load() != 0;
 }
 
 void CMediaLibrary::EmptyObjects()
@@ -652,6 +657,11 @@ void CMediaLibrary::Recover()
         rolledBack();
     }
 
+    Reset(savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size()));
+}
+
+void CMediaLibrary::Reset(int mediaNotRestored)
+{
     DeleteDatabaseFiles();
     EmptyObjects();
     // A template that cannot be read either leaves with the tag table's own error (code 0).
@@ -660,11 +670,60 @@ void CMediaLibrary::Recover()
     NameCategoryTags();
     m_mediaTable->BuildEmpty(m_tags.get());
     LoadTreeAndViews();
-    m_mediaNotRestored = savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size());
+    m_mediaNotRestored = mediaNotRestored;
     TraceMessage(0, "Library: reset the database in %s\n", m_databaseFolder.c_str());
     EMyUserDataError reset;
     reset.code = 2;
     throw reset;
+}
+
+void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
+{
+    m_unfinishedSave.kind = journal.refused ? SUnfinishedSave::eRefused : SUnfinishedSave::eNotFinished;
+    m_unfinishedSave.reason = journal.reason;
+    // The complete files of the unfinished save are its only copy: they are kept for the user, under
+    // the names of the files they were to replace, rather than removed as stale.
+    for (const CSaveJournal::SEntry& entry : journal.left)
+        SetAside(entry.temp, "Unfinished save", FileNameOf(entry.target));
+    m_unfinishedSave.keptIn = m_asideFolder;
+    if (!journal.mixed)
+        return;
+    // The files are of two saves: read together, a media would show tags nobody gave it.
+    const std::string backup = RecoveryBackupFolder();
+    m_unfinishedSave.opened = SUnfinishedSave::eBackup;
+    m_unfinishedSave.backupTime = FileTimeText(backup + "/" + FileNameOf(m_tags->GetPath()));
+    const bool inPlace = PutBackupInPlace();
+    m_unfinishedSave.keptIn = m_asideFolder;
+    if (inPlace) {
+        TraceMessage(0, "Library: the backup of %s was put in place of files of two saves\n", m_databaseFolder.c_str());
+        return;
+    }
+    // No whole earlier state to go back to: an empty library rather than a mix.
+    m_unfinishedSave.opened = SUnfinishedSave::eEmptied;
+    for (const std::string& path : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                    m_activeList->GetPath()})
+        m_damagedFiles.push_back(FileNameOf(path));
+    FreeLists();
+    ClearLists();
+    ForgetCaches();
+    m_dirty = 0;
+    Reset(-1);
+}
+
+bool CMediaLibrary::PutBackupInPlace()
+{
+    const std::string backup = RecoveryBackupFolder();
+    if (!IsPlainFileNotLink((backup + "/" + FileNameOf(m_tags->GetPath())).c_str()))
+        return false;
+    for (const std::string& target : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                      m_activeList->GetPath()}) {
+        const std::string source = backup + "/" + FileNameOf(target);
+        if (!PathIsMissing(target.c_str()) && SetAside(target).empty())
+            return false;
+        if (PathExists(source.c_str()) && !CopyFileTo(source.c_str(), target.c_str(), true))
+            return false;
+    }
+    return true;
 }
 
 // ---- backup and recovery -----------------------------------------------------------------------
@@ -678,14 +737,22 @@ void CMediaLibrary::WaitForBackup()
 
 void CMediaLibrary::BackupDatabase(const char* folder)
 {
-    const std::string sources[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
-                                   m_activeList->GetPath()};
     if (folder) {
         CreateFolder(folder);
-        for (const std::string& source : sources)
+        for (const std::string& source : {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
+                                          m_activeList->GetPath()})
             CopyFileTo(source.c_str(), (WithSlash(folder) + FileNameOf(source)).c_str(), false);
         return;
     }
+    // The backup is a whole state to go back to: only the files the load accepted. A tree or view
+    // file it did not use (made again from the media) is not copied, whatever its size.
+    const std::string files[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
+                                 m_activeList->GetPath()};
+    std::vector<std::string> sources = {m_mediaTable->GetTablePath(), m_tags->GetPath()};
+    if (m_treeAccepted)
+        sources.push_back(m_tree->GetPath());
+    if (m_viewsAccepted)
+        sources.push_back(m_activeList->GetPath());
     // A backup that holds the same files byte for byte already is this load's: writing and
     // flushing the same bytes again would cost more than the rest of the load.
     std::string backup = GetBackupFolder();
@@ -698,8 +765,12 @@ void CMediaLibrary::BackupDatabase(const char* folder)
         return error ? ~std::uintmax_t{0} : size;
     };
     auto sameSize = [&](const std::string& source) { return sizeOf(source) == sizeOf(copyOf(source)); };
-    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), sameSize) &&
-        std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
+    // A copy of a file left out must go with the old backup.
+    const bool noneLeftOut = std::none_of(std::begin(files), std::end(files), [&](const std::string& path) {
+        return std::find(sources.begin(), sources.end(), path) == sources.end() && !PathIsMissing(copyOf(path).c_str());
+    });
+    if (IsFolder(backup.c_str()) && noneLeftOut && std::all_of(sources.begin(), sources.end(), sameSize) &&
+        std::all_of(sources.begin(), sources.end(), [&](const std::string& source) {
             bool here = PathExists(source.c_str());
             return here == PathExists(copyOf(source).c_str()) && (!here || SameFileContent(source.c_str(), copyOf(source).c_str()));
         }))
@@ -732,7 +803,7 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     }
 }
 
-std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within)
+std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within, const std::string& asName)
 {
     if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str())) {
         SYSTEMTIME now;
@@ -754,7 +825,7 @@ std::string CMediaLibrary::SetAside(const std::string& path, const std::string& 
         if (!IsFolder(folder.c_str()) && !CreateFolder(folder.c_str()))
             return {};
     }
-    std::string name = FileNameOf(path);
+    std::string name = asName.empty() ? FileNameOf(path) : asName;
     std::string target = folder + "/" + name;
     for (int n = 2; PathExists(target.c_str()); ++n)
         target = folder + "/" + name + "." + std::to_string(n);

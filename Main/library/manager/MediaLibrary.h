@@ -13,8 +13,10 @@
 //    written on the save writer's thread: each beside the old one and flushed, then a journal
 //    naming them (Save.journal, CSaveJournal), then the four renamed over the old ones. A start
 //    finishes the renames of a journal it finds, so after a crash the four files are all of the
-//    old save or all of the new one, never half written nor mixed. The dirty mark clears only
-//    when every file was written.
+//    old save or all of the new one, never half written nor mixed. A journal that cannot be
+//    finished (its files gone or changed, or one it does not trust) never opens a mix either: the
+//    library then opens the save before when the files are all of it, else its backup, and says
+//    so (GetUnfinishedSave). The dirty mark clears only when every file was written.
 //  - A media file the library moves is written down first (CFileMoveLog), so that after a kill
 //    its record follows it at the next start.
 //  - Nothing is written into a database folder whose lock (HoldFolderLock) is no longer the
@@ -34,6 +36,7 @@
 #include "Main/core/util/PointerArray.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/FileMoveLog.h"
+#include "Main/library/manager/SaveJournal.h"
 #include "Main/library/manager/SaveWriter.h"
 #include "Main/library/tree/CaptionEntry.h"
 
@@ -114,16 +117,47 @@ public:
 
     // ---- the database files ----
 
+    // What the last load found of a save cut short (Save.journal) that it could not finish, for
+    // the user; kind eNone when there was no journal or it was finished.
+    struct SUnfinishedSave
+    {
+        enum eKind
+        {
+            eNone,
+            eRefused,     // the journal names what no save of this library makes: not used
+            eNotFinished, // its files are missing or changed, or could not be renamed
+        } kind = eNone;
+        std::string reason;
+        // What the library opened: the files found (all of one save: the save before when the
+        // journal was not finished), or, as they were of two saves, the backup made at backupTime,
+        // or, without a backup, an empty library (the load then raised code 2). The files found
+        // in place of the backup, and the new files of a save not finished, were kept in keptIn
+        // (empty when there were none).
+        enum eOpened
+        {
+            eFilesFound,
+            eBackup,
+            eEmptied,
+        } opened = eFilesFound;
+        std::string backupTime;
+        std::string keptIn;
+    };
+    const SUnfinishedSave& GetUnfinishedSave() const { return m_unfinishedSave; }
+
     // Loads the database: 1; 0 when there is no tag table or tree. A library that never saved
     // (neither Tag.tab nor Media.hmd, nor a backup of them) starts from the template's tags; a
     // missing or unusable Mediatree.tre gives a tree rebuilt from the first collection. A save
     // cut short after its journal was written is finished first, then stale temporary files of
-    // killed saves are removed. After a whole load the four files are
-    // backed up. A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
-    // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
-    // replaced by their backup, or when the rest does not match that, all four were rolled back)
-    // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
-    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where. After a
+    // killed saves are removed; one that cannot be finished leaves the files of the save before,
+    // or when they are of two saves the backup's (the files found kept aside), as GetUnfinishedSave
+    // tells; without a backup to go back to, the library is reset (code 2). After a whole load the
+    // files it accepted are backed up (a tree or view file it did not use is not). A Tag.tab or
+    // Media.hmd that is damaged (far larger than its content too), missing or unreadable, or a
+    // Media.hmd naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged
+    // files were replaced by their backup, or when the rest does not match that, all four were
+    // rolled back) or code 2 (reset: the library is empty with the template's fields); code 0
+    // when even the template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and
+    // where. After a
     // load that kept or rolled back the media, the pages of the thumbnail and face stores are
     // checked against them (CThumbnailStore::CheckPages): damaged pages go into the folder of
     // damaged files and are listed among them ("Thumbnail/thumb00000.tlb", also after a load that
@@ -168,8 +202,8 @@ public:
     // The system's error number of that failure; 0 when the last save did not fail on a file.
     int GetSaveErrno() const;
     // Copies the four database files into the folder (made when missing), or into the database's
-    // own backup folder when it is null; there the copy replaces the previous backup as a whole.
-    // Failures of single files are ignored.
+    // own backup folder when it is null; there the copy replaces the previous backup as a whole,
+    // and holds only the files the last load accepted. Failures of single files are ignored.
     void BackupDatabase(const char* folder);
     // Waits until the backup that the last whole load made on a thread of its own (writing and
     // flushing the copies would hold up the start) is complete. Every step that writes the
@@ -577,8 +611,18 @@ private:
     int WriteSnapshot(SSaveSnapshot& snapshot);
     void NoteSaveError(const std::string& what, int error);
     // A save whose journal is still there was cut short after its files were all written: its
-    // renames are finished, before anything reads the files.
-    void FinishInterruptedSave();
+    // renames are finished, before anything reads or cleans up the files.
+    CSaveJournal::SFinish FinishInterruptedSave();
+    // What the load does with a journal that could not be finished: the user is told, and files of
+    // two saves are never opened; the library's backup is put in their place.
+    void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
+    // Puts the backup in place of the four files as one whole earlier state (a file the backup
+    // lacks was not there then and goes aside too): false when there is no backup of the tag table
+    // or a file could not be moved aside or copied.
+    bool PutBackupInPlace();
+    // Empties the library down to the template's fields, the database files moved aside: raises
+    // EMyUserDataError code 2.
+    [[noreturn]] void Reset(int mediaNotRestored);
     // The folder's lock file is the one held (or none is held); else notes the loss, once, as a
     // failed background save, so that the window tells it even when no save found it.
     bool FolderLockHolds();
@@ -631,8 +675,8 @@ private:
     void PlacePending();
     void EmptyLibrary();
     // A folder for the files moved aside by this recovery, made on first use; a file of a store
-    // goes into the sub-folder `within` there.
-    std::string SetAside(const std::string& path, const std::string& within = {});
+    // goes into the sub-folder `within` there, under the name `asName` when one is given.
+    std::string SetAside(const std::string& path, const std::string& within = {}, const std::string& asName = {});
     // The load's check of the thumbnail and face stores against the records.
     void CheckStores();
     void ForgetCaches();
@@ -738,6 +782,11 @@ private:
     int m_mediaNotRestored = 0;
     bool m_damagedMissing = false;
     std::string m_backupTime;
+    SUnfinishedSave m_unfinishedSave;
+    // The last load used the tree file and the view settings file as they were: only then are
+    // they backed up.
+    bool m_treeAccepted = false;
+    bool m_viewsAccepted = false;
     // The reason of the last failed save, written by the save writer's thread too.
     mutable std::mutex m_saveErrorMutex;
     std::string m_saveError;

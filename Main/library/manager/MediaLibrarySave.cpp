@@ -186,18 +186,24 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
     // Every file complete and on the disk before the first takes its place: a full disk leaves all
     // four old ones.
     std::vector<std::unique_ptr<CAtomicFileWriter>> writers;
+    // The digest of each file's bytes, for the journal: a start tells by it which files are this
+    // save's.
+    std::vector<std::uint64_t> digests;
     for (SSaveSnapshot::SFile& file : snapshot.files) {
         errno = 0;
         ClearReadOnly(file.path.c_str());
         auto writer = std::make_unique<CAtomicFileWriter>(file.path.c_str());
+        std::uint64_t digest = CSaveJournal::kDigestStart;
         for (std::string& block : file.blocks) {
             if (!writer->Write(block))
                 return failed(file.name);
+            digest = CSaveJournal::Add(digest, block);
             std::string().swap(block);
         }
         if (!writer->Prepare())
             return failed(file.name);
         writers.push_back(std::move(writer));
+        digests.push_back(digest);
     }
     // Asked again right before the files take their places: the folder may have been moved away
     // while they were written.
@@ -209,9 +215,9 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
     const std::string journal = DatabasePath(kJournalFile);
     std::set<std::string> folders;
     std::vector<CSaveJournal::SEntry> entries;
-    for (const auto& writer : writers) {
-        folders.insert(FolderOf(writer->Target()));
-        entries.push_back({writer->Target(), writer->TempPath(), writer->Size()});
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        folders.insert(FolderOf(writers[i]->Target()));
+        entries.push_back({writers[i]->Target(), writers[i]->TempPath(), writers[i]->Size(), digests[i]});
     }
     for (const std::string& folder : folders)
         if (folder != FolderOf(journal))
@@ -318,22 +324,24 @@ void CMediaLibrary::WaitForBackgroundSave()
 
 // ---- a save cut short ---------------------------------------------------------------------------
 
-void CMediaLibrary::FinishInterruptedSave()
+CSaveJournal::SFinish CMediaLibrary::FinishInterruptedSave()
 {
     if (!FolderLockHolds())
-        return;
+        return {};
     const std::string paths[] = {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
                                  m_activeList->GetPath()};
-    // The files a save replaces, as its writers name them: a linked file by where it points.
+    // Only the library's own files, by the paths it keeps: a journal never renames anything
+    // through a link, nor outside the folder.
     const auto known = [&](const std::string& target) {
-        return std::any_of(std::begin(paths), std::end(paths), [&](const std::string& path) {
-            return target == path || target == ResolvedPath(path.c_str());
-        });
+        return std::find(std::begin(paths), std::end(paths), target) != std::end(paths);
     };
-    const CSaveJournal::SFinish finished = CSaveJournal::Finish(DatabasePath(kJournalFile), known);
+    CSaveJournal::SFinish finished = CSaveJournal::Finish(DatabasePath(kJournalFile), known);
+    const char* state = finished.complete ? "" : finished.mixed ? ", the files are of two saves" : ", the files are one save";
     if (finished.found)
-        TraceMessage(0, "Library: finished a save cut short in %s (%d files put in place%s)\n",
-                     m_databaseFolder.c_str(), finished.renamed, finished.complete ? "" : ", not all");
+        TraceMessage(0, "Library: %s a save cut short in %s (%d files put in place%s)\n",
+                     finished.complete ? "finished" : "could not finish", m_databaseFolder.c_str(), finished.renamed,
+                     state);
+    return finished;
 }
 
 // ---- moved files -------------------------------------------------------------------------------

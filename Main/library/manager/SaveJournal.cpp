@@ -4,16 +4,16 @@
 
 #include "Platform/base/FileSystem.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kMagic[8] = {'T', 'v', 'S', 'a', 'v', 'e', 'J', '1'};
+constexpr char kMagic[8] = {'T', 'v', 'S', 'a', 'v', 'e', 'J', '2'};
+// The journal of earlier versions: the same without the digests.
+constexpr char kMagicWithoutDigests[8] = {'T', 'v', 'S', 'a', 'v', 'e', 'J', '1'};
 // A journal of a few paths: anything larger is no journal this program wrote.
 constexpr std::uint64_t kMostBytes = 1u << 20;
 
@@ -102,18 +102,51 @@ bool IsTempOf(const std::string& temp, const std::string& target)
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The size of a regular file at the path (a link not followed); -1 when there is none.
-std::int64_t RegularSize(const std::string& path)
+// Reads the journal's entries; false when it is none this program wrote.
+bool Parse(const std::string& bytes, std::vector<CSaveJournal::SEntry>& entries, bool& digests)
 {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || !fs::is_regular_file(status))
-        return -1;
-    const std::uintmax_t size = fs::file_size(path, error);
-    return error ? -1 : static_cast<std::int64_t>(size);
+    CCursor in(bytes);
+    std::uint32_t count = 0;
+    if (!in.Has(sizeof kMagic))
+        return false;
+    digests = std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+    if ((!digests && std::memcmp(bytes.data(), kMagicWithoutDigests, sizeof kMagic) != 0) || !in.Skip(sizeof kMagic) ||
+        !in.U32(count) || count < 1 || count > CSaveJournal::kMaxFiles)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CSaveJournal::SEntry entry;
+        if (!in.U64(entry.size) || (digests && !in.U64(entry.digest)) || !in.Text(entry.target) || !in.Text(entry.temp))
+            return false;
+        entries.push_back(std::move(entry));
+    }
+    return in.Done();
+}
+
+// The file at the path is the one the entry wrote: a plain file (not a link) of its size and, where
+// the journal keeps digests, of its bytes. Its facts, also when it is not.
+bool Holds(const std::string& path, const CSaveJournal::SEntry& entry, bool digests, SPathFacts& facts)
+{
+    std::uint64_t digest = CSaveJournal::kDigestStart;
+    const bool read = ReadPlainFile(path.c_str(), [&](std::string_view piece) {
+        if (digests)
+            digest = CSaveJournal::Add(digest, piece);
+    }, &facts);
+    if (!read)
+        facts = PathFacts(path.c_str());
+    return read && facts.size == entry.size && (!digests || digest == entry.digest);
 }
 
 } // namespace
+
+std::uint64_t CSaveJournal::Add(std::uint64_t digest, std::string_view bytes)
+{
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    for (const char c : bytes) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= kPrime;
+    }
+    return digest;
+}
 
 bool CSaveJournal::Write(const std::string& path, const std::vector<SEntry>& entries)
 {
@@ -121,6 +154,7 @@ bool CSaveJournal::Write(const std::string& path, const std::vector<SEntry>& ent
     PutU32(out, static_cast<std::uint32_t>(entries.size()));
     for (const SEntry& entry : entries) {
         PutU64(out, entry.size);
+        PutU64(out, entry.digest);
         PutU32(out, static_cast<std::uint32_t>(entry.target.size()));
         out += entry.target;
         PutU32(out, static_cast<std::uint32_t>(entry.temp.size()));
@@ -133,56 +167,119 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path,
                                            const std::function<bool(const std::string& target)>& known)
 {
     SFinish result;
-    if (PathIsMissing(path.c_str()))
+    const SPathFacts journal = PathFacts(path.c_str());
+    if (!journal.exists)
         return result;
     result.found = true;
+    const std::string folder = FolderOf(path);
+    const auto refuse = [&](const std::string& why) {
+        if (!result.refused)
+            result.reason = why;
+        result.refused = true;
+    };
+
     std::string bytes;
     std::vector<SEntry> entries;
-    bool readable = ReadWholeFile(path.c_str(), bytes, kMostBytes);
-    CCursor in(bytes);
-    std::uint32_t count = 0;
-    readable = readable && in.Has(sizeof kMagic) && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0 &&
-               in.Skip(sizeof kMagic) && in.U32(count) && count >= 1 && count <= kMaxFiles;
+    bool digests = false;
+    if (journal.link || !journal.plainFile)
+        refuse("it is a link or not a plain file");
+    else if (!journal.mine)
+        refuse("it is another user's file");
+    else if (!ReadWholeFile(path.c_str(), bytes, kMostBytes) || !Parse(bytes, entries, digests))
+        refuse("it is no save journal this program wrote");
+
+    // Each file it names, in the order a save renames them: one of the library's, where the
+    // library keeps it, never through a link. Whether it holds the save's bytes already, and
+    // whether a new file beside it still does.
+    struct SFile
+    {
+        const SEntry* entry;
+        bool saved;
+        bool waiting;
+    };
     std::set<std::string> targets;
-    for (std::uint32_t i = 0; readable && i < count; ++i) {
-        SEntry entry;
-        readable = in.U64(entry.size) && in.Text(entry.target) && in.Text(entry.temp) && known(entry.target) &&
-                   IsTempOf(entry.temp, entry.target) && targets.insert(entry.target).second;
-        entries.push_back(std::move(entry));
-    }
-    if (!readable || !in.Done()) {
-        TraceMessage(0, "Library: %s is no save journal this program wrote; it is removed unused\n", path.c_str());
-        DeleteFileAt(path.c_str());
-        FlushFolder(FolderOf(path).c_str());
-        return result;
-    }
-    result.complete = true;
-    std::set<std::string> folders;
+    std::vector<SFile> files;
     for (const SEntry& entry : entries) {
-        folders.insert(FolderOf(entry.target));
-        const std::int64_t tempSize = RegularSize(entry.temp);
-        if (tempSize >= 0 && static_cast<std::uint64_t>(tempSize) == entry.size &&
-            ReplaceFileWith(entry.target.c_str(), entry.temp.c_str())) {
-            ++result.renamed;
+        if (!known(entry.target) || FolderOf(entry.target) != folder || !targets.insert(entry.target).second) {
+            refuse("it names " + entry.target + ", which is not one of the library's files");
             continue;
         }
-        // Renamed before the program ended: the file in place is the save's.
-        const std::int64_t targetSize = RegularSize(entry.target);
-        if (tempSize < 0 && targetSize >= 0 && static_cast<std::uint64_t>(targetSize) == entry.size)
+        SPathFacts facts;
+        const bool saved = Holds(entry.target, entry, digests, facts);
+        if (facts.link || (facts.exists && !facts.plainFile)) {
+            refuse(entry.target + " is a link or not a plain file");
             continue;
-        result.complete = false;
-        TraceMessage(0, "Library: the save journal's %s could not be put in place of %s\n", entry.temp.c_str(),
-                     entry.target.c_str());
+        }
+        SPathFacts tempFacts;
+        const bool waiting = IsTempOf(entry.temp, entry.target) && Holds(entry.temp, entry, digests, tempFacts);
+        files.push_back({&entry, saved, waiting});
     }
-    for (const std::string& folder : folders)
+    // Each file not yet in place comes from a new file that a save of this user made for it.
+    std::vector<SFile*> toRename;
+    std::string missing;
+    for (SFile& file : files) {
+        const SEntry& entry = *file.entry;
+        if (file.saved)
+            continue;
+        if (!IsTempOf(entry.temp, entry.target)) {
+            refuse("it names " + entry.temp + ", which is no temporary file of a save");
+            continue;
+        }
+        const SPathFacts facts = PathFacts(entry.temp.c_str());
+        if (facts.link || (facts.exists && (!facts.plainFile || !facts.mine || facts.names != 1))) {
+            refuse(entry.temp + " is a link, another user's file or a file with another name too");
+            continue;
+        }
+        if (file.waiting)
+            toRename.push_back(&file);
+        else if (missing.empty())
+            missing = "the new " + NameOf(entry.target) +
+                      (facts.exists ? " is not the file that was written" : " is missing");
+    }
+
+    if (result.refused) {
+        TraceMessage(0, "Library: the save journal %s was refused: %s\n", path.c_str(), result.reason.c_str());
+    } else if (!missing.empty()) {
+        // Renaming the others would only make a mix of two saves, or a wider one.
+        result.reason = missing;
+        for (const SFile* file : toRename)
+            result.left.push_back(*file->entry);
+        TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(), missing.c_str());
+    } else {
+        for (std::size_t i = 0; i < toRename.size(); ++i) {
+            SFile& file = *toRename[i];
+            if (RenameOver(file.entry->target.c_str(), file.entry->temp.c_str())) {
+                ++result.renamed;
+                file.saved = true;
+                file.waiting = false;
+                continue;
+            }
+            result.reason = NameOf(file.entry->target) + " could not be replaced: " + std::strerror(errno);
+            for (std::size_t j = i; j < toRename.size(); ++j)
+                result.left.push_back(*toRename[j]->entry);
+            TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(),
+                         result.reason.c_str());
+            break;
+        }
         FlushFolder(folder.c_str());
+    }
+    result.complete = !result.refused &&
+                      std::all_of(files.begin(), files.end(), [](const SFile& file) { return file.saved; });
+    // A save renames its files in the journal's order, so the files before the first one that is
+    // not the save's yet are those it renamed, and the others still those of the save before. One
+    // of them that holds the save's bytes with no new file left beside it was renamed, unless the
+    // save did not change it and its new file was removed: then the files are taken for a mix.
+    const auto firstOld = std::find_if(files.begin(), files.end(), [](const SFile& file) { return !file.saved; });
+    result.mixed = !result.complete && firstOld != files.end() &&
+                   std::any_of(files.begin(), firstOld, [](const SFile& file) { return !file.waiting; });
     Remove(path);
+    FlushFolder(folder.c_str());
     return result;
 }
 
 void CSaveJournal::Remove(const std::string& path)
 {
-    // Not flushed: a journal that comes back after a crash names temporary files no longer there,
-    // and the files in place already have its sizes, so finishing it again changes nothing.
+    // Not flushed after a save: a journal that comes back after a crash names files that hold its
+    // bytes already, so finishing it again changes nothing.
     DeleteFileAt(path.c_str());
 }

@@ -2,20 +2,32 @@
 
 // The journal that makes a save of several files land as one. Each file is first written whole
 // and flushed beside the one it replaces; then the journal, naming every temporary file, the file
-// it replaces and its size, is written and flushed; only then are the files renamed into place,
-// their folders flushed, and the journal removed. A start that finds a journal (the program ended
-// between its writing and its removal) finishes its renames before anything reads the files, so
-// they are always those of one save: the new one once its journal was on the disk, else the old
-// one (the temporary files of a save that wrote no journal are stale and removed). A library
-// without a journal, as every one written before it existed, opens as it always did.
+// it replaces, its size and a digest of its bytes, is written and flushed; only then are the files
+// renamed into place, their folders flushed, and the journal removed. A start that finds a journal
+// (the program ended between its writing and its removal) finishes its renames before anything
+// reads or cleans up the files, so they are always those of one save: the new one once its journal
+// was on the disk, else the old one (the temporary files of a save that wrote no journal are stale
+// and removed). A library without a journal, as every one written before it existed, opens as it
+// always did.
 //
-// Layout (little-endian): the 8 bytes "TvSaveJ1", u32 file count (1 to kMaxFiles), then per file
-// u64 size, u32 length and the bytes of the replaced file's path, u32 length and the bytes of the
-// temporary file's path. The journal is itself written whole or not at all (WriteFileAtomically).
+// A journal is trusted only as far as it names what a save of this library makes: each file it
+// replaces is one of the library's own, in the library's folder and not a link, and each temporary
+// file is a plain file of this user beside it, with no other name (a hard link), holding exactly
+// the bytes written down. A journal that names anything else is refused whole: nothing is renamed.
+// When not every file can be put in place, nothing is renamed either, and what the files on the
+// disk then are is told: all of the save before (none holds the journal's bytes yet), or a mix of
+// two saves, which the caller must not open.
+//
+// Layout (little-endian): the 8 bytes "TvSaveJ2", u32 file count (1 to kMaxFiles), then per file
+// u64 size, u64 digest (FNV-1a, 64 bits), u32 length and the bytes of the replaced file's path,
+// u32 length and the bytes of the temporary file's path. "TvSaveJ1" journals of earlier versions,
+// without the digest, are still read (their files are then told by their size alone). The journal
+// is itself written whole or not at all (WriteFileAtomically).
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CSaveJournal
@@ -27,22 +39,40 @@ public:
         std::string target; // the file replaced
         std::string temp;   // the complete new content, flushed, beside it
         std::uint64_t size = 0;
+        std::uint64_t digest = 0; // Digest of the new content
     };
+
+    // The digest of a file's bytes, fed piece by piece: Add(Add(kDigestStart, a), b) is the digest
+    // of a followed by b.
+    static constexpr std::uint64_t kDigestStart = 0xcbf29ce484222325ull;
+    static std::uint64_t Add(std::uint64_t digest, std::string_view bytes);
+
     // What Finish found.
     struct SFinish
     {
         bool found = false;    // there was a journal
+        bool refused = false;  // it names what no save of this library makes: it was not used
         bool complete = false; // every file it names is now the save's (renamed, or in place already)
         int renamed = 0;
+        // Not finished, and some of the library's files are of the journal's save while others are
+        // still of the one before: the files on the disk are no one save.
+        bool mixed = false;
+        // Why it was refused or not finished, for the trace and the user.
+        std::string reason;
+        // The complete temporary files of a save not finished, left where they are (the caller
+        // keeps them for the user or lets the stale files go), each with the file it was to replace.
+        std::vector<SEntry> left;
     };
 
     // Writes the journal at the path and flushes it and its folder: false (errno set) when it could
     // not be written, and then no journal is there.
     static bool Write(const std::string& path, const std::vector<SEntry>& entries);
-    // Finishes the save the journal at the path names, then removes it. An entry counts only when
-    // `known` accepts its file and its temporary file is one a writer made beside that file; a
-    // temporary file is renamed only when it still has the size written down. A journal that
-    // cannot be read or names a file not known is removed unused (nothing renamed, not complete).
+    // Finishes the save the journal at the path names, then removes the journal, whatever the
+    // outcome (the caller tells it, once). `known` names the library's files, which must lie in the
+    // journal's folder. A journal that is a link or another user's file, cannot be read, or names
+    // anything but the library's files and the temporary files a save of this user makes beside
+    // them, is refused. A temporary file that is missing, cut short or changed cannot be put in
+    // place: then nothing is renamed. A rename that fails stops the renames there.
     static SFinish Finish(const std::string& path, const std::function<bool(const std::string& target)>& known);
     // Removes the journal of a save whose files are all in place.
     static void Remove(const std::string& path);

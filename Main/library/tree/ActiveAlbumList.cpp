@@ -4,6 +4,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/LittleEndian.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/io/Trace.h"
 
 #include "Platform/base/FileSystem.h"
 
@@ -13,6 +14,8 @@ constexpr char kFileName[] = "Active.abm";
 // A record without pairs: the pair count and the three values.
 constexpr std::int64_t kMinRecordBytes = 16;
 constexpr std::int64_t kPairBytes = 8;
+// Bytes the file may hold after its last record.
+constexpr std::int64_t kMostTrailingBytes = 64 * 1024;
 
 bool ReadI32(CByteStream& in, std::int32_t& value)
 {
@@ -70,6 +73,13 @@ int CActiveAlbumList::Load()
         record.albumTemplate = static_cast<std::int32_t>(GetLittleU32(p + 4));
         record.albumEdge = static_cast<std::int32_t>(GetLittleU32(p + 8));
         m_records.push_back(std::move(record));
+    }
+    // A file far larger than its records is none this program wrote (a disk's damage, or a sparse
+    // giant that a backup would copy for minutes): the views start empty.
+    if (in.GetSize() - in.Tell() > kMostTrailingBytes) {
+        TraceMessage(0, "Active.abm not used: it is far larger than its records\n");
+        Clear();
+        return 0;
     }
     return 1;
 }

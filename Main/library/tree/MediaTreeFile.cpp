@@ -90,6 +90,9 @@ struct SNodeEntry
 };
 
 // The bounded reads of the file: any short read makes the file unusable.
+// Bytes a tree file may hold after its last node.
+constexpr std::int64_t kMostTrailingBytes = 64 * 1024;
+
 class CTreeReader
 {
 public:
@@ -299,6 +302,10 @@ int CMediaTree::Load()
     }
     if (!CheckEntries(entries, entryOfSlot, ids))
         return Refuse("its links or counts do not make one tree over the chain");
+    // A file far larger than its content is none this program wrote (a disk's damage, or a sparse
+    // giant that a backup would copy for minutes).
+    if (in.Left() > kMostTrailingBytes)
+        return Refuse("it is far larger than its nodes");
 
     // Sound: only now does the tree change.
     std::vector<MediaCell*> cells(ids.size());

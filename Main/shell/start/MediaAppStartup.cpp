@@ -320,6 +320,11 @@ int CMediaApp::InitAfterFrame()
     options->ReadDatabaseSection();
     if (!OpenLibrary())
         return 0;
+    // Settings files are written through temporaries: a kill before the rename leaves one. Only
+    // once the library is open: the default library lives in this folder too, and the temporaries
+    // its save journal names are the new files of a save cut short until the load finished it.
+    if (int removed = RemoveStaleTempFiles(dataFolder.c_str()))
+        TraceMessage(0, "Start: removed %d unfinished temporary files in %s\n", removed, dataFolder.c_str());
     options->Read(OptionsLibrary());
     return 1;
 }
@@ -414,10 +419,7 @@ int CMediaApp::InitInstance()
     AfxSetResourceHandle(languageModule);
     if (HandleUninstall())
         return FALSE;
-    // Settings files are written through temporaries: a kill before the rename leaves one.
-    if (int removed = RemoveStaleTempFiles(dataFolder.c_str()))
-        TraceMessage(0, "Start: removed %d unfinished temporary files in %s\n", removed, dataFolder.c_str());
-    // So are the work files of a burn or an export (a movie, a menu still) in the temporary folder.
+    // The work files that ended runs left in the temporary folder (a burn's, an export's).
     const std::string temp = GetTempFolder();
     if (int removed = RemoveEndedProcessFolders(temp.c_str()) + RemoveStaleTempFiles(temp.c_str()))
         TraceMessage(0, "Start: removed %d work files of ended runs in %s\n", removed, temp.c_str());

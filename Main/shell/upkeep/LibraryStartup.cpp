@@ -2,6 +2,7 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/Trace.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
@@ -59,6 +60,15 @@ constexpr const char* kLockFileName = "/Library.lock";
 // and so of its lock: a start right after a close waits that long for it before it refuses.
 constexpr auto kClosingHolderWait = std::chrono::seconds(4);
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
+// A save cut short that the start could not finish (Save.journal), and what was opened instead.
+constexpr unsigned kSaveNotFinishedText = 12197;
+constexpr unsigned kJournalRefusedText = 12198;
+constexpr unsigned kSaveBeforeOpenedText = 12199;
+constexpr unsigned kBackupOpenedText = 12200;
+constexpr unsigned kFilesFoundKeptText = 12201;
+constexpr unsigned kBackupTimeUnknownText = 12202;
+constexpr unsigned kFilesOpenedAsTheyAreText = 12203;
+constexpr unsigned kUnfinishedFilesKeptText = 12204;
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -194,6 +204,36 @@ std::string DamagedLibraryText(int code)
 
 } // namespace
 
+void ReportUnfinishedSave()
+{
+    if (!g_mediaLibrary)
+        return;
+    const CMediaLibrary::SUnfinishedSave& save = g_mediaLibrary->GetUnfinishedSave();
+    if (save.kind == CMediaLibrary::SUnfinishedSave::eNone)
+        return;
+    const bool refused = save.kind == CMediaLibrary::SUnfinishedSave::eRefused;
+    std::string text = FormatUiText(refused ? kJournalRefusedText : kSaveNotFinishedText, save.reason);
+    switch (save.opened) {
+    case CMediaLibrary::SUnfinishedSave::eFilesFound:
+        text += "\n" + UiText(refused ? kFilesOpenedAsTheyAreText : kSaveBeforeOpenedText);
+        break;
+    case CMediaLibrary::SUnfinishedSave::eBackup:
+        text += "\n" + FormatUiText(kBackupOpenedText,
+                                    save.backupTime.empty() ? UiText(kBackupTimeUnknownText) : save.backupTime);
+        break;
+    case CMediaLibrary::SUnfinishedSave::eEmptied:
+        // The reset's own message follows and says what became of the library.
+        break;
+    }
+    if (!save.keptIn.empty() && save.opened != CMediaLibrary::SUnfinishedSave::eEmptied)
+        text += "\n" + FormatUiText(save.opened == CMediaLibrary::SUnfinishedSave::eBackup ? kFilesFoundKeptText
+                                                                                           : kUnfinishedFilesKeptText,
+                                    save.keptIn);
+    TraceMessage(0, "Library: told that a save cut short was not finished in %s\n",
+                 g_mediaLibrary->GetDatabaseFolder().c_str());
+    MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
 int ReportDamagedLibrary(int code)
 {
     const std::string text = DamagedLibraryText(code);
@@ -256,8 +296,10 @@ int LoadLibrary()
             DestroyLibrary();
             return 0;
         }
+        ReportUnfinishedSave();
         ReportDamagedStores();
     } catch (const EMyUserDataError& error) {
+        ReportUnfinishedSave();
         // Codes 1 and 2 leave a usable library (its backup, or an empty one).
         if (!ReportDamagedLibrary(error.code)) {
             DestroyLibrary();
@@ -325,9 +367,12 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
     int opened = 0;
     try {
         opened = g_mediaLibrary->OpenDatabase(mediaFilePath.c_str());
-        if (opened > 0)
+        if (opened > 0) {
+            ReportUnfinishedSave();
             ReportDamagedStores();
+        }
     } catch (const EMyUserDataError& error) {
+        ReportUnfinishedSave();
         // The library holds what it could make of the other database (its backup, an empty one,
         // or, when even the template cannot be read, nothing): the program goes on with it.
         opened = ReportDamagedLibrary(error.code);

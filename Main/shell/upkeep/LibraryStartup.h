@@ -58,6 +58,9 @@ void CloseLibrary();
 // current database could not be saved first (reported; it stays open) or the other one not loaded.
 int OpenLibraryDatabase(const std::string& mediaFilePath);
 
+// Tells the user, when the last load found a save cut short that it could not finish (or a journal
+// it refused), what the library opened instead; nothing otherwise.
+void ReportUnfinishedSave();
 // The message for a damaged database by the code of its EMyUserDataError (1 rolled back, 2 reset,
 // any other: cannot be repaired); answers whether the library can still be used.
 int ReportDamagedLibrary(int code);

@@ -450,6 +450,7 @@ TEST(LibraryDamage, FullDiskKeepsTheFilesAndTheBackup)
             auto library = folders.Make();
             ASSERT_EQ(LoadCode(*library), std::nullopt);
             AddMedia(*library, "2004 Summer", 10);
+            RebuildTreeFlat(*library);
             ASSERT_EQ(library->Save(), 1);
         }
         auto library = folders.Make();

@@ -11,6 +11,7 @@
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/FileMoveLog.h"
+#include "Main/library/manager/SaveJournal.h"
 #include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
@@ -617,4 +618,197 @@ TEST(LibraryEditSave, AnEditDuringAnImportBatchKeepsTheTreeFileWhole)
     tree.SetPath(seed.folders.File("Mediatree.tre").c_str());
     EXPECT_EQ(tree.Load(), 1) << "the saved tree does not name every saved media";
     library->EndImportSession();
+}
+
+namespace {
+
+// The new file a killed save left for the library file `name`: "" when there is none.
+std::string NewFileOf(const std::string& folder, const std::string& name)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("." + name + ".", 0) == 0 && file.size() > name.size() + 5 && file.ends_with(".tmp"))
+            return entry.path().string();
+    }
+    return {};
+}
+
+// A journal entry for the target and its new file as they are on the disk.
+CSaveJournal::SEntry EntryOf(const std::string& target, const std::string& temp)
+{
+    const std::string bytes = CTempFolder::Get(temp);
+    return {target, temp, bytes.size(), CSaveJournal::Add(CSaveJournal::kDigestStart, bytes)};
+}
+
+// The journal of the four library files as the killed save left them, with `more` after them.
+void RewriteJournal(const CLibraryFolders& folders, const std::vector<CSaveJournal::SEntry>& more = {})
+{
+    std::vector<CSaveJournal::SEntry> entries;
+    for (const char* name : {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"})
+        entries.push_back(EntryOf(folders.File(name), NewFileOf(folders.Database(), name)));
+    entries.insert(entries.end(), more.begin(), more.end());
+    ASSERT_TRUE(CSaveJournal::Write(folders.File("Save.journal"), entries));
+}
+
+// What a child leaves: it loads the library (the backup then holds the seed: Anna gives p1 her
+// tag), gives p0 Ben and saves, then drops Anna for Cleo and is killed in that save right before
+// its rename onto the file `killedBefore` (the journal is on the disk then).
+void SaveThenKill(const SEditedLibrary& seed, const std::string& killedBefore)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto library = seed.folders.Make();
+        if (library->Load() == 1) {
+            library->WaitForBackup();
+            library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
+            if (library->Save() == 1 && DropAnnaForCleo(*library, seed) == seed.anna) {
+                KillAtWritePointNaming("rename", killedBefore);
+                library->Save();
+            }
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+// Load's answer, or -10 less the code of the EMyUserDataError it raised.
+int LoadAnswer(CMediaLibrary& library)
+{
+    try {
+        return library.Load();
+    } catch (const EMyUserDataError& error) {
+        return -10 - error.code;
+    }
+}
+
+} // namespace
+
+// A journal is taken only for what a save of this library makes: the library's own files, in its
+// folder and not through a link, from new files of this user that have no other name and hold the
+// bytes written down. Anything else is refused whole (nothing renamed, and what it names stays as
+// it was), or, for new files missing or changed, not finished; either way the library opens one
+// whole save and says so once: the save before, or, when the files are already of two saves, its
+// backup, the files found kept aside.
+TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
+{
+    using SUnfinished = CMediaLibrary::SUnfinishedSave;
+    const std::string backup = "p0:- p1:Anna p2:-";
+    const std::string before = "p0:Ben p1:Anna p2:-";
+    const std::string after = "p0:Ben p1:- p2:Cleo";
+    const bool superuser = geteuid() == 0;
+    struct SCase
+    {
+        const char* name;
+        const char* killedBefore; // the rename the child did not live to make
+        std::function<void(const SEditedLibrary&, const std::string& outside)> tamper;
+        std::string seen;
+        SUnfinished::eKind kind;
+        SUnfinished::eOpened opened;
+    };
+    const SCase cases[] = {
+        {"the journal as written", "Tag.tab", {}, after, SUnfinished::eNone, SUnfinished::eFilesFound},
+        {"a new file cut short by a byte", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             const std::string temp = NewFileOf(s.folders.Database(), "Tag.tab");
+             fs::resize_file(temp, fs::file_size(temp) - 1);
+         },
+         before, SUnfinished::eNotFinished, SUnfinished::eFilesFound},
+        {"a new file changed, its size kept", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
+             std::string bytes = CTempFolder::Get(temp);
+             bytes[bytes.size() / 2] ^= 1;
+             std::ofstream(temp, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         before, SUnfinished::eNotFinished, SUnfinished::eFilesFound},
+        {"a file that is not the library's", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             const std::string notes = s.folders.root.Put("db/Notes.txt", "mine");
+             const std::string temp = s.folders.root.Put("db/.Notes.txt.999999.1.tmp", "theirs");
+             RewriteJournal(s.folders, {EntryOf(notes, temp)});
+         },
+         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+        {"Tag.tab a link out of the folder", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string& outside) {
+             // The save wrote through the link: the journal names the file it leads to.
+             ASSERT_NE(NewFileOf(outside, "Tag.tab"), "");
+             EXPECT_NE(CTempFolder::Get(s.folders.File("Save.journal")).find(outside), std::string::npos);
+         },
+         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+        {"a new file that is another name of the backup's", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
+             fs::remove(temp);
+             fs::create_hard_link(s.folders.File("Backup/Media.hmd"), temp);
+             RewriteJournal(s.folders);
+         },
+         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+        {"another user's new file", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             ASSERT_EQ(::chown(NewFileOf(s.folders.Database(), "Media.hmd").c_str(), 65534, 65534), 0);
+         },
+         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+        {"killed after Tag.tab, the other new files gone", "Media.hmd",
+         [](const SEditedLibrary& s, const std::string&) {
+             for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"})
+                 fs::remove(NewFileOf(s.folders.Database(), name));
+         },
+         backup, SUnfinished::eNotFinished, SUnfinished::eBackup},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's new file" && !superuser) {
+            std::printf("[ SKIPPED ] %s: only the superuser can give a file to another user\n", c.name);
+            continue;
+        }
+        SEditedLibrary seed;
+        const std::string outside = seed.folders.root.Path("outside");
+        if (std::string(c.name).starts_with("Tag.tab a link")) {
+            fs::create_directory(outside);
+            fs::rename(seed.folders.File("Tag.tab"), outside + "/Tag.tab");
+            fs::create_symlink(outside + "/Tag.tab", seed.folders.File("Tag.tab"));
+        }
+        SaveThenKill(seed, c.killedBefore);
+        ASSERT_TRUE(fs::exists(seed.folders.File("Save.journal")));
+        if (c.tamper)
+            c.tamper(seed, outside);
+        // What the journal names but must not touch, as it is now.
+        const std::string notes = CTempFolder::Get(seed.folders.File("Notes.txt"));
+        const std::string linked = CTempFolder::Get(outside + "/Tag.tab");
+        const std::string backupTable = CTempFolder::Get(seed.folders.File("Backup/Media.hmd"));
+
+        auto library = seed.folders.Make();
+        ASSERT_EQ(LoadAnswer(*library), 1);
+        EXPECT_EQ(PeopleSeen(*library, seed), c.seen);
+        const SUnfinished& unfinished = library->GetUnfinishedSave();
+        EXPECT_EQ(unfinished.kind, c.kind) << unfinished.reason;
+        EXPECT_EQ(unfinished.opened, c.opened);
+        EXPECT_EQ(unfinished.reason.empty(), c.kind == SUnfinished::eNone) << unfinished.reason;
+        EXPECT_FALSE(fs::exists(seed.folders.File("Save.journal")));
+        EXPECT_EQ(CTempFolder::Get(seed.folders.File("Notes.txt")), notes);
+        EXPECT_EQ(CTempFolder::Get(outside + "/Tag.tab"), linked);
+        EXPECT_EQ(CTempFolder::Get(seed.folders.File("Backup/Media.hmd")), backupTable);
+        if (c.opened == SUnfinished::eBackup) {
+            // Nothing of the files found is lost: the two saves' tables are kept for the user.
+            ASSERT_FALSE(unfinished.keptIn.empty());
+            EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Tag.tab"));
+            EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Media.hmd"));
+        } else if (c.kind == SUnfinished::eNotFinished) {
+            // Nor the complete new files of the save that could not be finished.
+            ASSERT_FALSE(unfinished.keptIn.empty());
+            EXPECT_FALSE(fs::is_empty(unfinished.keptIn + "/Unfinished save"));
+        }
+        library->WaitForBackup();
+        library.reset();
+        // Told once: the next start finds nothing to tell and opens the same.
+        auto again = seed.folders.Make();
+        ASSERT_EQ(LoadAnswer(*again), 1);
+        EXPECT_EQ(again->GetUnfinishedSave().kind, SUnfinished::eNone);
+        EXPECT_EQ(PeopleSeen(*again, seed), c.seen);
+        again->WaitForBackup();
+    }
 }

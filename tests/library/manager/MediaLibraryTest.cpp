@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,8 @@ void MakeDatabase(const CLibraryFolders& folders, const std::set<std::string>& p
     ASSERT_EQ(LoadCode(*library), std::nullopt);
     for (const std::string& path : paths)
         AddRecord(*library, path);
+    // A tree that names them, so that the next load takes all four files.
+    RebuildTreeFlat(*library);
     ASSERT_EQ(library->Save(), 1);
     // Loading the saved files makes their backup.
     auto again = folders.Make(database);
@@ -158,6 +161,7 @@ TEST(MediaLibrary, LoadReplacesTheBackupOnlyWhenItDiffers)
              auto library = folders.Make();
              ASSERT_EQ(LoadCode(*library), std::nullopt);
              AddRecord(*library, "/photos/c.jpg");
+             RebuildTreeFlat(*library);
              ASSERT_EQ(library->Save(), 1);
          },
          true},
@@ -174,6 +178,66 @@ TEST(MediaLibrary, LoadReplacesTheBackupOnlyWhenItDiffers)
         for (const char* name : kDatabaseFiles)
             EXPECT_EQ(CTempFolder::Get(folders.File(std::string("Backup/") + name)), CTempFolder::Get(folders.File(name)))
                 << name;
+    }
+}
+
+// The backup holds only what the load took: a tree or view file it did not use is not copied, and a
+// file far larger than its content (the sparse giant of a damaged disk) is not used at all: a tree
+// or view file is made again, a table is damaged and taken back from the backup, whose good copy
+// stays. Before, a 4 GB tree file the load refused was copied over the backup's, and the exit waited
+// minutes for it.
+TEST(MediaLibrary, TheBackupKeepsOnlyWhatTheLoadTook)
+{
+    constexpr std::uintmax_t kGiant = std::uintmax_t{4} << 30;
+    const struct
+    {
+        const char* name;
+        const char* file;
+        bool countChanged; // the tree file names one media more than the table holds
+        std::optional<int> code;
+    } cases[] = {
+        {"a tree file of another media count", "Mediatree.tre", true, std::nullopt},
+        {"a tree file far larger than its nodes", "Mediatree.tre", false, std::nullopt},
+        {"a view file far larger than its records", "Active.abm", false, std::nullopt},
+        {"a media table far larger than its records", "Media.hmd", false, 1},
+        {"a tag table far larger than its fields", "Tag.tab", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLibraryFolders folders;
+        MakeDatabase(folders, {"/photos/a.jpg", "/photos/b.jpg"});
+        {
+            auto library = folders.Make();
+            ASSERT_EQ(LoadCode(*library), std::nullopt);
+            // A view setting, so that Active.abm holds a record.
+            library->GetActiveAlbumList()->Store(0, nullptr, nullptr, 2, 0, 0);
+            if (c.countChanged)
+                AddRecord(*library, "/photos/c.jpg");
+            library->MarkDirty();
+            ASSERT_EQ(library->Save(), 1);
+        }
+        const std::string path = folders.File(c.file);
+        const std::string good = CTempFolder::Get(folders.File(std::string("Backup/") + c.file));
+        if (c.countChanged) {
+            // The table as before the media was added, beside the tree that names it.
+            WriteBytes(folders.File("Media.hmd"), CTempFolder::Get(folders.File("Backup/Media.hmd")));
+            WriteBytes(folders.File("Tag.tab"), CTempFolder::Get(folders.File("Backup/Tag.tab")));
+        }
+        fs::resize_file(path, kGiant); // sparse: no disk is filled
+
+        const auto start = std::chrono::steady_clock::now();
+        {
+            auto library = folders.Make();
+            EXPECT_EQ(LoadCode(*library), c.code);
+            EXPECT_EQ(Paths(*library), (std::set<std::string>{"/photos/a.jpg", "/photos/b.jpg"}));
+        }
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20.0) << "the load and the exit copied the giant";
+        const std::string copy = folders.File(std::string("Backup/") + c.file);
+        if (c.code)
+            EXPECT_EQ(CTempFolder::Get(copy), good) << "the backup's good copy was replaced";
+        else
+            EXPECT_FALSE(fs::exists(copy)) << "a file the load did not use was backed up";
     }
 }
 

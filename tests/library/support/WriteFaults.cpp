@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <csignal>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -51,14 +52,53 @@ std::string PathOf(int fd)
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
-void WritePoint()
+// The point chosen by what it does and the name of its file: to kill at it, or to fail it.
+std::mutex g_namedMutex;
+std::string g_namedWhat;
+std::string g_namedName;
+int g_namedError = 0; // 0: kill
+
+bool Names(const std::string& path, const std::string& name)
+{
+    return path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+           path[path.size() - name.size() - 1] == '/';
+}
+
+// Whether the point fails (errno set); kills the process when it is the one chosen for that.
+bool WritePoint(const char* what = nullptr, const std::string& path = {})
 {
     long passed = ++g_points;
     if (g_killAt > 0 && passed >= g_killAt)
         ::kill(::getpid(), SIGKILL);
+    if (!what)
+        return false;
+    std::lock_guard<std::mutex> lock(g_namedMutex);
+    if (g_namedWhat != what || !Names(path, g_namedName))
+        return false;
+    if (!g_namedError)
+        ::kill(::getpid(), SIGKILL);
+    errno = g_namedError;
+    g_namedWhat.clear();
+    return true;
 }
 
 } // namespace
+
+void KillAtWritePointNaming(const std::string& what, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(g_namedMutex);
+    g_namedWhat = what;
+    g_namedName = name;
+    g_namedError = 0;
+}
+
+void FailAtWritePointNaming(const std::string& what, const std::string& name, int error)
+{
+    std::lock_guard<std::mutex> lock(g_namedMutex);
+    g_namedWhat = what;
+    g_namedName = name;
+    g_namedError = error;
+}
 
 void KillAtWritePoint(long n)
 {
@@ -83,7 +123,8 @@ std::vector<SWritePoint> RecordedWritePoints()
 
 int __wrap_rename(const char* from, const char* to)
 {
-    WritePoint();
+    if (WritePoint("rename", to ? to : ""))
+        return -1;
     Record("rename", to, from);
     return __real_rename(from, to);
 }
@@ -97,7 +138,8 @@ int __wrap_link(const char* from, const char* to)
 
 int __wrap_unlink(const char* path)
 {
-    WritePoint();
+    if (WritePoint("unlink", path ? path : ""))
+        return -1;
     Record("unlink", path);
     return __real_unlink(path);
 }

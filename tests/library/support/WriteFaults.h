@@ -4,7 +4,8 @@
 // through a wrapper (linked with --wrap=write) that refuses them with ENOSPC once the byte budget
 // is spent. A kill: the points where a save makes its writes last (rename, link, unlink,
 // fdatasync, fsync, linked with --wrap) are counted, and the process kills itself with SIGKILL
-// before the chosen one. The points can also be recorded, in order, with what they name.
+// before the chosen one (by its number, or by what it does to which file); or that one point
+// fails. The points can also be recorded, in order, with what they name.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ public:
 
 // The process kills itself before its n-th write point from now (1 the next); 0 never.
 void KillAtWritePoint(long n);
+// The process kills itself before the first write point of that kind ("rename", "unlink", ...)
+// whose path ends in "/<name>" (a rename by its new name); an empty kind never.
+void KillAtWritePointNaming(const std::string& what, const std::string& name);
+// That write point fails with the error instead (once), and the process goes on.
+void FailAtWritePointNaming(const std::string& what, const std::string& name, int error);
 // Write points passed since the last KillAtWritePoint.
 long WritePointsPassed();
 

@@ -301,6 +301,59 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
     }
 }
 
+// A named pipe in the trace file's place holds neither the start nor the exit (nobody reads it):
+// the trace is lost, the window is drawn, and the close ends the program; the pipe stays a pipe.
+// Before, the first trace line waited for a reader for ever, before any window.
+TEST_F(ProgramRun, ANamedPipeAsTheTraceHoldsNothing)
+{
+    WriteLaterStartOptions();
+    const std::string trace = DataFolder() + "/trace.txt";
+    ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+    const SProgramRun run = RunOnce();
+    EXPECT_TRUE(run.painted);
+    EXPECT_EQ(run.exitCode, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(trace.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A library on a read-only disk (a backup disc, a read-only share; here a folder bound read-only in
+// a mount namespace of the program's own) opens from the command line with its media, whether the
+// disk holds its lock file or none can be made there, and the program closes without a word: it
+// neither refuses the library for its lock nor tries to save it.
+TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
+{
+    if (std::system("unshare --map-root-user --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace may be made here, so no disk can be mounted read-only";
+    WriteLaterStartOptions();
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    // Binds the folder ($1) read-only over itself, then runs the rest.
+    const std::string bindReadOnly =
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    for (const bool lockFile : {true, false}) {
+        SCOPED_TRACE(lockFile ? "with its lock file" : "without a lock file");
+        const std::string disk = m_home.Path(lockFile ? "Disk with lock" : "Disk");
+        ASSERT_EQ(AddPhotosToLibrary(disk, TagTemplate(), 5, seed), 5);
+        if (lockFile)
+            std::ofstream(disk + "/Library.lock").close();
+        std::filesystem::remove(DataFolder() + "/trace.txt");
+        CVirtualDisplay display(24);
+        CRunningProgram program("unshare", m_home.Path(), display.Display(),
+                                {"--map-root-user", "--mount", "sh", "-c", bindReadOnly, "sh", disk, TAVELOR_PROGRAM,
+                                 disk + "/Media.hmd"});
+        ASSERT_GT(program.pid, 0);
+        // The switch, or its refusal (whose message would hold the window).
+        ASSERT_TRUE(WaitForTrace("Library: ", program.pid, disk));
+        ASSERT_TRUE(TraceLines("Library: " + disk + "/Library.lock cannot be opened").empty());
+        EXPECT_EQ(TraceLines("Library: switched to " + disk + " with 5 media").size(), 1u);
+        EXPECT_TRUE(program.WaitPainted(kWaitMs));
+        EXPECT_EQ(program.End(SIGTERM, kWaitMs), 0);
+        EXPECT_TRUE(TraceLines("Library: not saved").empty());
+        EXPECT_EQ(TraceLines("Exit: library saved").size(), 1u);
+    }
+}
+
 // A desktop helper that takes its time (the xdg-mime query of a slow desktop; here a stand-in that
 // sleeps) holds neither the window, which is drawn and imports while the query still runs, nor a
 // logout's SIGTERM, which leads to the exit save at once: the imported media and the options are

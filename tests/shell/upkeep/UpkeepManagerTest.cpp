@@ -26,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -320,6 +321,59 @@ TEST(LibraryLock, ALockFileThatCannotBeWrittenStillKeepsASecondProgramOut)
         }
         std::error_code ignored;
         fs::permissions(lockFile, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    SetMessageBoxHook(before);
+}
+
+// A library folder shared by two accounts: once one account's program has used it, the other's
+// opens it too, without a word, and holds the lock as the first did. Before, the lock file was
+// made readable by its owner only, and every other account was refused until someone removed it.
+TEST(LibraryLock, ASharedLibraryFolderOpensForTheOtherAccount)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can start a program as another account here";
+    static std::vector<std::string> told;
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a lock file an earlier version made for its owner only" : "a new lock file");
+        CLibraryFolders folders;
+        const std::string lockFile = folders.Database() + "/Library.lock";
+        if (earlier) {
+            std::ofstream(lockFile).close();
+            ::chmod(lockFile.c_str(), 0600);
+        }
+        {
+            CStartedLibrary first(folders);
+            ASSERT_EQ(first.loaded, 1);
+        }
+        // Shared as such folders are: every account may read and write the library's files (the
+        // lock file stays as the program left it).
+        ASSERT_EQ(RunCommand("find " + ShellQuote(folders.root.Path()) + " ! -name Library.lock -exec chmod a+rwX {} +"),
+                  "");
+        std::fflush(nullptr);
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            int code = 2;
+            if (setgid(65534) == 0 && setuid(65534) == 0) {
+                told.clear();
+                CStartedLibrary started(folders);
+                code = started.loaded == 1 && told.empty() ? 0 : 1;
+                // A second program meets this one's lock.
+                CFileLock second;
+                int error = 0;
+                if (code == 0 && (second.Lock(lockFile, &error) || error != EWOULDBLOCK))
+                    code = 3;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << " (1: the other account was refused, 3: it holds no lock)";
     }
     SetMessageBoxHook(before);
 }
