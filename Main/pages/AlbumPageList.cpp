@@ -1,5 +1,7 @@
 #include "Main/pages/AlbumPageList.h"
 
+#include "Platform/base/TextCodec.h"
+
 #include <algorithm>
 
 int FillAlbumPages(std::vector<std::unique_ptr<CPageLayout>>& pages, const CAlbumTemplate* tmpl,
@@ -251,7 +253,7 @@ int CAlbumPageList::SetPageCaptions(std::uint32_t fieldColour, std::uint32_t tit
     for (auto& page : m_pages) {
         if (page->title) {
             page->title->colour = titleColour;
-            page->title->text = std::string(text ? text : "").substr(0, 255);
+            page->title->text = CutUtf8(text ? text : "", CPageTextBox::kMaxText);
         } else {
             SPageRect r{0, 36, w, 36 + d};
             if (m_template && !m_template->titleRect.IsNull()) {

@@ -1,5 +1,7 @@
 #include "Main/pages/PageLayout.h"
 
+#include "Platform/base/TextCodec.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -61,7 +63,7 @@ int CPageLayout::SetTitle(const char* text, const SPageFont& font, std::uint32_t
     if (!text || !rect)
         return -1;
     title = std::make_unique<CPageTextBox>();
-    title->text = std::string(text).substr(0, 255);
+    title->text = CutUtf8(text, CPageTextBox::kMaxText);
     title->font = font;
     title->colour = colour;
     title->rect = *rect;

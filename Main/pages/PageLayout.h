@@ -19,7 +19,10 @@ struct SPageFont
 
 struct CPageTextBox
 {
-    std::string text; // at most 255 characters
+    // A text holds at most 255 bytes, cut at a character's start.
+    static constexpr std::size_t kMaxText = 255;
+
+    std::string text;
     SPageFont font;
     std::uint32_t colour = 0; // COLORREF
     SPageRect rect;

@@ -1,4 +1,5 @@
 #include "Main/pages/AlbumPageList.h"
+#include "tests/support/Utf8CutCases.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,25 @@ TEST(AlbumPageList, ScaleToViewAndCaptions)
     EXPECT_EQ(list.GetPage(0)->title->rect, (SPageRect{5, 5, 50, 50})) << "an existing title keeps its place";
     EXPECT_EQ(list.SetEdgeForAllItems(0x100), 1);
     EXPECT_EQ(list.GetPage(1)->items[0]->edgeType, 0x100);
+}
+
+// A page title holds 255 bytes: a longer one ends at its last whole character, on pages that get
+// their first title and on pages whose title only changes.
+TEST(AlbumPageList, TitlesKeepWholeCharacters)
+{
+    const CAlbumTemplate t = GridTemplate(2);
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        CAlbumPageList list;
+        list.Fill({1, 2, 3}, &t, 1);
+        ASSERT_EQ(list.SetPageCaptions(0, 0, c.text.c_str()), 1);
+        for (int p = 0; p < list.GetSize(); ++p)
+            EXPECT_EQ(list.GetPage(p)->title->text, c.kept) << "new title, page " << p;
+        list.SetPageCaptions(0, 0, "short");
+        list.SetPageCaptions(0, 0, c.text.c_str());
+        for (int p = 0; p < list.GetSize(); ++p)
+            EXPECT_EQ(list.GetPage(p)->title->text, c.kept) << "changed title, page " << p;
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/SystemTime.h"
+#include "Platform/base/TextCodec.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Cursor.h"
@@ -298,7 +299,8 @@ void CTagEditWnd::CommitField(int field)
         return;
     SLine& line = m_lines[static_cast<std::size_t>(index)];
     if (line.boxes.size() == 1) {
-        const std::string text = line.boxes[0].edit->GetText().substr(0, kMaxValueText);
+        // The box counts characters, the stored value bytes: a longer text ends at a whole character.
+        const std::string text = CutUtf8(line.boxes[0].edit->GetText(), kMaxValueText);
         if (IsUserField(field)) {
             CommitUserValue(field, text);
         } else if (field == kPropertyTitle) {

@@ -83,9 +83,11 @@ int CTagField::FindTagByName(const char* text, int parent) const
 {
     if (!text)
         return -1;
+    // A longer text was stored cut: its cut form names the tag it made.
+    const std::string wanted = FitTagName(text);
     for (int i = 0; i < tags.usedCount; ++i) {
         const CTag* t = tags.At(i);
-        if (t && (parent == -1 || t->parent == parent) && SameName(t->name, text))
+        if (t && (parent == -1 || t->parent == parent) && SameName(t->name, wanted.c_str()))
             return i;
     }
     return -1;

@@ -61,7 +61,7 @@ public:
     int GetNthChild(int tag, int n) const;
     int GetLastChild(int tag) const;
     // The first tag in slot order with the name (ASCII case ignored) whose parent is `parent`, or
-    // any tag for -1: its id, or -1.
+    // any tag for -1: its id, or -1. A name over 255 bytes is looked up in the form it is stored in.
     int FindTagByName(const char* name, int parent) const;
     // The deepest tag below `tag` (0xFFFF: from the top level) whose joined path (the names from the
     // top joined with the separator) is a prefix of the path (ASCII case ignored) that ends at a

@@ -486,9 +486,10 @@ int CTagTable::FindField(const char* name) const
 {
     if (!name)
         return -1;
+    const std::string wanted = FitTagName(name);
     for (int i = 0; i < m_fields->usedCount; ++i)
         if (const CTagField* f = m_fields->At(i))
-            if (CaseBlindCompare(f->name.c_str(), name) == 0)
+            if (CaseBlindCompare(f->name.c_str(), wanted.c_str()) == 0)
                 return i;
     return -1;
 }

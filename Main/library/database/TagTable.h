@@ -97,7 +97,8 @@ public:
     void RenameField(int field, const char* name);
     void RenameTag(int field, int tag, const char* name);
 
-    // Case-insensitive (ASCII) searches: the id, or -1.
+    // Case-insensitive (ASCII) searches: the id, or -1. Names are stored cut to 255 bytes, so a
+    // longer name finds what its cut form names.
     int FindField(const char* name) const;
     int FindTag(int field, const char* name, int parent) const;
     // The tag of that name under the parent, added when missing; -1 as AddTag.

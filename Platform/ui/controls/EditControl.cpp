@@ -6,8 +6,10 @@
 #include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WndWidget.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +35,22 @@ int QtKeyOfVirtualKey(UINT vk)
     case VK_RETURN: return Qt::Key_Return;
     default: return 0;
     }
+}
+
+// What of `text` fits into the line beside what stays of its text (the selection is replaced),
+// cut before a surrogate pair that would not fit whole: the field itself cuts at its limit by
+// UTF-16 units and would keep half of a character beyond the Basic Multilingual Plane.
+QString FitUnderLimit(const QLineEdit* line, QString text)
+{
+    const qsizetype kept = line->text().size() - line->selectedText().size();
+    const qsizetype room = std::max<qsizetype>(line->maxLength() - kept, 0);
+    if (text.size() > room) {
+        qsizetype n = room;
+        if (n > 0 && text.at(n - 1).isHighSurrogate())
+            --n;
+        text.truncate(n);
+    }
+    return text;
 }
 
 } // namespace
@@ -162,8 +180,11 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 void CEdit::SetText(const char* text)
 {
     QString t = QString::fromUtf8(text ? text : "");
-    if (auto* line = qobject_cast<QLineEdit*>(m_field))
+    if (auto* line = qobject_cast<QLineEdit*>(m_field)) {
+        if (t.size() > line->maxLength() && line->maxLength() > 0 && t.at(line->maxLength() - 1).isHighSurrogate())
+            t.truncate(line->maxLength() - 1);
         line->setText(t);
+    }
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_field))
         plain->setPlainText(t);
 }
@@ -286,8 +307,11 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 line->copy();
             else if (writable && message == WM_CUT)
                 line->cut();
-            else if (writable && message == WM_PASTE)
-                line->paste();
+            else if (writable && message == WM_PASTE) {
+                const QString offered = QGuiApplication::clipboard()->text();
+                if (!offered.isEmpty() || line->hasSelectedText())
+                    line->insert(FitUnderLimit(line, offered));
+            }
             else if (writable && message == WM_CLEAR)
                 line->del();
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_field)) {
@@ -393,6 +417,9 @@ void CEdit::OnChar(UINT character, UINT, UINT)
     if (code < 0x20 || code == 0x7F)
         return; // editing keys arrive as WM_KEYDOWN
     if ((GetStyle() & ES_NUMBER) && !(code >= '0' && code <= '9'))
+        return;
+    // A full line takes no character, and no half of one either.
+    if (auto* line = qobject_cast<QLineEdit*>(m_field); line && FitUnderLimit(line, text).size() < text.size())
         return;
     QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
     PassToField(&event);

@@ -9,8 +9,10 @@
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/Utf8CutCases.h"
 
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/base/TextCodec.h"
 #include "Platform/base/WinMessages.h"
 
 #include <QClipboard>
@@ -548,6 +550,50 @@ TEST_F(TagEditWindowTest, ACaptionIsKeptHoweverItWasEntered)
         else
             caption->SendMessage(WM_KILLFOCUS, 0, 0);
         EXPECT_EQ(stored(), c.caption);
+    }
+    SetCaptionRenameOptions(nullptr);
+}
+
+// A text pasted over the 255-byte limit is stored cut at its last whole character, as a tag of a
+// user field and as a caption; pasting it again for other media finds that tag, adding none.
+TEST_F(TagEditWindowTest, PastedTextsOverTheLimitKeepWholeCharacters)
+{
+    struct CNoPrompt final : ICaptionRenameOptions
+    {
+        SCaptionRenameChoice CaptionRenameChoice() const override { return {0, 0}; }
+        void SaveCaptionRenameChoice(const SCaptionRenameChoice&) override {}
+    } options;
+    SetCaptionRenameOptions(&options);
+    WriteLayout(kPropertyTitle);
+    window->LoadLayout(0);
+    const auto paste = [](CInPlaceEdit* box, const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        auto* field = box->Field();
+        for (auto [key, modifiers] : {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_V, Qt::ControlModifier},
+                                      std::pair{Qt::Key_Return, Qt::NoModifier}}) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return ? "\r" : "");
+            QCoreApplication::sendEvent(field, &down);
+        }
+    };
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        Select({0, 1});
+        const int before = tags->GetField(kEvent)->GetTagCount();
+        paste(BoxOf(kEvent), c.text);
+        const int tag = Value(0, kEvent);
+        EXPECT_EQ(TagName(kEvent, tag), c.kept);
+        EXPECT_TRUE(IsValidUtf8(TagName(kEvent, tag)));
+        EXPECT_EQ(Value(1, kEvent), tag);
+        EXPECT_LE(tags->GetField(kEvent)->GetTagCount(), before + 1);
+        Select({2});
+        paste(BoxOf(kEvent), c.text);
+        EXPECT_EQ(Value(2, kEvent), tag) << "pasted again: the same tag";
+        EXPECT_LE(tags->GetField(kEvent)->GetTagCount(), before + 1);
+
+        paste(BoxOf(kPropertyTitle), c.text);
+        std::string caption;
+        library->GetFieldText(ids[2], kPropertyTitle, 0, caption);
+        EXPECT_EQ(caption, c.kept);
     }
     SetCaptionRenameOptions(nullptr);
 }

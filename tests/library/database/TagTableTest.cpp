@@ -5,15 +5,18 @@
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/TextCodec.h"
 #include "tests/library/database/TableBytes.h"
 #include "tests/support/PrivateTrace.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utf8CutCases.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 using namespace table_bytes;
 
@@ -322,6 +325,55 @@ TEST(TagTable, NestedPathTags)
     EXPECT_EQ(joined, "C:/Photos/2004/x/y");
     EXPECT_EQ(table.GetField(f)->FindPathPrefix("C:/Photos/20045", '/', N, &joined), photos);
     EXPECT_EQ(table.FindOrAddPath(f, "", '/', &moved), -1);
+}
+
+// A name over 255 bytes is stored cut at its last whole character, and the same long name finds
+// that tag (or field) again, before and after a save, instead of adding another one.
+TEST(TagTable, LongNamesFindTheTagTheirCutMade)
+{
+    CTempFolder dir;
+    const std::string path = dir.Path("Tag.tab");
+    CTagTable table(path.c_str(), nullptr);
+    const int f = table.AddField("Subject", 0x6);
+    std::map<std::string, int> tagOf;
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        const int tag = table.FindOrAddTag(c.text.c_str(), f, N);
+        ASSERT_GE(tag, 0);
+        EXPECT_EQ(table.GetTagName(f, tag), c.kept);
+        EXPECT_TRUE(IsValidUtf8(table.GetTagName(f, tag)));
+        const auto [known, added] = tagOf.emplace(c.kept, tag);
+        EXPECT_EQ(tag, known->second) << "a second tag for one stored name";
+        EXPECT_EQ(table.FindOrAddTag(c.text.c_str(), f, N), tag);
+        EXPECT_EQ(table.FindTag(f, c.text.c_str(), -1), tag);
+        EXPECT_EQ(table.FindTag(f, c.kept.c_str(), N), tag);
+
+        int field = table.FindField(c.text.c_str());
+        if (field < 0)
+            field = table.AddField(c.text.c_str(), 0x6);
+        EXPECT_STREQ(table.GetFieldName(field), c.kept.c_str());
+        EXPECT_EQ(table.FindField(c.text.c_str()), field);
+        EXPECT_EQ(table.FindField(c.kept.c_str()), field);
+    }
+    EXPECT_EQ(table.GetField(f)->GetTagCount(), static_cast<int>(tagOf.size()));
+    const std::string upper(256, 'A');
+    EXPECT_EQ(table.FindTag(f, upper.c_str(), -1), tagOf.at(std::string(255, 'a'))) << "case is still ignored";
+    // A folder path beyond the limit finds its own cut tag too.
+    const std::string folder = "/" + RepeatText("\xE2\x82\xAC", 100);
+    int moved = 0;
+    const int folderTag = table.FindOrAddPath(f, folder.c_str(), '/', &moved);
+    EXPECT_EQ(table.FindOrAddPath(f, folder.c_str(), '/', &moved), folderTag);
+
+    ASSERT_EQ(table.Save(nullptr, 0), 1);
+    CTagTable back(path.c_str(), nullptr);
+    ASSERT_EQ(back.Load(), 1);
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(back.FindTag(f, c.text.c_str(), -1), tagOf.at(c.kept));
+        EXPECT_GE(back.FindField(c.text.c_str()), 0);
+    }
+    EXPECT_EQ(back.FindOrAddPath(f, folder.c_str(), '/', &moved), folderTag);
+    EXPECT_EQ(moved, 0);
 }
 
 // Fields: at most 256, default fields are never deleted, and the media table follows: a new field

@@ -5,6 +5,7 @@
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utf8CutCases.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,18 @@ TEST(TextCodec, Windows1252AndUtf8Checks)
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
     EXPECT_FALSE(IsValidUtf8("\xE6\xB5"));         // cut short
+}
+
+// A cut to a byte limit ends at the last whole character within it: never inside one.
+TEST(TextCodec, CutKeepsWholeCharactersWithinTheLimit)
+{
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CutUtf8(c.text, 255), c.kept);
+    }
+    EXPECT_EQ(CutUtf8("\xE2\x82\xAC", 0), "");
+    EXPECT_EQ(CutUtf8("\xE2\x82\xAC", 2), "");
+    EXPECT_EQ(CutUtf8("", 255), "");
 }
 
 // The work folders of runs that ended (a kill during a burn or an export) go with their files at

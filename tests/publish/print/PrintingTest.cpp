@@ -1083,6 +1083,24 @@ TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
     type("MMMMMMMMMMMMMMMM");
     EXPECT_EQ(titled->GetTitle(), "MMMMMMMMMMMMMMMM");
     EXPECT_NE(pagePixels(), untitled) << "the page did not take the title";
+    // The box takes 100 characters, a page's title 255 bytes: 100 characters of three bytes end on
+    // every page at the last whole character within them, and so on the new pages of a new layout.
+    std::string longTitle = "ab", kept;
+    for (int i = 0; i < 98; ++i)
+        longTitle += "\xE2\x82\xAC";
+    kept = longTitle.substr(0, 2 + 84 * 3);
+    const auto expectTitles = [&](const char* when) {
+        for (int p = 0; p < layout->Pages()->GetSize(); ++p) {
+            const CPageLayout* page = layout->Pages()->GetPage(p);
+            ASSERT_TRUE(page && page->title) << when;
+            EXPECT_EQ(page->title->text, kept) << when << ", page " << p;
+        }
+    };
+    type(longTitle.c_str());
+    ASSERT_EQ(titled->GetTitle(), longTitle);
+    expectTitles("typed");
+    ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
+    expectTitles("laid out again");
 
     // The theme's buttons lie over the pages, each at its picture's size.
     const CPageLayout* first = layout->Pages()->GetPage(0);

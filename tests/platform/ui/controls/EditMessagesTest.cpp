@@ -109,6 +109,50 @@ TEST_F(EditFixture, ClipboardShortcutsAreMessages)
     EXPECT_EQ(plain.GetText(), "");
 }
 
+// A limited line never keeps half of a character beyond the 16-bit plane (two UTF-16 units):
+// pasted, typed or set, a character that does not fit whole stays out.
+TEST_F(EditFixture, ALimitNeverSplitsACharacter)
+{
+    const std::string camera = "\xF0\x9F\x93\xB7"; // two units
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, RECT{10, 10, 200, 30}, &parent, 1));
+    edit.SendMessage(EM_LIMITTEXT, 6, 0);
+    const struct
+    {
+        const char* name;
+        std::string before;  // all selected, so the paste replaces it
+        std::string pasted;
+        std::string after;
+    } cases[] = {
+        {"fits exactly", "", "abcd" + camera, "abcd" + camera},
+        {"one unit short", "", "abcde" + camera, "abcde"},
+        {"over a selection", "xyz", "abcde" + camera + "f", "abcde"},
+        {"plain characters cut", "", "abcdefgh", "abcdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.SetText(c.before.c_str());
+        edit.SendMessage(EM_SETSEL, 0, -1);
+        QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+        Chord(edit.Field(), Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+        EXPECT_EQ(edit.GetText(), c.after);
+    }
+    // Typed: the two halves of the character come as two WM_CHAR.
+    const QString pair = QString::fromStdString(camera);
+    edit.SetText("abcde");
+    edit.SendMessage(EM_SETSEL, 5, 5);
+    edit.SendMessage(WM_CHAR, pair.at(0).unicode(), 0);
+    edit.SendMessage(WM_CHAR, pair.at(1).unicode(), 0);
+    EXPECT_EQ(edit.GetText(), "abcde");
+    edit.SetText("abcd");
+    edit.SendMessage(EM_SETSEL, 4, 4);
+    edit.SendMessage(WM_CHAR, pair.at(0).unicode(), 0);
+    edit.SendMessage(WM_CHAR, pair.at(1).unicode(), 0);
+    EXPECT_EQ(edit.GetText(), "abcd" + camera);
+    edit.SetText(("abcde" + camera).c_str());
+    EXPECT_EQ(edit.GetText(), "abcde");
+}
+
 // An edit bound into a dialog outlives the dialog's window: it is destroyed later without touching
 // the field that went with the window.
 TEST(EditLifetime, OutlivesItsDialogsWindow)
