@@ -123,11 +123,9 @@ bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
             std::this_thread::sleep_for(kLockRetry);
             continue;
         }
-        // A read-only disc, or a folder where no lock file can be made: this program cannot write
-        // there either, so the load reads the library (or refuses it) as before.
         std::error_code ignored;
         const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-        if (error == EROFS || ((error == EACCES || error == EPERM) && !there))
+        if (LockErrorLeavesLibraryReadOnly(error, there))
             return true;
         // A lock file that is there and cannot be taken (another user's, unreadable here): a
         // program of that user may hold the library, and neither would know of the other.
@@ -409,3 +407,10 @@ int SaveLibraryChanges()
 }
 
 void SetLibraryLoadHook(std::function<int()> load) { State().loadHook = std::move(load); }
+
+bool LockErrorLeavesLibraryReadOnly(int error, bool lockFileThere)
+{
+    // A read-only disc, or a folder where no lock file can be made: this program cannot write
+    // there either, so the load reads the library (or refuses it) as before.
+    return error == EROFS || ((error == EACCES || error == EPERM) && !lockFileThere);
+}

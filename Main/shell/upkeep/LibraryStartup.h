@@ -58,6 +58,11 @@ void CloseLibrary();
 // current database could not be saved first (reported; it stays open) or the other one not loaded.
 int OpenLibraryDatabase(const std::string& mediaFilePath);
 
+// Whether the library folder's lock, refused with that error, still lets the library open: on a
+// read-only disk, or where no lock file can be made and none is there, the load reads it without
+// a lock; a lock file that is there and cannot be taken refuses the library.
+bool LockErrorLeavesLibraryReadOnly(int error, bool lockFileThere);
+
 // Tells the user, when the last load found a save cut short that it could not finish (or a journal
 // it refused), what the library opened instead; nothing otherwise.
 void ReportUnfinishedSave();

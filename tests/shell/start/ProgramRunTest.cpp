@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -323,7 +324,13 @@ TEST_F(ProgramRun, ANamedPipeAsTheTraceHoldsNothing)
 // neither refuses the library for its lock nor tries to save it.
 TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
 {
-    if (std::system("unshare --map-root-user --mount true >/dev/null 2>&1") != 0)
+    // A namespace of its own user where user namespaces may be made, else the superuser's.
+    std::vector<std::string> arguments;
+    if (std::system("unshare --map-root-user --mount true >/dev/null 2>&1") == 0)
+        arguments = {"--map-root-user", "--mount"};
+    else if (::geteuid() == 0 && std::system("unshare --mount true >/dev/null 2>&1") == 0)
+        arguments = {"--mount"};
+    else
         GTEST_SKIP() << "no mount namespace may be made here, so no disk can be mounted read-only";
     WriteLaterStartOptions();
     const std::uint32_t seed = TestSeed();
@@ -339,9 +346,9 @@ TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
             std::ofstream(disk + "/Library.lock").close();
         std::filesystem::remove(DataFolder() + "/trace.txt");
         CVirtualDisplay display(24);
-        CRunningProgram program("unshare", m_home.Path(), display.Display(),
-                                {"--map-root-user", "--mount", "sh", "-c", bindReadOnly, "sh", disk, TAVELOR_PROGRAM,
-                                 disk + "/Media.hmd"});
+        std::vector<std::string> command = arguments;
+        command.insert(command.end(), {"sh", "-c", bindReadOnly, "sh", disk, TAVELOR_PROGRAM, disk + "/Media.hmd"});
+        CRunningProgram program("unshare", m_home.Path(), display.Display(), command);
         ASSERT_GT(program.pid, 0);
         // The switch, or its refusal (whose message would hold the window).
         ASSERT_TRUE(WaitForTrace("Library: ", program.pid, disk));

@@ -259,6 +259,26 @@ TEST(LibraryLock, ALibraryInUseIsNotOpenedTwice)
     SetMessageBoxHook(before);
 }
 
+// The lock's refusals that leave the library open without it, as a read-only disk gives them where
+// no mount namespace can be made to show one (the program test of such a disk skips there): a
+// read-only disk with or without its lock file, a folder where no lock file can be made; and those
+// that refuse the library, because a lock file is there that this program cannot take.
+TEST(LibraryLock, ARefusedLockOpensTheLibraryOnlyOnAReadOnlyDiskOrWithNoLockFile)
+{
+    const struct
+    {
+        int error;
+        bool lockFileThere, opens;
+    } cases[] = {
+        {EROFS, true, true},   {EROFS, false, true},   {EACCES, false, true}, {EPERM, false, true},
+        {EACCES, true, false}, {EPERM, true, false},   {ELOOP, true, false},  {EISDIR, true, false},
+        {ENOENT, false, false}, {EIO, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockErrorLeavesLibraryReadOnly(c.error, c.lockFileThere), c.opens)
+            << std::strerror(c.error) << (c.lockFileThere ? ", lock file there" : ", no lock file");
+}
+
 // A Library.lock that cannot be opened for writing never switches the lock off. A folder in its
 // place, or a file this user may only read, is locked all the same: a second program is kept out.
 // A file this user may not even read (one left by another user, mode 000), or a link that leads
