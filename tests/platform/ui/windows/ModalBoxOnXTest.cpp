@@ -10,19 +10,15 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
-#include "tests/support/ProgramProcess.h"
+#include "tests/support/BoxOnX.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,49 +88,6 @@ private:
     }
 };
 
-// xdotool run with the arguments in the background; it is stopped when this goes away.
-class CXdotool
-{
-public:
-    explicit CXdotool(std::vector<std::string> argv)
-    {
-        argv.insert(argv.begin(), "xdotool");
-        m_pid = SpawnProcess(argv, {}, {});
-        EXPECT_GT(m_pid, 0) << "xdotool did not start";
-    }
-    ~CXdotool()
-    {
-        if (!Ended()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    CXdotool(const CXdotool&) = delete;
-    CXdotool& operator=(const CXdotool&) = delete;
-    bool Ended()
-    {
-        int status = 0;
-        if (!m_ended && (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) == m_pid))
-            m_ended = true;
-        return m_ended;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-};
-
-// The middle of the box's button with that text (without its mnemonic marks) on the screen.
-bool ButtonOnScreen(QWidget* box, const QString& text, QPoint* at)
-{
-    for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
-        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == text) {
-            *at = button->mapToGlobal(button->rect().center());
-            return true;
-        }
-    return false;
-}
-
 class ModalBoxOnX : public ::testing::Test
 {
 protected:
@@ -173,7 +126,7 @@ protected:
 
     // Presses (and drags or holds) on the window so that it opens the box, then answers the box
     // with a click on the button of that text, or with the key when the text is empty. False when
-    // the box could not be answered that way and had to be closed by the test.
+    // the box did not take the answer and had to be closed by the test.
     bool OpenAndAnswer(const QString& button, const char* key)
     {
         m_window.armed = true;
@@ -183,72 +136,13 @@ protected:
         if (m_window.when == EWhen::AfterDrag)
             press.insert(press.end(), {"mousemove", std::to_string(to.x), std::to_string(to.y), "sleep", "0.2"});
         press.insert(press.end(), {"mouseup", "1"});
-        CXdotool hand(press);
-
-        // Once the press is over and the box has shown a while, it is answered; a box that does
-        // not take the answer is closed after a while so that the test ends.
-        std::unique_ptr<CXdotool> answerer;
-        bool forced = false;
-        auto seen = std::chrono::steady_clock::time_point{};
-        auto answered = std::chrono::steady_clock::time_point{};
-        QTimer answerTimer;
-        QObject::connect(&answerTimer, &QTimer::timeout, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box || !box->isVisible() || !hand.Ended())
-                return;
-            const auto now = std::chrono::steady_clock::now();
-            if (seen == decltype(seen){}) {
-                seen = now;
-                return;
-            }
-            if (!answerer && now - seen > std::chrono::milliseconds(500)) {
-                QPoint at;
-                if (!button.isEmpty() && ButtonOnScreen(box, button, &at))
-                    answerer = std::make_unique<CXdotool>(std::vector<std::string>{
-                        "mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.2", "click", "1"});
-                else if (button.isEmpty())
-                    answerer = std::make_unique<CXdotool>(std::vector<std::string>{"key", key});
-                else
-                    ADD_FAILURE() << "the box has no button " << button.toStdString();
-                answered = now;
-                return;
-            }
-            if (answerer && answerer->Ended() && now - answered > std::chrono::seconds(10)) {
-                forced = true;
-                if (auto* dialog = qobject_cast<QDialog*>(box))
-                    dialog->reject();
-                else if (auto* own = dynamic_cast<CDialog*>(CWnd::FromHandle(m_boxHandle)))
-                    own->EndDialog(IDCANCEL);
-            }
-        });
-        answerTimer.start(50);
-        const bool done = PumpMessagesUntil([&] { return m_window.boxDone; }, kWaitMs);
-        answerTimer.stop();
-        PumpMessagesUntil([&] { return hand.Ended() && (!answerer || answerer->Ended()); }, kWaitMs);
+        const SBoxAnswer answer = AnswerBoxOnX(press, button, key, [&] { return m_window.boxDone; }, kWaitMs);
         m_window.boxDone = false;
-        return done && !forced;
+        return answer.answered;
     }
 
     CBoxOpener m_window;
     HLANGMODULE m_module = nullptr;
-    HWND m_boxHandle = nullptr;
-};
-
-// The program's own dialog, remembered so that a box that takes no answer can be closed.
-class CQuestionDialog : public CDialog
-{
-public:
-    CQuestionDialog(CWnd* parent, HWND* handle) : CDialog(500, parent), m_handle(handle) {}
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        *m_handle = GetSafeHwnd();
-        return CDialog::OnInitDialog();
-    }
-
-private:
-    HWND* m_handle;
 };
 
 } // namespace
@@ -263,10 +157,7 @@ TEST_F(ModalBoxOnX, BoxOpenedFromAHeldButtonTakesClicksAndKeys)
         return MessageBoxA(owner->GetSafeHwnd(), "No red pupil was found in the rectangle.", "Tavelor",
                            MB_OK | MB_ICONWARNING);
     };
-    const auto dialog = [this](CWnd* owner) {
-        CQuestionDialog question(owner, &m_boxHandle);
-        return question.DoModal();
-    };
+    const auto dialog = [](CWnd* owner) { return CDialog(500, owner).DoModal(); };
     const auto fileDialog = [](CWnd* owner) {
         CFileDialog files(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, nullptr, owner);
         return files.DoModal();
