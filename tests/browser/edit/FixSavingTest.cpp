@@ -18,6 +18,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
@@ -869,6 +870,38 @@ TEST_F(FixSavingTest, BackAsksAboutUnsavedFixes)
     }
     SetMessageBoxHook(previous);
     SetSkinLayoutFolder(nullptr);
+}
+
+// A box that opens while the canvas is dragged takes the mouse (as every box does before it shows)
+// and the release goes to the box: the drag ends there, and the pointer moving afterwards neither
+// moves the crop rectangle nor pans the zoomed picture.
+TEST_F(FixSavingTest, ADragOnTheCanvasEndsWhenABoxTakesTheMouse)
+{
+    const MediaId id = AddPhoto("IMG_9.jpg");
+    canvas.ShowMedia((media + "/IMG_9.jpg").c_str(), id);
+    const auto send = [&](UINT message, WPARAM flags, POINT p) { canvas.SendMessage(message, flags, MAKELPARAM(p.x, p.y)); };
+
+    canvas.SetZoomIndex(8);
+    ASSERT_EQ(canvas.IsFitMode(), 0);
+    const RECT shown = canvas.SourceRect(), view = canvas.ViewRect();
+    const POINT middle{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    send(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    ASSERT_EQ(CWnd::GetCapture(), &canvas) << "the zoomed picture is panned";
+    ReleaseMouseForModal();
+    send(WM_MOUSEMOVE, 0, POINT{middle.x - 60, middle.y - 40});
+    EXPECT_EQ(canvas.SourceRect().left, shown.left) << "the picture followed the pointer";
+    EXPECT_EQ(canvas.SourceRect().top, shown.top);
+
+    canvas.BeginTrackerMode(0, 0, 0, 0);
+    const RECT before = canvas.TrackerRect();
+    const POINT inside{(before.left + before.right) / 2, (before.top + before.bottom) / 2};
+    send(WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    ASSERT_EQ(CWnd::GetCapture(), &canvas);
+    ReleaseMouseForModal();
+    send(WM_MOUSEMOVE, 0, POINT{inside.x + 40, inside.y + 30});
+    EXPECT_EQ(canvas.TrackerRect().left, before.left) << "the rectangle followed the pointer";
+    EXPECT_EQ(canvas.TrackerRect().top, before.top);
+    canvas.RemoveTracker();
 }
 
 // The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no
