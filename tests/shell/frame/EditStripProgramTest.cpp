@@ -19,6 +19,7 @@
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/Command.h"
 #include "tests/support/RedEyeFace.h"
@@ -292,8 +293,9 @@ enum class EPending
 
 // In fix mode a click on another picture of the strip while the picture has fixes not saved (red
 // eyes fixed, a turn, a one-click effect) asks the fix mode's question first. Yes saves the fixed
-// picture as Save does (a "_fixed" JPEG beside the original, which stays) and shows the other
-// picture; No drops the fixes and shows it; Cancel keeps the picture, its fixes and its selection.
+// picture as Save does (a "_fixed" JPEG beside the original, which stays, or a new media under the
+// name the save dialog takes) and shows the other picture; No drops the fixes and shows it; Cancel
+// keeps the picture, its fixes and its selection.
 TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
 {
     ASSERT_TRUE(Start());
@@ -309,13 +311,19 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         const char* name;
         EPending pending;
         int answer;
+        int fixType = 0; // 2: saved under a name the save dialog takes, as a new media
     } rows[] = {
         {"eyes-yes", EPending::RedEye, IDYES}, {"eyes-no", EPending::RedEye, IDNO},
         {"eyes-cancel", EPending::RedEye, IDCANCEL}, {"turn-yes", EPending::Turn, IDYES},
         {"turn-no", EPending::Turn, IDNO}, {"turn-cancel", EPending::Turn, IDCANCEL},
         {"grey-yes", EPending::Grey, IDYES}, {"grey-no", EPending::Grey, IDNO},
-        {"grey-cancel", EPending::Grey, IDCANCEL},
+        {"grey-cancel", EPending::Grey, IDCANCEL}, {"eyes-saveas", EPending::RedEye, IDYES, 2},
     };
+    static std::string savedAs;
+    const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
+        *chosen = savedAs;
+        return TRUE;
+    });
     const auto add = [&](const std::string& path, int width, int height) {
         CMediaFileInfo info(path.c_str());
         info.width = width;
@@ -338,7 +346,7 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
     m_pane = GetMainFrame()->RightPane();
     ASSERT_NE(m_pane, nullptr);
     m_pane->ReloadItems(1);
-    ASSERT_EQ(m_pane->GetItemList()->GetCount(), 10);
+    ASSERT_EQ(m_pane->GetItemList()->GetCount(), 11);
     SizeFrame(1500, 1000);
     m_pane->EnterPictureEdit();
     m_pane->EnterFixMode();
@@ -388,7 +396,9 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         SCOPED_TRACE(row.name);
         const MediaId id = ids[i];
         const std::string path = m_home.Path(std::string(row.name) + ".jpg");
-        const std::string fixed = m_home.Path(std::string(row.name) + "_fixed.jpg");
+        const std::string fixed = m_home.Path(std::string(row.name) + (row.fixType == 2 ? "_saved.jpg" : "_fixed.jpg"));
+        theApp.options->fixType = row.fixType;
+        savedAs = fixed;
         const std::string bytes = Read(path);
         const SRgbPicture original = Decoded(path);
         ASSERT_EQ(original.width, kFaceWidth);
@@ -437,7 +447,12 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
             ASSERT_TRUE(clickInStrip(other));
             EXPECT_EQ(asked, 2);
         } else if (row.answer == IDYES) {
-            EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), fixed) << "the media is the fixed file";
+            if (row.fixType == 2) {
+                EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+                EXPECT_GE(g_mediaLibrary->FindMedia(fixed.c_str()), 0) << "the saved file is a media of its own";
+            } else {
+                EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), fixed) << "the media is the fixed file";
+            }
             EXPECT_TRUE(ShowsFix(row.pending, Decoded(fixed), original));
         } else {
             EXPECT_FALSE(PathExists(fixed.c_str()));
@@ -474,4 +489,5 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
     m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
     EXPECT_FALSE(m_pane->IsFixMode());
     EXPECT_EQ(asked, 2);
+    SetSaveFileDialogHook(previousSave);
 }
