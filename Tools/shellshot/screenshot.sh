@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort]
+#                                  renamecount|savecutshort|fixstripask]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -208,6 +208,8 @@
 # middle of the left pupil (its left half turns dark), the second around the right eye.
 # "fixredeyeband" is "fixredeye" with a red band 80 pixels tall across the first folder's pictures
 # and a rectangle dragged across it on the canvas: no pupil, the picture left, and the message.
+# "fixstripask" is "fixredeyelids" with the right eye fixed and then a click on the second picture
+# of the strip below: the fix mode's question about the fixes not saved yet.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
 # browsing, as the Browse button would.
 # "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
@@ -378,7 +380,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
-  fixredeye|fixredeyeband|fixredeyelids) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye|fixredeyeband|fixredeyelids|fixstripask) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -483,7 +485,7 @@ case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty|renamecount) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixkeyescape) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixkeyescape|fixstripask) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -514,7 +516,7 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
-    if [ "$mode" = fixredeyelids ]; then
+    if [ "$mode" = fixredeyelids ] || [ "$mode" = fixstripask ]; then
       # Skin, the whites, brown irises and red pupils of radius 20 with a catch light, seen through
       # openings 24 pixels high: the lids hide a fifth of each pupil at the top and at the bottom.
       for i in $(seq 1 9); do
@@ -622,7 +624,8 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
-    [ "$mode" = fixredeyeband ] || [ "$mode" = fixredeyelids ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ]; then
+    [ "$mode" = fixredeyeband ] || [ "$mode" = fixredeyelids ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ] ||
+    [ "$mode" = fixstripask ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
@@ -639,6 +642,7 @@ if [ "$pictures_first" = 1 ]; then
     # The picture's 170,200 to 220,280 (its right edge through the left pupil's centre), then
     # 370,210 to 470,270 around the right eye.
     [ "$mode" = fixredeyelids ] && post_drag="${SHOT_REDEYE_DRAG:-606 307 654 384 798 317 894 375}"
+    [ "$mode" = fixstripask ] && post_drag="${SHOT_REDEYE_DRAG:-798 317 894 375}"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
@@ -1166,6 +1170,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1
       shift 4
     done
+  fi
+  if [ '$mode' = fixstripask ]; then
+    # The second picture of the strip below the fix tools.
+    xdotool mousemove --window \$window ${SHOT_STRIP_CLICK:-270 715} click 1
+    sleep 2
   fi
   if [ '$mode' = printprogress ]; then
     # Print, the PDF file's name taken as offered: the pages being printed.

@@ -16,6 +16,7 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Main/ui/controls/GraphScrollBar.h"
 #include "Main/ui/controls/GraphStatic.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/WindowDc.h"
@@ -45,6 +46,8 @@ const SkinControlDesc kFixControls[] = {
     {"Func", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
+
+constexpr unsigned kUnsavedFixesText = 13042;
 
 // The tools in the order of the option FixIndex.
 constexpr UINT kToolOrder[7] = {kFixPaneBright, kFixPaneSaturation, kFixPaneCrop,  kFixPaneResize,
@@ -542,6 +545,23 @@ void CFixPane::Discard()
     ResetSliders();
 }
 
+bool CFixPane::AskToKeepFixes()
+{
+    if (!m_canvas || !m_canvas->HasUnsavedFixes())
+        return true;
+    switch (MessageBoxA(GetSafeHwnd(), UiText(kUnsavedFixesText).c_str(), "Tavelor", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        OnToolCommand(kFixPaneSave);
+        // A save the user cancelled, or one that failed, keeps the fixes and the picture.
+        return !m_canvas->HasUnsavedFixes();
+    case IDNO:
+        Discard();
+        m_canvas->DropUnsavedFixes();
+        return true;
+    default: return false;
+    }
+}
+
 void CFixPane::OnToolCommand(UINT id)
 {
     switch (id) {
@@ -568,6 +588,8 @@ void CFixPane::OnToolCommand(UINT id)
             Commit();
         break;
     case kFixPaneBack:
+        if (!AskToKeepFixes())
+            break;
         Discard();
         if (leaveFixMode)
             leaveFixMode();

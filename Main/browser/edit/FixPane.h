@@ -43,6 +43,10 @@ public:
     void SelectRememberedTool();
     void Apply(int redraw);
     void Discard();
+    // Before the picture goes (fix mode is left, or the strip shows another media): fixes not saved
+    // yet are asked about. Yes saves them as Save does, No drops them, Cancel keeps them and the
+    // picture. True when the caller may go on: nothing was unsaved, it was saved, or dropped.
+    bool AskToKeepFixes();
     void Commit();
     void ResetSliders();
     void RefreshSizeEdits();

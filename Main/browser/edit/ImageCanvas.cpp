@@ -193,6 +193,7 @@ void CImageCanvas::ShowMedia(const char* path, MediaId id)
     m_preview.reset();
     m_undo.reset();
     m_working.reset();
+    m_changed = false;
     if (id < 0 || !path || !*path) {
         m_path.clear();
         m_displayed.reset();
@@ -476,6 +477,7 @@ void CImageCanvas::RotateWorking(int counterClockwise)
     if (!turned)
         return;
     m_working = std::move(turned);
+    m_changed = true;
     m_preview.reset();
     m_sizeChanged = 1;
     RebuildView(0.5, 0.5);
@@ -522,8 +524,10 @@ int CImageCanvas::ApplyToWorking(int type, int a, int b, int redraw)
     m_displayed.reset();
     m_preview.reset();
     std::unique_ptr<CImageBase> made;
-    if (ApplyFixEffect(nullptr, m_working.get(), type, a, b, &made) && made)
+    if (ApplyFixEffect(nullptr, m_working.get(), type, a, b, &made) && made) {
         m_working = std::move(made);
+        m_changed = true;
+    }
     if (redraw) {
         RebuildView(0.5, 0.5);
         RepaintNow();
@@ -533,15 +537,24 @@ int CImageCanvas::ApplyToWorking(int type, int a, int b, int redraw)
 
 void CImageCanvas::DropUndo() { m_undo.reset(); }
 
+void CImageCanvas::DropUnsavedFixes()
+{
+    m_undo.reset();
+    Revert(1);
+}
+
 void CImageCanvas::Revert(int reload)
 {
     m_preview.reset();
     if (reload) {
         m_working.reset();
         m_displayed.reset();
+        m_changed = false;
     }
-    if (m_undo)
+    if (m_undo) {
         m_working = std::move(m_undo);
+        m_changed = m_undoChanged;
+    }
     m_sizeChanged = 0;
     RebuildView(0.5, 0.5);
     if (m_hasTracker && !IsEmptyRect(m_tracker) && !m_redEye)
@@ -725,9 +738,12 @@ void CImageCanvas::FixRedEyeAt(const RECT& rect)
                                       m_working->width, m_working->height);
     m_preview.reset();
     m_displayed.reset();
-    if (!m_undo)
+    if (!m_undo) {
         m_undo = CloneImage(m_working.get());
+        m_undoChanged = m_changed;
+    }
     const bool fixed = !IsEmptyRect(r) && FixRedEye(m_working.get(), &r);
+    m_changed = m_changed || fixed;
     m_hit = -1;
     m_tracker = RECT{};
     RebuildView(0.5, 0.5);
@@ -772,6 +788,7 @@ int CImageCanvas::CropOrResize(int crop, int width, int height, int redraw)
         m_displayed.reset();
         m_preview.reset();
     }
+    m_changed = true;
     m_sizeChanged = 1;
     m_fitMode = 1;
     m_hover = nullptr;
@@ -877,6 +894,9 @@ int CImageCanvas::SaveToFile(CImageBase* picture, const char* path, int register
             frame->StartWatching();
         return 0;
     }
+    // The file (the canvas's own from now on) holds the working picture's fixes.
+    if (picture == m_working.get())
+        m_changed = false;
     IPictureEditHost* host = PictureEditHost();
     const bool extensionChanged = Extension(target) != Extension(oldPath);
     if (registerNew && target != oldPath && g_mediaLibrary) {
@@ -1080,6 +1100,22 @@ void CImageCanvas::OnLButtonUp(UINT flags, POINT point)
         TrackerUp(point);
     if (m_panStart.x >= 0)
         EndPan();
+}
+
+void CImageCanvas::OnCaptureChanged(CWnd* next)
+{
+    // A box opened in the middle of a drag took the mouse, and the release goes to the box: the
+    // drag ends here, or the rectangle or the picture would follow the pointer once the box is gone.
+    if (next == this)
+        return;
+    m_tracking = false;
+    m_hit = -1;
+    if (m_panStart.x >= 0) {
+        m_grab = nullptr;
+        m_panStart = POINT{-1, -1};
+        if (m_hover)
+            SetCursor(m_hover);
+    }
 }
 
 void CImageCanvas::OnShowWindow(BOOL show)

@@ -73,6 +73,11 @@ public:
     int ApplyToWorking(int type, int a, int b, int redraw);
     void Revert(int reload);
     void DropUndo();
+    // The working picture holds fixes its file does not have (applied effects, a crop, a resize, a
+    // turn, red eyes fixed), until it is saved or they are dropped.
+    bool HasUnsavedFixes() const { return m_changed; }
+    // The picture from its file again, every fix not saved gone (red eyes included).
+    void DropUnsavedFixes();
     void BeginTrackerMode(int ratioMode, int ratioWidth, int ratioHeight, int redEye);
     void RemoveTracker();
     void ClearTrackerRect() { m_tracker = RECT{}; }
@@ -110,6 +115,7 @@ protected:
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
+    void OnCaptureChanged(CWnd* next) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
     void OnShowWindow(BOOL show) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
@@ -141,6 +147,9 @@ private:
     void MessageText(unsigned id);
 
     int m_sizeChanged = 0;
+    bool m_changed = false;
+    // Whether the picture kept for undoing red-eye fixes had unsaved fixes of its own.
+    bool m_undoChanged = false;
     HCURSOR m_hover = nullptr;
     HCURSOR m_grab = nullptr;
     MediaId m_mediaId = -1;

@@ -1118,8 +1118,16 @@ void CRightPane::LeaveFixMode()
 
 void CRightPane::ToggleFixMode()
 {
-    if (m_fixContainer)
-        LeaveFixMode();
-    else
+    if (m_fixContainer) {
+        if (FixesMayGo())
+            LeaveFixMode();
+    } else {
         EnterFixMode();
+    }
+}
+
+bool CRightPane::FixesMayGo()
+{
+    CFixPane* pane = m_fixContainer ? m_fixContainer->FixPane() : nullptr;
+    return !pane || !pane->GetSafeHwnd() || pane->AskToKeepFixes();
 }

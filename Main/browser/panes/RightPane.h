@@ -144,6 +144,8 @@ private:
     // Browse and Edit: the frame switches between browsing and its editing place, or the Browse
     // button opens its menu while browsing.
     void OnModeButton(UINT id);
+    // Fix mode's question before its picture goes: true when nothing unsaved stays behind.
+    bool FixesMayGo();
 
     void CreatePictureEditWindows();
     void DestroyPictureEditWindows();

@@ -2,6 +2,7 @@
 // the list area, and the list becomes a strip of thumbnails on its right, where another media is
 // chosen.
 
+#include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/ThumbnailView.h"
@@ -48,6 +49,14 @@ void CRightPane::OnSelectionChanged()
 {
     if (!m_editMode)
         return;
+    // Another media chosen in the strip while the fixed picture is unsaved: the fix mode's question
+    // first. Cancel keeps the picture, and the strip shows it selected again.
+    const MediaId shown = m_canvas ? m_canvas->GetMediaId() : -1;
+    if (m_fixContainer && shown >= 0 && GetFirstSelected() != shown && !FixesMayGo()) {
+        if (Active() && Active()->GetSafeHwnd())
+            Active()->SelectAndShow(shown, 1);
+        return;
+    }
     // Edit mode follows the first selected media: the player for a video or music, else the canvas.
     if (IsPlayable(GetFirstSelected())) {
         DestroyPictureEditWindows();

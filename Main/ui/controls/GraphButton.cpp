@@ -247,6 +247,20 @@ void CGraphButton::OnLButtonDblClk(UINT, POINT)
                                 reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
+void CGraphButton::OnCaptureChanged(CWnd* next)
+{
+    CButton::OnCaptureChanged(next);
+    // The mouse was taken while the button was held (a box opened by its command): the release
+    // goes elsewhere, so the button comes up now and stops repeating.
+    if (next != this && (m_state == eButtonDown || m_state == eButtonCheckedDown)) {
+        if (m_repeatTimer)
+            KillTimer(m_repeatTimer);
+        m_repeatTimer = 0;
+        m_state = m_checked ? eButtonChecked : eButtonNormal;
+        RedrawNow();
+    }
+}
+
 void CGraphButton::OnTimer(UINT_PTR)
 {
     if (m_repeatTimer)

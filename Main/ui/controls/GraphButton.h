@@ -68,6 +68,7 @@ protected:
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnCaptureChanged(CWnd* next) override;
     void OnTimer(UINT_PTR id) override;
     void OnSetFocus(CWnd* old) override;
     void OnDestroy() override;

@@ -378,6 +378,7 @@ void CEdit::ShowContextMenu(int x, int y)
     menu.addSeparator();
     QAction* all = menu.addAction(QStringLiteral("Select &All"));
     QObject::connect(all, &QAction::triggered, [self] { ::SendMessage(self, EM_SETSEL, 0, -1); });
+    ReleaseMouseForModal();
     menu.exec(m_field->mapToGlobal(QPoint(x, y)));
 }
 

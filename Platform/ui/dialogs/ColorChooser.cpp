@@ -42,7 +42,7 @@ BOOL ChooseColorA(CHOOSECOLORA* request)
         dialog.setCurrentColor(ToQColor(request->rgbResult));
     if (request->x >= 0 && request->y >= 0)
         dialog.move(request->x, request->y);
-    const bool ok = dialog.exec() == QDialog::Accepted;
+    const bool ok = RunModalDialog(dialog) == QDialog::Accepted;
     if (request->lpCustColors)
         for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
             request->lpCustColors[i] = FromQColor(QColorDialog::customColor(i));

@@ -320,6 +320,8 @@ int CDialog::DoModal()
         return -1;
     const HWND handle = GetSafeHwnd();
     if (!m_impl->ended) {
+        // Not a moment with the dialog shown and the mouse still held by the window behind it.
+        ReleaseMouseForModal(this);
         Widget()->setWindowModality(Qt::ApplicationModal);
         ShowWindow(SW_SHOW);
         Widget()->activateWindow();

@@ -110,7 +110,7 @@ BOOL GetOpenFileName(OpenFileRequest* request)
     QStringList filters = QtFilters(request->filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return FALSE;
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
@@ -312,7 +312,7 @@ int CFileDialog::DoModal()
     // The folder the dialog opens in counts as a change, as on the system the dialog comes from.
     QTimer::singleShot(0, &dialog, [this] { OnFolderChange(); });
 
-    const int result = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    const int result = RunModalDialog(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
     if (result == IDOK && !dialog.selectedFiles().isEmpty())
         f.chosen = dialog.selectedFiles().front().toUtf8().toStdString();
     if (GetSafeHwnd())

@@ -37,7 +37,7 @@ bool BrowseForFolder(const BrowseFolderRequest& request, std::string& folder)
     if (request.flags & BIF_NONEWFOLDERBUTTON)
         if (auto* button = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton")))
             button->hide();
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())

@@ -120,7 +120,7 @@ BOOL ChooseFontA(CHOOSEFONTA* request)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return FALSE;
     const QByteArray name = face->currentFont().family().toUtf8();
     std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);

@@ -51,7 +51,7 @@ int ShowBox(void* owner, const char* text, const char* caption, UINT type)
     }
     if ((type & 0xF00) == MB_DEFBUTTON2)
         box.setDefaultButton((type & 0x0F) == MB_OKCANCEL ? QMessageBox::Cancel : QMessageBox::No);
-    switch (box.exec()) {
+    switch (RunModalDialog(box)) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

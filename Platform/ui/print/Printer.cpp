@@ -110,7 +110,7 @@ int ShowPrintSetupDialog(HWND owner, SPrinterSetup* setup)
     CWnd* window = CWnd::FromHandle(owner);
     QPrintDialog dialog(&printer, window ? window->Widget() : nullptr);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return 0;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         setup->printer = kPdfPrinterName;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -381,6 +382,23 @@ BOOL ReleaseCapture()
             wnd->WindowProc(WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;
+}
+
+void ReleaseMouseForModal(const CWnd* loopWindow)
+{
+    if (CWnd* held = CWnd::GetCapture(); held && held != loopWindow)
+        ReleaseCapture();
+    const QWidget* own = loopWindow ? loopWindow->Widget() : nullptr;
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != own)
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber(); grabber && grabber != own)
+        grabber->releaseKeyboard();
+}
+
+int RunModalDialog(QDialog& dialog)
+{
+    ReleaseMouseForModal();
+    return dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1196,6 +1214,7 @@ int CWnd::RunModalLoop()
 {
     if (!m_impl->widget || m_impl->modalLoop)
         return -1;
+    ReleaseMouseForModal(this);
     QEventLoop loop;
     m_impl->modalLoop = &loop;
     const HWND handle = m_hWnd;

@@ -18,6 +18,8 @@ using UINT_PTR = std::uintptr_t;
 
 class CDC;
 class CFont;
+class CWnd;
+class QDialog;
 class QWidget;
 
 // Posts a message to the window's queue and returns at once; FALSE when the window no longer
@@ -46,6 +48,18 @@ BOOL PresentPixels(HWND window, int x, int y, int width, int height, const void*
 
 // Ends the mouse capture; the window that had it receives WM_CAPTURECHANGED.
 BOOL ReleaseCapture();
+
+// A modal box or loop is about to show. The mouse capture ends unless `loopWindow` holds it (a menu
+// tracks the mouse with its own): the window that had it receives WM_CAPTURECHANGED and drops what
+// its held button was doing, so that a release after the box does not finish it. Any mouse or
+// keyboard grab of the toolkit's ends too: kept, it would take the box's clicks to the window the
+// box blocks, which drops them, and the box could not be answered with the mouse. Every modal box
+// and loop of the layer starts here (RunModalLoop, RunModalDialog, the dialogs, the menus).
+// UI thread only.
+void ReleaseMouseForModal(const CWnd* loopWindow = nullptr);
+// Shows a toolkit dialog modally (its exec) once ReleaseMouseForModal has run; answers exec's
+// result. UI thread only.
+int RunModalDialog(QDialog& dialog);
 
 // Handles only what waits for one window, as a PeekMessage loop filtered on it: its posted
 // messages, its input, and messages other threads send. Messages posted to other windows wait, in
@@ -127,7 +141,8 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
     BOOL KillTimer(UINT_PTR id);
 
-    // Runs a nested message loop until EndModalLoop; answers its result.
+    // Runs a nested message loop until EndModalLoop; answers its result. The mouse capture of any
+    // other window ends first (ReleaseMouseForModal).
     int RunModalLoop();
     void EndModalLoop(int result);
     bool IsInModalLoop() const;

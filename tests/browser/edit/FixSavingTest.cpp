@@ -18,6 +18,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
@@ -806,6 +807,101 @@ TEST_F(FixSavingTest, EscapeInFixModeIsTheFixPanesBack)
     picture.DestroyWindow();
     top.DestroyWindow();
     SetSkinLayoutFolder(nullptr);
+}
+
+// Back (the fix pane's, the back pane's, Escape) with fixes not saved asks first: Yes saves them as
+// Save does and leaves, No drops them and leaves, Cancel stays with them. With nothing unsaved (a
+// preview only) it leaves without a word.
+TEST_F(FixSavingTest, BackAsksAboutUnsavedFixes)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    static int asked = 0, answer = IDCANCEL;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char* text, const char*, UINT type) {
+        if (text && text == UiText(13042) && type == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            ++asked;
+            return answer;
+        }
+        return IDOK;
+    });
+    host.fixType = 0;
+    host.dialogShown = 0;
+    const struct
+    {
+        const char* name;
+        int answer;
+        int leaves;
+        bool saved;
+    } rows[] = {{"cancel", IDCANCEL, 0, false}, {"no", IDNO, 1, false}, {"yes", IDYES, 1, true}};
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        int left = 0;
+        pane->leaveFixMode = [&left] { ++left; };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::string name = std::string("back-") + row.name;
+            const MediaId id = AddPhoto(name + ".jpg");
+            canvas.ShowMedia((media + "/" + name + ".jpg").c_str(), id);
+            pane->SelectTool(kFixPaneBright);
+            canvas.RotateWorking(0);
+            asked = 0;
+            left = 0;
+            answer = row.answer;
+            pane->SendMessage(WM_COMMAND, kFixPaneBack, 0);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(left, row.leaves);
+            EXPECT_EQ(PathExists((media + "/" + name + "_fixed.jpg").c_str()), row.saved);
+            EXPECT_EQ(canvas.HasUnsavedFixes(), row.answer == IDCANCEL);
+            ASSERT_NE(canvas.WorkingPicture(), nullptr);
+            // The photo is 640 x 480 upright: turned, it stands 480 wide.
+            EXPECT_EQ(canvas.WorkingPicture()->width, row.answer == IDNO ? 640 : 480);
+        }
+        asked = 0;
+        left = 0;
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        pane->SendMessage(WM_COMMAND, kFixPaneBack, 0);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(left, 1);
+        canvas.SetParent(nullptr);
+    }
+    SetMessageBoxHook(previous);
+    SetSkinLayoutFolder(nullptr);
+}
+
+// A box that opens while the canvas is dragged takes the mouse (as every box does before it shows)
+// and the release goes to the box: the drag ends there, and the pointer moving afterwards neither
+// moves the crop rectangle nor pans the zoomed picture.
+TEST_F(FixSavingTest, ADragOnTheCanvasEndsWhenABoxTakesTheMouse)
+{
+    const MediaId id = AddPhoto("IMG_9.jpg");
+    canvas.ShowMedia((media + "/IMG_9.jpg").c_str(), id);
+    const auto send = [&](UINT message, WPARAM flags, POINT p) { canvas.SendMessage(message, flags, MAKELPARAM(p.x, p.y)); };
+
+    canvas.SetZoomIndex(8);
+    ASSERT_EQ(canvas.IsFitMode(), 0);
+    const RECT shown = canvas.SourceRect(), view = canvas.ViewRect();
+    const POINT middle{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    send(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    ASSERT_EQ(CWnd::GetCapture(), &canvas) << "the zoomed picture is panned";
+    ReleaseMouseForModal();
+    send(WM_MOUSEMOVE, 0, POINT{middle.x - 60, middle.y - 40});
+    EXPECT_EQ(canvas.SourceRect().left, shown.left) << "the picture followed the pointer";
+    EXPECT_EQ(canvas.SourceRect().top, shown.top);
+
+    canvas.BeginTrackerMode(0, 0, 0, 0);
+    const RECT before = canvas.TrackerRect();
+    const POINT inside{(before.left + before.right) / 2, (before.top + before.bottom) / 2};
+    send(WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    ASSERT_EQ(CWnd::GetCapture(), &canvas);
+    ReleaseMouseForModal();
+    send(WM_MOUSEMOVE, 0, POINT{inside.x + 40, inside.y + 30});
+    EXPECT_EQ(canvas.TrackerRect().left, before.left) << "the rectangle followed the pointer";
+    EXPECT_EQ(canvas.TrackerRect().top, before.top);
+    canvas.RemoveTracker();
 }
 
 // The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no

@@ -16,6 +16,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/views/BrowseViewBase.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -23,10 +24,13 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
+#include "tests/support/BoxOnX.h"
 #include "tests/support/Command.h"
 #include "tests/support/ProgramProcess.h"
+#include "tests/support/RedEyeFace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -607,6 +611,113 @@ TEST_F(BrowseOnX, APictureEditedFixedCroppedAndSavedAsANewFile)
         cell = view && view->PlacedCount() > 0 ? view->PlacedCell(0) : nullptr;
         return cell && cell->Item() && cell->Item()->fileInfo.path == fixed;
     })) << "the list shows the fixed picture: " << (cell && cell->Item() ? cell->Item()->fileInfo.path : "no cell");
+}
+
+// Boxes over the fix tools are answered with the mouse, as a hand answers them. A rectangle dragged
+// over no pupil in the red-eye tool brings the refusal at the release, while the canvas still holds
+// the mouse: a click on its OK closes it, and the tools take the next click (Back). With red eyes
+// fixed, a press on another picture of the strip brings the fix mode's question while the button is
+// still down: a click on its Cancel keeps the picture and its fixes, and at the next click on that
+// picture a click on No shows it, the file of the fixed one left as it was.
+TEST_F(BrowseOnX, BoxesOverTheFixToolsTakeClicks)
+{
+    const std::string folder = m_home.Path("Faces");
+    fs::create_directories(folder);
+    const std::unique_ptr<CRasterImage> faceImage = MakeRedEyeFace(SFaceParts{});
+    const std::string bmp = m_home.Path("face.bmp"), face = folder + "/face.jpg", plain = folder + "/plain.jpg";
+    ASSERT_EQ(SaveBmpImage(faceImage.get(), bmp.c_str()), 1);
+    ASSERT_EQ(std::system(("cjpeg -quality 92 " + ShellQuote(bmp) + " >" + ShellQuote(face)).c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 320x200 xc:'#d8b090' -quality 92 " + ShellQuote(plain)).c_str()), 0);
+    const std::string faceBytes = CTempFolder::Get(face);
+    StartProgram(folder, 2);
+    // Fix mode keeps the strip below its tools in a window as high as the screen.
+    GetMainFrame()->MoveWindow(0, 0, 1024, 768);
+    InstallWindowMessageBox();
+    theApp.options->fixType = 0;
+    theApp.options->fixPromptShown = 0;
+    const MediaId faceId = g_mediaLibrary->FindMedia(face.c_str()), plainId = g_mediaLibrary->FindMedia(plain.c_str());
+    ASSERT_GE(faceId, 0);
+    ASSERT_GE(plainId, 0);
+    CMediaItemList* list = m_pane->GetItemList();
+    const auto inStrip = [&](MediaId id) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetAt(i) == id)
+                return OnScreen(i);
+        ADD_FAILURE() << "media " << id << " is not listed";
+        return POINT{0, 0};
+    };
+    const auto xy = [](POINT p) { return std::vector<std::string>{std::to_string(p.x), std::to_string(p.y)}; };
+    // A drag on the canvas between two points of the picture (in the picture's own pixels).
+    const auto dragOnPicture = [&](CImageCanvas* canvas, POINT from, POINT to) {
+        const RECT view = canvas->ViewRect();
+        const double scale = double(view.right - view.left) / kFaceWidth;
+        POINT a{view.left + static_cast<int>(from.x * scale), view.top + static_cast<int>(from.y * scale)};
+        POINT b{view.left + static_cast<int>(to.x * scale), view.top + static_cast<int>(to.y * scale)};
+        canvas->ClientToScreen(&a);
+        canvas->ClientToScreen(&b);
+        std::vector<std::string> hand = {"mousemove", std::to_string(a.x), std::to_string(a.y), "sleep", "0.2",
+                                         "mousedown", "1", "sleep", "0.1"};
+        for (int i = 1; i <= 5; ++i)
+            hand.insert(hand.end(), {"mousemove", std::to_string(a.x + (b.x - a.x) * i / 5),
+                                     std::to_string(a.y + (b.y - a.y) * i / 5), "sleep", "0.05"});
+        hand.insert(hand.end(), {"sleep", "0.2", "mouseup", "1"});
+        return hand;
+    };
+
+    ASSERT_TRUE(ClickAt(inStrip(plainId)));
+    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Edit"))));
+    CImageCanvas* canvas = m_pane->GetImageCanvas();
+    ASSERT_TRUE(WaitFor([&] { return canvas && canvas->DisplayedPicture() && canvas->GetMediaId() == plainId; }));
+    CImageEditPane* bar = m_pane->GetImageEditPane();
+    ASSERT_TRUE(ClickAt(Middle(bar->layout.FindControl("Fix"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->GetFixContainer() && m_pane->GetFixContainer()->IsWindowVisible(); }));
+    CFixPane* fix = m_pane->GetFixContainer()->FixPane();
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("RedEye"))));
+    ASSERT_TRUE(WaitFor([&] { return fix->FixType() == kFixRedEye && canvas->HasTracker(); }));
+
+    const SBoxAnswer refusal = AnswerBoxOnX(dragOnPicture(canvas, POINT{60, 40}, POINT{260, 160}), "OK", nullptr);
+    ASSERT_TRUE(refusal.opened) << "no refusal came";
+    EXPECT_TRUE(refusal.answered) << "the refusal did not take the click on its OK";
+    EXPECT_EQ(refusal.text.rfind("No red pupil was found", 0), 0u) << refusal.text;
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("Back"))));
+    ASSERT_TRUE(WaitFor([&] { return !m_pane->IsFixMode(); })) << "the tools took no click after the refusal";
+
+    // Fix mode again, on the red-eye tool it remembers; the face from the strip, its eyes fixed.
+    ASSERT_TRUE(ClickAt(Middle(bar->layout.FindControl("Fix"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->GetFixContainer() && m_pane->GetFixContainer()->IsWindowVisible(); }));
+    fix = m_pane->GetFixContainer()->FixPane();
+    ASSERT_TRUE(WaitFor([&] { return fix->FixType() == kFixRedEye; }));
+    ASSERT_TRUE(m_pane->GetActiveView()->GetParent()->IsWindowVisible()) << "fix mode shows no strip";
+    ASSERT_TRUE(ClickAt(inStrip(faceId)));
+    ASSERT_TRUE(WaitFor([&] { return canvas->GetMediaId() == faceId && canvas->DisplayedPicture(); }));
+    ASSERT_TRUE(Xdotool(dragOnPicture(canvas, POINT{kFaceRect.left, kFaceRect.top}, POINT{kFaceRect.right, 130})));
+    ASSERT_TRUE(WaitFor([&] { return canvas->HasUnsavedFixes(); })) << "the eyes were not fixed";
+
+    const std::string question = theApp.LoadUIString(13042, nullptr);
+    std::vector<std::string> press = {"mousemove"};
+    for (const std::string& c : xy(inStrip(plainId)))
+        press.push_back(c);
+    press.insert(press.end(), {"sleep", "0.2", "mousedown", "1", "sleep", "0.5", "mouseup", "1"});
+    const SBoxAnswer kept = AnswerBoxOnX(press, "Cancel", nullptr);
+    ASSERT_TRUE(kept.opened) << "no question came";
+    EXPECT_TRUE(kept.answered) << "the question did not take the click on its Cancel";
+    EXPECT_EQ(kept.text, question);
+    EXPECT_EQ(canvas->GetMediaId(), faceId);
+    EXPECT_TRUE(canvas->HasUnsavedFixes());
+    EXPECT_EQ(m_pane->GetFirstSelected(), faceId);
+
+    std::vector<std::string> click = {"mousemove"};
+    for (const std::string& c : xy(inStrip(plainId)))
+        click.push_back(c);
+    click.insert(click.end(), {"sleep", "0.2", "click", "1"});
+    const SBoxAnswer dropped = AnswerBoxOnX(click, "No", nullptr);
+    EXPECT_TRUE(dropped.answered) << "the question did not take the click on its No";
+    EXPECT_EQ(dropped.text, question);
+    EXPECT_TRUE(WaitFor([&] { return canvas->GetMediaId() == plainId; }));
+    EXPECT_FALSE(canvas->HasUnsavedFixes());
+    EXPECT_EQ(CTempFolder::Get(face), faceBytes);
+    EXPECT_FALSE(fs::exists(folder + "/face_fixed.jpg"));
 }
 
 // In art album mode the same: two of three pictures selected on the album page and one of them

@@ -2,21 +2,34 @@
 // fix mode, with a bar between them that the user drags and that keeps its place when the window
 // is sized again.
 
+#include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/BrowseViewBase.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
+#include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/shell/start/StartedProgram.h"
+#include "tests/support/Command.h"
+#include "tests/support/RedEyeFace.h"
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,4 +192,302 @@ TEST_F(EditStripProgram, WideLeftStripTallAndFixBottomStripEachWithABar)
     Pump();
     ASSERT_NE(m_pane->GetEditSplitter(), nullptr);
     EXPECT_TRUE(m_pane->GetEditSplitter()->IsSideBySide());
+}
+
+namespace {
+
+// A picture's pixels as rows of red, green and blue bytes.
+struct SRgbPicture
+{
+    int width = 0, height = 0;
+    std::string rgb;
+    int At(int x, int y, int channel) const
+    {
+        return static_cast<unsigned char>(rgb[static_cast<std::size_t>(3 * (y * width + x) + channel)]);
+    }
+    double Cb(int x, int y) const { return 128 - 0.168736 * At(x, y, 0) - 0.331264 * At(x, y, 1) + 0.5 * At(x, y, 2); }
+    double Cr(int x, int y) const { return 128 + 0.5 * At(x, y, 0) - 0.418688 * At(x, y, 1) - 0.081312 * At(x, y, 2); }
+    double Y(int x, int y) const { return 0.299 * At(x, y, 0) + 0.587 * At(x, y, 1) + 0.114 * At(x, y, 2); }
+};
+
+// A JPEG file as djpeg decodes it.
+SRgbPicture Decoded(const std::string& jpeg)
+{
+    std::istringstream ppm(RunCommand("djpeg -ppm " + ShellQuote(jpeg)));
+    std::string magic;
+    int maxValue = 0;
+    SRgbPicture p;
+    ppm >> magic >> p.width >> p.height >> maxValue;
+    ppm.get();
+    p.rgb.assign(std::istreambuf_iterator<char>(ppm), std::istreambuf_iterator<char>());
+    if (magic != "P6" || p.rgb.size() != static_cast<std::size_t>(p.width) * p.height * 3)
+        return SRgbPicture{};
+    return p;
+}
+
+// A picture of the program's (32 bits, blue-green-red-x).
+SRgbPicture Pixels(CImageBase* image)
+{
+    SRgbPicture p;
+    std::uint8_t* bits = nullptr;
+    if (!image || image->bpp != 32 || FAILED(image->Lock(&bits)) || !bits)
+        return p;
+    p.width = image->width;
+    p.height = image->height;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* px = bits + static_cast<std::size_t>(y) * image->pitch + 4 * x;
+            p.rgb += {static_cast<char>(px[2]), static_cast<char>(px[1]), static_cast<char>(px[0])};
+        }
+    image->Unlock();
+    return p;
+}
+
+enum class EPending
+{
+    RedEye, // both pupils fixed with the red-eye tool's rectangle
+    Turn,   // turned right with the edit bar's button
+    Grey,   // the one-click black and white, kept with OK
+};
+
+// Whether the picture shows the fix made to the original, chroma included: a pupil no longer red,
+// the picture on its side with the red pupil where the turn takes it, or no colour left; the skin
+// elsewhere as it was.
+::testing::AssertionResult ShowsFix(EPending pending, const SRgbPicture& p, const SRgbPicture& original)
+{
+    const auto near = [](double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; };
+    const int px = kFacePupils[0][0] - 3, py = kFacePupils[0][1] + 3;
+    switch (pending) {
+    case EPending::RedEye:
+        if (p.width != kFaceWidth || p.height != kFaceHeight)
+            return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
+        if (p.At(px, py, 0) > 60 || p.Cr(px, py) > 150)
+            return ::testing::AssertionFailure() << "the pupil is still red: Cr " << p.Cr(px, py);
+        if (!near(p.Cr(40, 180), original.Cr(40, 180), 6) || !near(p.Cb(40, 180), original.Cb(40, 180), 6))
+            return ::testing::AssertionFailure() << "the skin changed colour";
+        return ::testing::AssertionSuccess();
+    case EPending::Turn:
+        if (p.width != kFaceHeight || p.height != kFaceWidth)
+            return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
+        // Turned right: (x, y) goes to (height - 1 - y, x).
+        if (p.Cr(kFaceHeight - 1 - py, px) < 180 || !near(p.Cr(kFaceHeight - 1 - py, px), original.Cr(px, py), 12))
+            return ::testing::AssertionFailure() << "no red pupil where the turn puts it";
+        if (!near(p.Cb(kFaceHeight - 1 - 180, 40), original.Cb(40, 180), 6))
+            return ::testing::AssertionFailure() << "the skin changed colour";
+        return ::testing::AssertionSuccess();
+    case EPending::Grey:
+        if (p.width != kFaceWidth || p.height != kFaceHeight)
+            return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (!near(p.Cb(x, y), 128, 3) || !near(p.Cr(x, y), 128, 3))
+                    return ::testing::AssertionFailure() << "colour left at " << x << "," << y;
+        if (!near(p.Y(40, 180), original.Y(40, 180), 24))
+            return ::testing::AssertionFailure() << "the skin's lightness changed";
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure();
+}
+
+} // namespace
+
+// In fix mode a click on another picture of the strip while the picture has fixes not saved (red
+// eyes fixed, a turn, a one-click effect) asks the fix mode's question first. Yes saves the fixed
+// picture as Save does (a "_fixed" JPEG beside the original, which stays, or a new media under the
+// name the save dialog takes) and shows the other picture; No drops the fixes and shows it; Cancel
+// keeps the picture, its fixes and its selection.
+TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    theApp.options->fixType = 0;
+    theApp.options->fixPromptShown = 0;
+    // Faces with red eyes and a blue picture, JPEG files coded as cameras code them (4:2:0).
+    const std::unique_ptr<CRasterImage> face = MakeRedEyeFace(SFaceParts{});
+    const std::string bmp = m_home.Path("face.bmp");
+    ASSERT_EQ(SaveBmpImage(face.get(), bmp.c_str()), 1);
+    const struct
+    {
+        const char* name;
+        EPending pending;
+        int answer;
+        int fixType = 0; // 2: saved under a name the save dialog takes, as a new media
+    } rows[] = {
+        {"eyes-yes", EPending::RedEye, IDYES}, {"eyes-no", EPending::RedEye, IDNO},
+        {"eyes-cancel", EPending::RedEye, IDCANCEL}, {"turn-yes", EPending::Turn, IDYES},
+        {"turn-no", EPending::Turn, IDNO}, {"turn-cancel", EPending::Turn, IDCANCEL},
+        {"grey-yes", EPending::Grey, IDYES}, {"grey-no", EPending::Grey, IDNO},
+        {"grey-cancel", EPending::Grey, IDCANCEL}, {"eyes-saveas", EPending::RedEye, IDYES, 2},
+    };
+    static std::string savedAs;
+    const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
+        *chosen = savedAs;
+        return TRUE;
+    });
+    const auto add = [&](const std::string& path, int width, int height) {
+        CMediaFileInfo info(path.c_str());
+        info.width = width;
+        info.height = height;
+        return g_mediaLibrary->GetMediaTable()->AddRecord(nullptr, 0, info);
+    };
+    const std::string blue = m_home.Path("blue.jpg");
+    ASSERT_EQ(std::system(("convert -size 320x200 xc:'#2040c0' -sampling-factor 2x2 -quality 90 " + ShellQuote(blue)).c_str()), 0);
+    const MediaId other = add(blue, 320, 200);
+    std::vector<MediaId> ids;
+    for (const auto& row : rows) {
+        const std::string path = m_home.Path(std::string(row.name) + ".jpg");
+        ASSERT_EQ(std::system(("cjpeg -quality 92 -sample 2x2 " + ShellQuote(bmp) + " >" + ShellQuote(path)).c_str()), 0);
+        ids.push_back(add(path, kFaceWidth, kFaceHeight));
+    }
+    g_mediaLibrary->MarkDirty();
+    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+    DeleteFileAt(tree.GetPath().c_str());
+    tree.LoadOrBuild();
+    m_pane = GetMainFrame()->RightPane();
+    ASSERT_NE(m_pane, nullptr);
+    m_pane->ReloadItems(1);
+    ASSERT_EQ(m_pane->GetItemList()->GetCount(), 11);
+    SizeFrame(1500, 1000);
+    m_pane->EnterPictureEdit();
+    m_pane->EnterFixMode();
+    Pump();
+    CImageCanvas* canvas = m_pane->GetImageCanvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(m_pane->GetFixContainer(), nullptr);
+    CFixPane* fix = m_pane->GetFixContainer()->FixPane();
+    ASSERT_NE(fix, nullptr);
+    const std::string question = theApp.LoadUIString(13042, nullptr);
+    int asked = 0, answer = IDCANCEL;
+    Witness().answer = [&](const std::string& text, UINT type) {
+        if (text != question)
+            return IDOK;
+        ++asked;
+        EXPECT_EQ(type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+        return answer;
+    };
+    // A click on the media's picture in the strip, as the mouse gives it: a release while a box is
+    // open goes to the box, not to the strip.
+    const auto clickInStrip = [&](MediaId id) {
+        CBrowseViewBase* view = m_pane->GetActiveView();
+        view->EnsureVisible(id, 0);
+        Pump();
+        for (int i = 0; i < view->PlacedCount(); ++i)
+            if (CThumbCell* cell = view->PlacedCell(i); cell && cell->Item() && cell->Item()->mediaId == id) {
+                const RECT r = cell->GetPictureRect(1);
+                const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                const int before = asked;
+                view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+                if (asked == before)
+                    view->SendMessage(WM_LBUTTONUP, 0, at);
+                Pump();
+                return true;
+            }
+        return false;
+    };
+    const auto shownColour = [&] {
+        CImageBase* shown = canvas->DisplayedPicture();
+        const SRgbPicture p = Pixels(shown);
+        return p.width ? std::array<int, 3>{p.At(p.width / 2, 5, 0), p.At(p.width / 2, 5, 1), p.At(p.width / 2, 5, 2)}
+                       : std::array<int, 3>{-1, -1, -1};
+    };
+
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const MediaId id = ids[i];
+        const std::string path = m_home.Path(std::string(row.name) + ".jpg");
+        const std::string fixed = m_home.Path(std::string(row.name) + (row.fixType == 2 ? "_saved.jpg" : "_fixed.jpg"));
+        theApp.options->fixType = row.fixType;
+        savedAs = fixed;
+        const std::string bytes = Read(path);
+        const SRgbPicture original = Decoded(path);
+        ASSERT_EQ(original.width, kFaceWidth);
+        ASSERT_TRUE(clickInStrip(id));
+        ASSERT_EQ(canvas->GetMediaId(), id);
+        switch (row.pending) {
+        case EPending::RedEye: {
+            fix->SendMessage(WM_COMMAND, kFixPaneRedEye, 0);
+            const RECT view = canvas->ViewRect();
+            const double scale = double(view.right - view.left) / kFaceWidth;
+            const auto at = [&](int x, int y) {
+                return MAKELPARAM(view.left + static_cast<int>(x * scale), view.top + static_cast<int>(y * scale));
+            };
+            canvas->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(kFaceRect.left, kFaceRect.top));
+            canvas->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(kFaceRect.right, 130));
+            canvas->SendMessage(WM_LBUTTONUP, 0, at(kFaceRect.right, 130));
+            break;
+        }
+        case EPending::Turn:
+            fix->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+            m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditRotateRight, 0);
+            break;
+        case EPending::Grey:
+            fix->SendMessage(WM_COMMAND, kFixPaneFun, 0);
+            fix->OnEffectRowClick(0);
+            fix->SendMessage(WM_COMMAND, kFixPaneOk, 0);
+            break;
+        }
+        ASSERT_TRUE(canvas->HasUnsavedFixes());
+        ASSERT_TRUE(ShowsFix(row.pending, Pixels(canvas->WorkingPicture()), original));
+
+        asked = 0;
+        answer = row.answer;
+        ASSERT_TRUE(clickInStrip(other));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Read(path), bytes) << "the original file stays as it was";
+        if (row.answer == IDCANCEL) {
+            EXPECT_EQ(canvas->GetMediaId(), id) << "the picture stays";
+            EXPECT_EQ(m_pane->GetFirstSelected(), id) << "and is the strip's selection again";
+            EXPECT_TRUE(canvas->HasUnsavedFixes());
+            EXPECT_TRUE(ShowsFix(row.pending, Pixels(canvas->WorkingPicture()), original));
+            EXPECT_FALSE(PathExists(fixed.c_str()));
+            EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+            // Leaving the picture later asks again; No lets it go.
+            answer = IDNO;
+            ASSERT_TRUE(clickInStrip(other));
+            EXPECT_EQ(asked, 2);
+        } else if (row.answer == IDYES) {
+            if (row.fixType == 2) {
+                EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+                EXPECT_GE(g_mediaLibrary->FindMedia(fixed.c_str()), 0) << "the saved file is a media of its own";
+            } else {
+                EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), fixed) << "the media is the fixed file";
+            }
+            EXPECT_TRUE(ShowsFix(row.pending, Decoded(fixed), original));
+        } else {
+            EXPECT_FALSE(PathExists(fixed.c_str()));
+            EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+        }
+        EXPECT_EQ(canvas->GetMediaId(), other) << "the other picture shows";
+        EXPECT_FALSE(canvas->HasUnsavedFixes());
+        const std::array<int, 3> colour = shownColour();
+        EXPECT_NEAR(colour[0], 0x20, 12);
+        EXPECT_NEAR(colour[1], 0x40, 12);
+        EXPECT_NEAR(colour[2], 0xC0, 12);
+        fix->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+    }
+
+    // The Fix button's toggle (as the menu's) closes fix mode after the same question: Cancel stays
+    // in fix mode with the fixes, No leaves without them; with nothing unsaved it does not ask.
+    m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditRotateRight, 0);
+    ASSERT_TRUE(canvas->HasUnsavedFixes());
+    asked = 0;
+    answer = IDCANCEL;
+    m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_pane->IsFixMode());
+    EXPECT_TRUE(canvas->HasUnsavedFixes());
+    answer = IDNO;
+    m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(m_pane->IsFixMode());
+    EXPECT_FALSE(canvas->HasUnsavedFixes());
+    ASSERT_NE(canvas->WorkingPicture(), nullptr);
+    EXPECT_EQ(canvas->WorkingPicture()->width, 320) << "the turn was dropped";
+    m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
+    ASSERT_TRUE(m_pane->IsFixMode());
+    m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
+    EXPECT_FALSE(m_pane->IsFixMode());
+    EXPECT_EQ(asked, 2);
+    SetSaveFileDialogHook(previousSave);
 }

@@ -241,6 +241,29 @@ TEST_F(ButtonFixture, AutoRepeatRunsOnTheTimers)
     UseManualTimerClock(false);
 }
 
+// A box opened while a repeating button is held takes the mouse, as every box does before it shows:
+// the button comes up and stops repeating, and the release after the box is no click.
+TEST_F(ButtonFixture, ABoxOpenedWhileHeldStopsTheButton)
+{
+    UseManualTimerClock(true);
+    CGraphButton& b = Button("Repeat");
+    b.SetAutoRepeat(1);
+    const auto commands = [&] {
+        Pump();
+        return panel.Count(WM_COMMAND);
+    };
+    Mouse(b, WM_LBUTTONDOWN);
+    AdvanceTimerClock(800);
+    EXPECT_EQ(commands(), 1);
+    ReleaseMouseForModal();
+    EXPECT_EQ(b.State(), eButtonNormal);
+    AdvanceTimerClock(1000);
+    EXPECT_EQ(commands(), 1) << "no repeats once the box has the mouse";
+    Mouse(b, WM_LBUTTONUP);
+    EXPECT_EQ(commands(), 1) << "the release after the box is no click";
+    UseManualTimerClock(false);
+}
+
 // A linked button repeats its pressed and hover looks on its partner.
 TEST_F(ButtonFixture, LinkedButtonsShareTheirLook)
 {
