@@ -318,6 +318,34 @@ TEST_F(ProgramRun, ANamedPipeAsTheTraceHoldsNothing)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A link in the trace file's place is never followed, whether the file it leads to (outside the
+// data folder) is there or not: that file is neither emptied nor written nor made, the window is
+// drawn and the close ends the program, and the link stays. Before, the start emptied the file the
+// link led to and wrote its trace there.
+TEST_F(ProgramRun, ALinkAsTheTraceIsNotFollowed)
+{
+    WriteLaterStartOptions();
+    const std::string trace = DataFolder() + "/trace.txt";
+    const std::string elsewhere = m_home.Path("notes.txt");
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "to a file" : "to no file");
+        std::filesystem::remove(trace);
+        std::filesystem::remove(elsewhere);
+        if (there)
+            std::ofstream(elsewhere) << "the user's notes\n";
+        std::filesystem::create_symlink(elsewhere, trace);
+        const SProgramRun run = RunOnce();
+        EXPECT_TRUE(run.painted);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(trace));
+        if (there) {
+            EXPECT_EQ(CTempFolder::Get(elsewhere), "the user's notes\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        }
+    }
+}
+
 // A library on a read-only disk (a backup disc, a read-only share; here a folder bound read-only in
 // a mount namespace of the program's own) opens from the command line with its media, whether the
 // disk holds its lock file or none can be made there, and the program closes without a word: it
