@@ -120,6 +120,11 @@ std::string ResolvedPath(const char* path)
     return resolved;
 }
 
+std::string WriteTargetOf(const char* path)
+{
+    return path ? ResolveTarget(path) : std::string();
+}
+
 bool IsSameFile(const char* a, const char* b)
 {
     struct stat first, second;
@@ -138,7 +143,6 @@ SPathFacts PathFacts(const char* path)
     facts.link = S_ISLNK(st.st_mode);
     facts.size = static_cast<std::uint64_t>(st.st_size);
     facts.names = static_cast<std::uint64_t>(st.st_nlink);
-    facts.mine = st.st_uid == ::geteuid();
     return facts;
 }
 
@@ -159,7 +163,6 @@ bool ReadPlainFile(const char* path, const std::function<void(std::string_view p
         facts->exists = facts->plainFile = true;
         facts->size = static_cast<std::uint64_t>(st.st_size);
         facts->names = static_cast<std::uint64_t>(st.st_nlink);
-        facts->mine = st.st_uid == ::geteuid();
     }
     std::vector<char> block(1 << 16);
     for (;;) {

@@ -128,14 +128,16 @@ public:
             eNotFinished, // its files are missing or changed, or could not be renamed
         } kind = eNone;
         std::string reason;
-        // What the library opened: the files found (all of one save: the save before when the
-        // journal was not finished), or, as they were of two saves, the backup made at backupTime,
-        // or, without a backup, an empty library (the load then raised code 2). The files found
-        // in place of the backup, and the new files of a save not finished, were kept in keptIn
-        // (empty when there were none).
+        // What the library opened: the files as they were found (the journal's save whole, or a
+        // journal that could not be read); the save before, all of whose files were found, without
+        // the changes of the save cut short; as they were of two saves, the backup made at
+        // backupTime; or, without a backup, an empty library (the load then raised code 2). The
+        // files found in place of the backup, and the new files of a save not finished or refused,
+        // were kept in keptIn (empty when there were none).
         enum eOpened
         {
             eFilesFound,
+            eSaveBefore,
             eBackup,
             eEmptied,
         } opened = eFilesFound;
@@ -166,7 +168,8 @@ public:
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
     // library is dirty and writable, after the background save that runs: 1 when everything was
-    // written; 0 when there was nothing to write or the database is read-only (it stays dirty); -1
+    // written; 0 when there was nothing to write, the database is read-only, or it lies on a disk
+    // mounted read-only and none of the changes is the user's (it stays dirty); -1
     // when a file could not be written or the folder's lock was lost (it is traced; the old files
     // stay whole and the library stays dirty). An import batch's media not placed in the tree yet
     // are written at the end of its root. UI thread.
