@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +227,12 @@ bool SetReadOnly(const char* path, bool readOnly)
 }
 
 bool CanWriteFile(const char* path) { return path && *path && ::access(path, W_OK) == 0; }
+
+bool IsOnReadOnlyFileSystem(const char* path)
+{
+    struct statvfs fs;
+    return path && *path && ::statvfs(path, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
 
 namespace {
 

@@ -56,6 +56,8 @@ bool SetReadOnly(const char* path, bool readOnly);
 // The calling user may write the file: its permissions for this user, and a file system that
 // takes writes.
 bool CanWriteFile(const char* path);
+// The path lies on a file system mounted read-only (a disc, a read-only share or mount).
+bool IsOnReadOnlyFileSystem(const char* path);
 
 // Copies a file; with failIfExists an existing target is left alone and false returned.
 // Overwriting goes through a temporary file beside the target, so the old target stays whole

@@ -178,8 +178,9 @@ public:
     // ms: when the user's edits have waited kSaveDelay, or any change has and no import runs (an
     // import saves at its own times), and no save runs, the files are made in memory here, under
     // the table lock, and written on the save writer's thread. Nothing while the library is in the
-    // middle of one of its own long operations, for a read-only database, once the folder's lock
-    // was lost, and for kRetryDelay after a failed save. 1 when a save started; 0 when none was
+    // middle of one of its own long operations, for a read-only database (or one on a disk mounted
+    // read-only, unless the user edited it), once the folder's lock was lost, and for kRetryDelay
+    // after a failed save. 1 when a save started; 0 when none was
     // due; -1 when it could not start (the reason in GetSaveError).
     static constexpr std::chrono::milliseconds kSaveDelay{500};
     static constexpr std::chrono::seconds kRetryDelay{10};
@@ -613,6 +614,14 @@ private:
     // Writes the files of the snapshot: 1, or -1 with the reason kept (GetSaveError). Any thread.
     int WriteSnapshot(SSaveSnapshot& snapshot);
     void NoteSaveError(const std::string& what, int error);
+    // StoreItemInfo and RefreshThumbnail for a change the user made (saved as an edit) or one the
+    // program made by itself (a thumbnail made to be shown, one made again for a turned picture),
+    // saved with the other changes.
+    int StoreItemInfo(CMediaItem* item, MediaId id, bool byUser);
+    void RefreshThumbnail(MediaId id, bool byUser);
+    // The database folder is on a disk mounted read-only and the changes are none of the user's:
+    // no save is tried.
+    bool OnlyOwnChangesOnReadOnlyDisk() const;
     // A save whose journal is still there was cut short after its files were all written: its
     // renames are finished, before anything reads or cleans up the files.
     CSaveJournal::SFinish FinishInterruptedSave();

@@ -283,7 +283,7 @@ int CMediaLibrary::Save()
     WaitForBackgroundSave();
     if (!m_dirty.load())
         return 0;
-    if (m_mediaTable->IsReadOnly())
+    if (m_mediaTable->IsReadOnly() || OnlyOwnChangesOnReadOnlyDisk())
         return 0;
     SSaveSnapshot snapshot;
     {
@@ -308,7 +308,8 @@ int CMediaLibrary::SaveChangesIfDue(std::chrono::steady_clock::time_point now)
     if (!edits && (!m_dirty.load() || !m_importLogPath.empty()))
         return 0;
     const std::int64_t since = edits ? m_editedSince.load() : m_dirtySince.load();
-    if (at - since < kSaveDelay.count() || at < m_retryAt.load() || m_mediaTable->IsReadOnly())
+    if (at - since < kSaveDelay.count() || at < m_retryAt.load() || m_mediaTable->IsReadOnly() ||
+        OnlyOwnChangesOnReadOnlyDisk())
         return 0;
     CNamedMutexWait lock(m_tableMutex, kSnapshotLockWait);
     if (!lock.Acquired())
@@ -324,6 +325,14 @@ int CMediaLibrary::SaveChangesIfDue(std::chrono::steady_clock::time_point now)
     }
     m_writer.Start([this, snapshot] { m_backgroundResult = WriteSnapshot(*snapshot); });
     return 1;
+}
+
+bool CMediaLibrary::OnlyOwnChangesOnReadOnlyDisk() const
+{
+    // What the program changed by itself (thumbnails made, pictures checked, a tree built again)
+    // is made again at the next start; only the user's edits are worth a save that must fail, and
+    // the word that they are not kept.
+    return m_edited.load() == 0 && IsOnReadOnlyFileSystem(m_databaseFolder.c_str());
 }
 
 int CMediaLibrary::TakeBackgroundSaveResult()
