@@ -756,7 +756,15 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
              ASSERT_TRUE(CSaveJournal::Write(s.folders.File("Save.journal"), entries));
          },
          backup, SUnfinished::eRefused, SUnfinished::eBackup, true},
-        {"Tag.tab a link to a file kept elsewhere", "Tag.tab", {}, after, SUnfinished::eNone, SUnfinished::eFilesFound},
+        {"Tag.tab a link to a file kept elsewhere", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string& outside) {
+             // The journal names the file as the library does, its new file beside the linked one.
+             const std::string journal = CTempFolder::Get(s.folders.File("Save.journal"));
+             EXPECT_NE(journal.find(s.folders.File("Tag.tab")), std::string::npos);
+             EXPECT_EQ(journal.find(outside + "/Tag.tab"), std::string::npos);
+             EXPECT_NE(NewFileOf(outside, "Tag.tab"), "");
+         },
+         after, SUnfinished::eNone, SUnfinished::eFilesFound},
         {"Tag.tab a link, killed right after its rename", "Media.hmd", {}, after, SUnfinished::eNone,
          SUnfinished::eFilesFound},
         {"Tag.tab a link, the journal naming the file it leads to as earlier versions did", "Tag.tab",
