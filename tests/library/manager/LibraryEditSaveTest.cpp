@@ -815,14 +815,18 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
          backup, SUnfinished::eNotFinished, SUnfinished::eBackup},
         {"a journal without digests, killed before any rename", "Tag.tab", rewriteWithoutDigests, before,
          SUnfinished::eNotFinished, SUnfinished::eSaveBefore, true},
-        {"a journal without digests, killed after Tag.tab, the old Media.hmd as long as the new one", "Media.hmd",
+        {"a journal without digests, killed after Tag.tab, the old files as long as the new ones", "Media.hmd",
          [](const SEditedLibrary& s, const std::string&) {
-             // Not the bytes written, but of the size written down: a size proves nothing.
-             const std::uint64_t old = fs::file_size(s.folders.File("Media.hmd"));
-             fs::resize_file(NewFileOf(s.folders.Database(), "Media.hmd"), old);
+             // Each file not renamed yet of the size written down, as its new file: a size proves
+             // nothing.
+             std::map<std::string, std::uint64_t> sizes;
+             for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"}) {
+                 sizes[s.folders.File(name)] = fs::file_size(s.folders.File(name));
+                 fs::resize_file(NewFileOf(s.folders.Database(), name), sizes[s.folders.File(name)]);
+             }
              ASSERT_TRUE(DropJournalDigests(s.folders.File("Save.journal"), [&](const std::string& target, std::uint64_t& size) {
-                 if (target.ends_with("/Media.hmd"))
-                     size = old;
+                 if (sizes.count(target))
+                     size = sizes[target];
              }));
          },
          backup, SUnfinished::eNotFinished, SUnfinished::eBackup, true},
