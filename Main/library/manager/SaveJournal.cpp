@@ -249,7 +249,8 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
         if (tempFacts.exists && (!tempFacts.plainFile || tempFacts.names != 1)) {
             // A save makes a plain file with one name: a link, a pipe or another name of some file
             // is none, and a link or a pipe goes, never followed nor opened.
-            refuse(entry.temp + " is a link, not a plain file, or a file with another name too");
+            refuse("the new " + NameOf(*name) + ", " + entry.temp + ", " +
+                   (tempFacts.link ? "is a link" : !tempFacts.plainFile ? "is not a plain file" : "has another name too"));
             judged.waiting = false;
             if (!tempFacts.plainFile && DeleteFileAt(entry.temp.c_str()))
                 TraceMessage(0, "Library: %s removed\n", entry.temp.c_str());
