@@ -625,8 +625,9 @@ private:
     // A save whose journal is still there was cut short after its files were all written: its
     // renames are finished, before anything reads or cleans up the files.
     CSaveJournal::SFinish FinishInterruptedSave();
-    // What the load does with a journal that could not be finished: the user is told, and files of
-    // two saves are never opened; the library's backup is put in their place.
+    // What the load does with a journal that could not be finished or was refused: the user is
+    // told, the save's complete new files are kept aside, and files of two saves are never opened;
+    // the library's backup is put in their place.
     void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
     // Puts the backup in place of the four files as one whole earlier state (a file the backup
     // lacks was not there then and goes aside too): false when there is no backup of the tag table

@@ -32,7 +32,6 @@
 // is itself written whole or not at all (WriteFileAtomically).
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
