@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,11 @@ std::string ResolvedPath(const char* path)
     return resolved;
 }
 
+std::string WriteTargetOf(const char* path)
+{
+    return path ? ResolveTarget(path) : std::string();
+}
+
 bool IsSameFile(const char* a, const char* b)
 {
     struct stat first, second;
@@ -138,7 +144,6 @@ SPathFacts PathFacts(const char* path)
     facts.link = S_ISLNK(st.st_mode);
     facts.size = static_cast<std::uint64_t>(st.st_size);
     facts.names = static_cast<std::uint64_t>(st.st_nlink);
-    facts.mine = st.st_uid == ::geteuid();
     return facts;
 }
 
@@ -159,7 +164,6 @@ bool ReadPlainFile(const char* path, const std::function<void(std::string_view p
         facts->exists = facts->plainFile = true;
         facts->size = static_cast<std::uint64_t>(st.st_size);
         facts->names = static_cast<std::uint64_t>(st.st_nlink);
-        facts->mine = st.st_uid == ::geteuid();
     }
     std::vector<char> block(1 << 16);
     for (;;) {
@@ -223,6 +227,12 @@ bool SetReadOnly(const char* path, bool readOnly)
 }
 
 bool CanWriteFile(const char* path) { return path && *path && ::access(path, W_OK) == 0; }
+
+bool IsOnReadOnlyFileSystem(const char* path)
+{
+    struct statvfs fs;
+    return path && *path && ::statvfs(path, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
 
 namespace {
 

@@ -22,6 +22,9 @@ bool IsPlainFileNotLink(const char* path);
 bool IsFolderNotLink(const char* path);
 // The absolute path with every link and "." or ".." resolved; empty when the path does not exist.
 std::string ResolvedPath(const char* path);
+// The file a write to the path replaces (WriteFileAtomically, CAtomicFileWriter): the regular file
+// a symbolic link at the path leads to, else the path itself.
+std::string WriteTargetOf(const char* path);
 // Both paths name one file: the same file on the same device, however spelled ("./a.jpg" and
 // "a.jpg", a symbolic or a hard link). False when either cannot be found.
 bool IsSameFile(const char* a, const char* b);
@@ -34,7 +37,6 @@ struct SPathFacts
     bool link = false;      // a symbolic link
     std::uint64_t size = 0;
     std::uint64_t names = 0; // its hard links: 1 for a file that has no other name
-    bool mine = false;       // owned by the calling user
 };
 SPathFacts PathFacts(const char* path);
 // Reads a regular file that is not itself a symbolic link, piece by piece and never waiting (a
@@ -54,6 +56,8 @@ bool SetReadOnly(const char* path, bool readOnly);
 // The calling user may write the file: its permissions for this user, and a file system that
 // takes writes.
 bool CanWriteFile(const char* path);
+// The path lies on a file system mounted read-only (a disc, a read-only share or mount).
+bool IsOnReadOnlyFileSystem(const char* path);
 
 // Copies a file; with failIfExists an existing target is left alone and false returned.
 // Overwriting goes through a temporary file beside the target, so the old target stays whole

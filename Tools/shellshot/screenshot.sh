@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort|fixstripask]
+#                                  renamecount|savecutshort|fixstripask|savecutshortrefused]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -195,7 +195,10 @@
 # the box naming the lock file and the reason, and no window (the library is not opened).
 # "savecutshort" starts with the library's last save cut short after its new tag table took its
 # place, its other new files gone (the save's journal names them): the box saying that the library
-# was taken back to its backup and where the files found are kept.
+# was taken back to its backup and where the files found are kept. "savecutshortrefused" starts
+# with the journal of a save cut short before any rename whose new media table is a link: the box
+# saying that the journal was not used, that the library opens as saved before, without that save's
+# changes, and where the save's new tag table is kept.
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
@@ -429,6 +432,32 @@ def digest(data):
 tags = open(folder + "/Tag.tab", "rb").read()
 entries = [(folder + "/Tag.tab", folder + "/.Tag.tab.999999.1.tmp", len(tags), digest(tags)),
            (folder + "/Media.hmd", folder + "/.Media.hmd.999999.2.tmp", 300, digest(b"gone"))]
+out = b"TvSaveJ2" + struct.pack("<I", len(entries))
+for target, temp, size, value in entries:
+    out += struct.pack("<QQ", size, value)
+    for path in (target, temp):
+        out += struct.pack("<I", len(path.encode())) + path.encode()
+open(folder + "/Save.journal", "wb").write(out)
+PYTHON
+    ;;
+  savecutshortrefused)
+    # A library of the template's tags; the journal of a save that wrote a new tag table and was to
+    # write a media table, whose new file is a link to a file elsewhere.
+    cp "$build/bin/Data/DefaultTag0.tab" "$home/data/Dravisk/Tag.tab"
+    { cat "$build/bin/Data/DefaultTag0.tab"; printf 'new'; } > "$home/data/Dravisk/.Tag.tab.999999.1.tmp"
+    printf 'notes\n' > "$home/notes.txt"
+    ln -s "$home/notes.txt" "$home/data/Dravisk/.Media.hmd.999999.2.tmp"
+    python3 - "$home/data/Dravisk" <<'PYTHON'
+import struct, sys
+folder = sys.argv[1]
+def digest(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+tags = open(folder + "/.Tag.tab.999999.1.tmp", "rb").read()
+entries = [(folder + "/Tag.tab", folder + "/.Tag.tab.999999.1.tmp", len(tags), digest(tags)),
+           (folder + "/Media.hmd", folder + "/.Media.hmd.999999.2.tmp", 6, digest(b"notes\n"))]
 out = b"TvSaveJ2" + struct.pack("<I", len(entries))
 for target, temp, size, value in entries:
     out += struct.pack("<QQ", size, value)
@@ -898,7 +927,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
   # A start refused before its window, or told of its library before it, shows its box alone.
-  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ]; then sleep 6; else
+  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ] || [ '$mode' = savecutshortrefused ]; then sleep 6; else
     read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   fi
   if [ '$mode' = importing ]; then

@@ -313,7 +313,7 @@ int CMediaLibrary::Load()
     }
     // Before the stale temporary files go: a journal's are the new files of a save cut short.
     const CSaveJournal::SFinish journal = FinishInterruptedSave();
-    if (journal.found && !journal.complete)
+    if (journal.found && (journal.refused || !journal.complete))
         AfterUnfinishedSave(journal);
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
@@ -686,8 +686,12 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
     for (const CSaveJournal::SEntry& entry : journal.left)
         SetAside(entry.temp, "Unfinished save", FileNameOf(entry.target));
     m_unfinishedSave.keptIn = m_asideFolder;
-    if (!journal.mixed)
+    if (!journal.mixed) {
+        // Files of one save: the one before when not all hold the journal's bytes.
+        m_unfinishedSave.opened =
+            journal.judged && !journal.complete ? SUnfinishedSave::eSaveBefore : SUnfinishedSave::eFilesFound;
         return;
+    }
     // The files are of two saves: read together, a media would show tags nobody gave it.
     const std::string backup = RecoveryBackupFolder();
     m_unfinishedSave.opened = SUnfinishedSave::eBackup;

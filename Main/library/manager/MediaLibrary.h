@@ -128,14 +128,16 @@ public:
             eNotFinished, // its files are missing or changed, or could not be renamed
         } kind = eNone;
         std::string reason;
-        // What the library opened: the files found (all of one save: the save before when the
-        // journal was not finished), or, as they were of two saves, the backup made at backupTime,
-        // or, without a backup, an empty library (the load then raised code 2). The files found
-        // in place of the backup, and the new files of a save not finished, were kept in keptIn
-        // (empty when there were none).
+        // What the library opened: the files as they were found (the journal's save whole, or a
+        // journal that could not be read); the save before, all of whose files were found, without
+        // the changes of the save cut short; as they were of two saves, the backup made at
+        // backupTime; or, without a backup, an empty library (the load then raised code 2). The
+        // files found in place of the backup, and the new files of a save not finished or refused,
+        // were kept in keptIn (empty when there were none).
         enum eOpened
         {
             eFilesFound,
+            eSaveBefore,
             eBackup,
             eEmptied,
         } opened = eFilesFound;
@@ -166,7 +168,8 @@ public:
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
     // library is dirty and writable, after the background save that runs: 1 when everything was
-    // written; 0 when there was nothing to write or the database is read-only (it stays dirty); -1
+    // written; 0 when there was nothing to write, the database is read-only, or it lies on a disk
+    // mounted read-only and none of the changes is the user's (it stays dirty); -1
     // when a file could not be written or the folder's lock was lost (it is traced; the old files
     // stay whole and the library stays dirty). An import batch's media not placed in the tree yet
     // are written at the end of its root. UI thread.
@@ -175,8 +178,9 @@ public:
     // ms: when the user's edits have waited kSaveDelay, or any change has and no import runs (an
     // import saves at its own times), and no save runs, the files are made in memory here, under
     // the table lock, and written on the save writer's thread. Nothing while the library is in the
-    // middle of one of its own long operations, for a read-only database, once the folder's lock
-    // was lost, and for kRetryDelay after a failed save. 1 when a save started; 0 when none was
+    // middle of one of its own long operations, for a read-only database (or one on a disk mounted
+    // read-only, unless the user edited it), once the folder's lock was lost, and for kRetryDelay
+    // after a failed save. 1 when a save started; 0 when none was
     // due; -1 when it could not start (the reason in GetSaveError).
     static constexpr std::chrono::milliseconds kSaveDelay{500};
     static constexpr std::chrono::seconds kRetryDelay{10};
@@ -610,11 +614,20 @@ private:
     // Writes the files of the snapshot: 1, or -1 with the reason kept (GetSaveError). Any thread.
     int WriteSnapshot(SSaveSnapshot& snapshot);
     void NoteSaveError(const std::string& what, int error);
+    // StoreItemInfo and RefreshThumbnail for a change the user made (saved as an edit) or one the
+    // program made by itself (a thumbnail made to be shown, one made again for a turned picture),
+    // saved with the other changes.
+    int StoreItemInfo(CMediaItem* item, MediaId id, bool byUser);
+    void RefreshThumbnail(MediaId id, bool byUser);
+    // The database folder is on a disk mounted read-only and the changes are none of the user's:
+    // no save is tried.
+    bool OnlyOwnChangesOnReadOnlyDisk() const;
     // A save whose journal is still there was cut short after its files were all written: its
     // renames are finished, before anything reads or cleans up the files.
     CSaveJournal::SFinish FinishInterruptedSave();
-    // What the load does with a journal that could not be finished: the user is told, and files of
-    // two saves are never opened; the library's backup is put in their place.
+    // What the load does with a journal that could not be finished or was refused: the user is
+    // told, the save's complete new files are kept aside, and files of two saves are never opened;
+    // the library's backup is put in their place.
     void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
     // Puts the backup in place of the four files as one whole earlier state (a file the backup
     // lacks was not there then and goes aside too): false when there is no backup of the tag table

@@ -409,6 +409,11 @@ int CMediaLibrary::TakeThumbnailsNotStored(std::string* reason)
 
 int CMediaLibrary::StoreItemInfo(CMediaItem* given, MediaId id)
 {
+    return StoreItemInfo(given, id, true);
+}
+
+int CMediaLibrary::StoreItemInfo(CMediaItem* given, MediaId id, bool byUser)
+{
     std::unique_ptr<CMediaItem> owned;
     CMediaItem* item = given;
     if (id == -1 && item)
@@ -436,7 +441,10 @@ int CMediaLibrary::StoreItemInfo(CMediaItem* given, MediaId id)
     CMediaRecord* record = m_mediaTable->GetRecord(id);
     if (!record || GetFileStatus(id) == 2)
         return 0;
-    MarkEdited();
+    if (byUser)
+        MarkEdited();
+    else
+        MarkDirty();
     const CMediaFileInfo& info = item->fileInfo;
     record->SetTimes(info.rangeStart, info.rangeLength, info.fileLength, info.pictureOffset);
     record->SetModifiedTime(info.modificationTime);
@@ -497,7 +505,7 @@ int CMediaLibrary::UpdateMedia(CMediaItem* item, int mode)
             made = 0;
         }
         if (made)
-            StoreItemInfo(item, item->mediaId);
+            StoreItemInfo(item, item->mediaId, false);
         else
             answer = 0;
     }
@@ -524,6 +532,11 @@ std::unique_ptr<CImageBase> CMediaLibrary::LoadThumbnail(MediaId id)
 
 void CMediaLibrary::RefreshThumbnail(MediaId id)
 {
+    RefreshThumbnail(id, true);
+}
+
+void CMediaLibrary::RefreshThumbnail(MediaId id, bool byUser)
+{
     std::unique_ptr<CMediaItem> item = CreateMediaItem(id);
     if (!item)
         return;
@@ -536,7 +549,7 @@ void CMediaLibrary::RefreshThumbnail(MediaId id)
     if (made && item->thumbnail) {
         std::unique_ptr<CImageBase> large = std::move(item->thumbnail);
         item->thumbnail = ScaleImageToFit(large.get(), kThumbnailSide, kThumbnailSide, false);
-        StoreItemInfo(item.get(), id);
+        StoreItemInfo(item.get(), id, byUser);
         StoreLargeThumbnail(item.get(), large.get());
     }
     if (CMediaRecord* record = m_mediaTable->GetRecord(id); record && record->faceIndex >= 0) {
@@ -566,7 +579,7 @@ void CMediaLibrary::UprightStoredThumbnails()
                 continue;
         }
         if (orientation != 1) {
-            RefreshThumbnail(id);
+            RefreshThumbnail(id, false);
             ++remade;
         }
         if (CMediaRecord* checked = m_mediaTable->GetRecord(id); checked && checked->info.path == path)

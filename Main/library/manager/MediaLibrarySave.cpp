@@ -99,7 +99,19 @@ void CMediaLibrary::GateWrites()
     const auto gate = [this] { return FolderLockHolds(); };
     for (CThumbnailStore* store : {m_thumbnails.get(), m_thumbnails2.get(), static_cast<CThumbnailStore*>(m_faces.get())})
         store->SetWriteGate(gate);
-    m_tree->SetWriteGate(gate);
+    m_tree->SetWriteGate([this] {
+        if (!FolderLockHolds())
+            return false;
+        // The tree writes its current node into Mediatree.tre in place, outside any save. While a
+        // save runs, or its journal is still there (a rename that failed), that would make the file
+        // neither the one before nor the one the journal names, and a start after a kill would take
+        // the folder for two saves. The node then goes with the next save instead.
+        if (m_writer.IsBusy() || PathExists(DatabasePath(kJournalFile).c_str())) {
+            MarkDirty();
+            return false;
+        }
+        return true;
+    });
     for (auto& manager : m_sceneManagers)
         manager->SetWriteGate(gate);
 }
@@ -217,7 +229,9 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
     std::vector<CSaveJournal::SEntry> entries;
     for (std::size_t i = 0; i < writers.size(); ++i) {
         folders.insert(FolderOf(writers[i]->Target()));
-        entries.push_back({writers[i]->Target(), writers[i]->TempPath(), writers[i]->Size(), digests[i]});
+        // The library's name of the file, a link the user made there to a file kept elsewhere
+        // included: the writer follows it, so the link stays, and so does a later start.
+        entries.push_back({snapshot.files[i].path, writers[i]->TempPath(), writers[i]->Size(), digests[i]});
     }
     for (const std::string& folder : folders)
         if (folder != FolderOf(journal))
@@ -269,7 +283,7 @@ int CMediaLibrary::Save()
     WaitForBackgroundSave();
     if (!m_dirty.load())
         return 0;
-    if (m_mediaTable->IsReadOnly())
+    if (m_mediaTable->IsReadOnly() || OnlyOwnChangesOnReadOnlyDisk())
         return 0;
     SSaveSnapshot snapshot;
     {
@@ -294,7 +308,8 @@ int CMediaLibrary::SaveChangesIfDue(std::chrono::steady_clock::time_point now)
     if (!edits && (!m_dirty.load() || !m_importLogPath.empty()))
         return 0;
     const std::int64_t since = edits ? m_editedSince.load() : m_dirtySince.load();
-    if (at - since < kSaveDelay.count() || at < m_retryAt.load() || m_mediaTable->IsReadOnly())
+    if (at - since < kSaveDelay.count() || at < m_retryAt.load() || m_mediaTable->IsReadOnly() ||
+        OnlyOwnChangesOnReadOnlyDisk())
         return 0;
     CNamedMutexWait lock(m_tableMutex, kSnapshotLockWait);
     if (!lock.Acquired())
@@ -310,6 +325,14 @@ int CMediaLibrary::SaveChangesIfDue(std::chrono::steady_clock::time_point now)
     }
     m_writer.Start([this, snapshot] { m_backgroundResult = WriteSnapshot(*snapshot); });
     return 1;
+}
+
+bool CMediaLibrary::OnlyOwnChangesOnReadOnlyDisk() const
+{
+    // What the program changed by itself (thumbnails made, pictures checked, a tree built again)
+    // is made again at the next start; only the user's edits are worth a save that must fail, and
+    // the word that they are not kept.
+    return m_edited.load() == 0 && IsOnReadOnlyFileSystem(m_databaseFolder.c_str());
 }
 
 int CMediaLibrary::TakeBackgroundSaveResult()
@@ -328,19 +351,15 @@ CSaveJournal::SFinish CMediaLibrary::FinishInterruptedSave()
 {
     if (!FolderLockHolds())
         return {};
-    const std::string paths[] = {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
-                                 m_activeList->GetPath()};
-    // Only the library's own files, by the paths it keeps: a journal never renames anything
-    // through a link, nor outside the folder.
-    const auto known = [&](const std::string& target) {
-        return std::find(std::begin(paths), std::end(paths), target) != std::end(paths);
-    };
-    CSaveJournal::SFinish finished = CSaveJournal::Finish(DatabasePath(kJournalFile), known);
-    const char* state = finished.complete ? "" : finished.mixed ? ", the files are of two saves" : ", the files are one save";
+    // Only the library's own files, by the paths it keeps.
+    CSaveJournal::SFinish finished = CSaveJournal::Finish(
+        DatabasePath(kJournalFile),
+        {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(), m_activeList->GetPath()});
+    const bool whole = finished.complete && !finished.refused;
+    const char* state = whole ? "" : finished.mixed ? ", the files are of two saves" : ", the files are one save";
     if (finished.found)
         TraceMessage(0, "Library: %s a save cut short in %s (%d files put in place%s)\n",
-                     finished.complete ? "finished" : "could not finish", m_databaseFolder.c_str(), finished.renamed,
-                     state);
+                     whole ? "finished" : "could not finish", m_databaseFolder.c_str(), finished.renamed, state);
     return finished;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -136,6 +137,25 @@ bool Holds(const std::string& path, const CSaveJournal::SEntry& entry, bool dige
     return read && facts.size == entry.size && (!digests || digest == entry.digest);
 }
 
+// The new files a save may have left beside the library's files (the file a link leads to), for a
+// journal that cannot be read: plain files with no other name, named as a save names them.
+std::vector<CSaveJournal::SEntry> NewFilesBeside(const std::vector<std::string>& library)
+{
+    namespace fs = std::filesystem;
+    std::vector<CSaveJournal::SEntry> found;
+    for (const std::string& target : library) {
+        const std::string file = WriteTargetOf(target.c_str());
+        std::error_code error;
+        for (fs::directory_iterator it(FolderOf(file), error), end; !error && it != end; it.increment(error)) {
+            const std::string temp = it->path().string();
+            const SPathFacts facts = PathFacts(temp.c_str());
+            if (IsTempOf(temp, file) && facts.plainFile && facts.names == 1)
+                found.push_back({target, temp, facts.size, 0});
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::uint64_t CSaveJournal::Add(std::uint64_t digest, std::string_view bytes)
@@ -163,8 +183,7 @@ bool CSaveJournal::Write(const std::string& path, const std::vector<SEntry>& ent
     return WriteFileAtomically(path.c_str(), out);
 }
 
-CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path,
-                                           const std::function<bool(const std::string& target)>& known)
+CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::vector<std::string>& library)
 {
     SFinish result;
     const SPathFacts journal = PathFacts(path.c_str());
@@ -183,88 +202,123 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path,
     bool digests = false;
     if (journal.link || !journal.plainFile)
         refuse("it is a link or not a plain file");
-    else if (!journal.mine)
-        refuse("it is another user's file");
     else if (!ReadWholeFile(path.c_str(), bytes, kMostBytes) || !Parse(bytes, entries, digests))
         refuse("it is no save journal this program wrote");
+    result.judged = !result.refused;
 
-    // Each file it names, in the order a save renames them: one of the library's, where the
-    // library keeps it, never through a link. Whether it holds the save's bytes already, and
-    // whether a new file beside it still does.
+    // Each file it names, in the order a save renames them: one of the library's, as the library
+    // names it in its folder. A link the user made there to a file kept elsewhere was followed by
+    // the save, which wrote its new file beside the file the link leads to and renamed it over
+    // that file, so that the link stays; the journal is finished the same way. Whether the file
+    // holds the save's bytes already, and whether a new file beside it still does.
     struct SFile
     {
         const SEntry* entry;
+        std::string target; // the library's name of the file
+        std::string file;   // where its bytes are: the target, a link followed
         bool saved;
         bool waiting;
     };
     std::set<std::string> targets;
     std::vector<SFile> files;
     for (const SEntry& entry : entries) {
-        if (!known(entry.target) || FolderOf(entry.target) != folder || !targets.insert(entry.target).second) {
+        // Earlier versions named the file a link leads to: that is the library's file too.
+        const auto name = std::find_if(library.begin(), library.end(), [&](const std::string& own) {
+            return FolderOf(own) == folder && (entry.target == own || entry.target == WriteTargetOf(own.c_str()));
+        });
+        if (name == library.end() || !targets.insert(*name).second) {
             refuse("it names " + entry.target + ", which is not one of the library's files");
             continue;
         }
+        SFile judged{&entry, *name, WriteTargetOf(name->c_str()), false, false};
         SPathFacts facts;
-        const bool saved = Holds(entry.target, entry, digests, facts);
-        if (facts.link || (facts.exists && !facts.plainFile)) {
-            refuse(entry.target + " is a link or not a plain file");
+        judged.saved = Holds(judged.file, entry, digests, facts);
+        if (facts.exists && !facts.plainFile) {
+            refuse(*name + " is not a plain file, nor a link to one");
+            continue;
+        }
+        if (!IsTempOf(entry.temp, judged.file)) {
+            // Nothing is taken from a file that a save does not make, nor is it touched.
+            if (!judged.saved)
+                refuse("it names " + entry.temp + ", which is no temporary file of a save");
+            files.push_back(judged);
             continue;
         }
         SPathFacts tempFacts;
-        const bool waiting = IsTempOf(entry.temp, entry.target) && Holds(entry.temp, entry, digests, tempFacts);
-        files.push_back({&entry, saved, waiting});
+        judged.waiting = Holds(entry.temp, entry, digests, tempFacts);
+        if (tempFacts.exists && (!tempFacts.plainFile || tempFacts.names != 1)) {
+            // A save makes a plain file with one name: a link, a pipe or another name of some file
+            // is none, and a link or a pipe goes, never followed nor opened.
+            refuse("the new " + NameOf(*name) + ", " + entry.temp + ", " +
+                   (tempFacts.link ? "is a link" : !tempFacts.plainFile ? "is not a plain file" : "has another name too"));
+            judged.waiting = false;
+            if (!tempFacts.plainFile && DeleteFileAt(entry.temp.c_str()))
+                TraceMessage(0, "Library: %s removed\n", entry.temp.c_str());
+        }
+        if (!digests) {
+            // A size is no proof: a file is taken for the save's only when its new file was
+            // renamed, its name gone.
+            judged.saved = judged.saved && !tempFacts.exists;
+        }
+        files.push_back(judged);
     }
-    // Each file not yet in place comes from a new file that a save of this user made for it.
+    // The files not yet in place, and the first one whose new file is not there whole.
     std::vector<SFile*> toRename;
     std::string missing;
     for (SFile& file : files) {
-        const SEntry& entry = *file.entry;
         if (file.saved)
             continue;
-        if (!IsTempOf(entry.temp, entry.target)) {
-            refuse("it names " + entry.temp + ", which is no temporary file of a save");
-            continue;
-        }
-        const SPathFacts facts = PathFacts(entry.temp.c_str());
-        if (facts.link || (facts.exists && (!facts.plainFile || !facts.mine || facts.names != 1))) {
-            refuse(entry.temp + " is a link, another user's file or a file with another name too");
-            continue;
-        }
         if (file.waiting)
             toRename.push_back(&file);
         else if (missing.empty())
-            missing = "the new " + NameOf(entry.target) +
-                      (facts.exists ? " is not the file that was written" : " is missing");
+            missing = "the new " + NameOf(file.target) +
+                      (PathFacts(file.entry->temp.c_str()).exists ? " is not the file that was written" : " is missing");
     }
+    const auto leave = [&](std::size_t from) {
+        for (std::size_t i = from; i < toRename.size(); ++i) {
+            result.left.push_back(*toRename[i]->entry);
+            result.left.back().target = toRename[i]->target;
+        }
+    };
 
-    if (result.refused) {
+    if (!result.judged) {
+        result.left = NewFilesBeside(library);
         TraceMessage(0, "Library: the save journal %s was refused: %s\n", path.c_str(), result.reason.c_str());
+    } else if (result.refused) {
+        leave(0);
+        TraceMessage(0, "Library: the save journal %s was refused: %s\n", path.c_str(), result.reason.c_str());
+    } else if (!toRename.empty() && !digests) {
+        result.reason = "its note of the new files is of an earlier version, without their digests, so they cannot "
+                        "be told whole";
+        leave(0);
+        TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(), result.reason.c_str());
     } else if (!missing.empty()) {
         // Renaming the others would only make a mix of two saves, or a wider one.
         result.reason = missing;
-        for (const SFile* file : toRename)
-            result.left.push_back(*file->entry);
+        leave(0);
         TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(), missing.c_str());
     } else {
         for (std::size_t i = 0; i < toRename.size(); ++i) {
             SFile& file = *toRename[i];
-            if (RenameOver(file.entry->target.c_str(), file.entry->temp.c_str())) {
+            if (RenameOver(file.file.c_str(), file.entry->temp.c_str())) {
                 ++result.renamed;
                 file.saved = true;
                 file.waiting = false;
                 continue;
             }
-            result.reason = NameOf(file.entry->target) + " could not be replaced: " + std::strerror(errno);
-            for (std::size_t j = i; j < toRename.size(); ++j)
-                result.left.push_back(*toRename[j]->entry);
+            result.reason = NameOf(file.target) + " could not be replaced: " + std::strerror(errno);
+            leave(i);
             TraceMessage(0, "Library: the save journal %s cannot be finished: %s\n", path.c_str(),
                          result.reason.c_str());
             break;
         }
-        FlushFolder(folder.c_str());
+        std::set<std::string> flushed;
+        for (const SFile* file : toRename)
+            if (flushed.insert(FolderOf(file->file)).second)
+                FlushFolder(FolderOf(file->file).c_str());
     }
-    result.complete = !result.refused &&
-                      std::all_of(files.begin(), files.end(), [](const SFile& file) { return file.saved; });
+    result.complete =
+        result.judged && std::all_of(files.begin(), files.end(), [](const SFile& file) { return file.saved; });
     // A save renames its files in the journal's order, so the files before the first one that is
     // not the save's yet are those it renamed, and the others still those of the save before. One
     // of them that holds the save's bytes with no new file left beside it was renamed, unless the

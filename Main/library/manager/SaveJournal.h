@@ -11,21 +11,27 @@
 // always did.
 //
 // A journal is trusted only as far as it names what a save of this library makes: each file it
-// replaces is one of the library's own, in the library's folder and not a link, and each temporary
-// file is a plain file of this user beside it, with no other name (a hard link), holding exactly
+// replaces is one of the library's own, named as the library names it in its folder (a link the
+// user made there to a file kept elsewhere is followed, as the save followed it), and each temporary
+// file is a plain file beside the file replaced, with no other name (a hard link), holding exactly
 // the bytes written down. A journal that names anything else is refused whole: nothing is renamed.
-// When not every file can be put in place, nothing is renamed either, and what the files on the
-// disk then are is told: all of the save before (none holds the journal's bytes yet), or a mix of
-// two saves, which the caller must not open.
+// Whose files they are is not asked: who can put a journal and its files into the library's folder
+// can replace the library's files as well, and a disk that shows every file with one owner (FAT, a
+// network share) or a folder shared by several accounts would otherwise refuse every journal.
+// When not every file can be put in place, nothing is renamed either. Refused or not finished, what
+// the files on the disk then are is told: all of the save before (none holds the journal's bytes
+// yet), all of the journal's save, or a mix of two saves, which the caller must not open; and the
+// complete new files found are handed to the caller to keep.
 //
 // Layout (little-endian): the 8 bytes "TvSaveJ2", u32 file count (1 to kMaxFiles), then per file
 // u64 size, u64 digest (FNV-1a, 64 bits), u32 length and the bytes of the replaced file's path,
 // u32 length and the bytes of the temporary file's path. "TvSaveJ1" journals of earlier versions,
-// without the digest, are still read (their files are then told by their size alone). The journal
+// without the digest, are still read but never finished: a size is no proof of the bytes. Their
+// files are told apart by their new files (a rename takes its new file's name away, so a new file
+// still there was not renamed) and are judged as any journal that cannot be finished. The journal
 // is itself written whole or not at all (WriteFileAtomically).
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,15 +58,17 @@ public:
     {
         bool found = false;    // there was a journal
         bool refused = false;  // it names what no save of this library makes: it was not used
-        bool complete = false; // every file it names is now the save's (renamed, or in place already)
+        bool judged = false;   // its entries could be read, so what the files are is known
+        bool complete = false; // judged, and every library file it names holds the save's bytes now
         int renamed = 0;
-        // Not finished, and some of the library's files are of the journal's save while others are
+        // Not complete, and some of the library's files are of the journal's save while others are
         // still of the one before: the files on the disk are no one save.
         bool mixed = false;
         // Why it was refused or not finished, for the trace and the user.
         std::string reason;
-        // The complete temporary files of a save not finished, left where they are (the caller
-        // keeps them for the user or lets the stale files go), each with the file it was to replace.
+        // The complete new files of a save not finished (or of a journal that could not be read,
+        // the new files found beside the library's files), left where they are for the caller to
+        // keep, each with the file it was to replace.
         std::vector<SEntry> left;
     };
 
@@ -68,12 +76,14 @@ public:
     // not be written, and then no journal is there.
     static bool Write(const std::string& path, const std::vector<SEntry>& entries);
     // Finishes the save the journal at the path names, then removes the journal, whatever the
-    // outcome (the caller tells it, once). `known` names the library's files, which must lie in the
-    // journal's folder. A journal that is a link or another user's file, cannot be read, or names
-    // anything but the library's files and the temporary files a save of this user makes beside
-    // them, is refused. A temporary file that is missing, cut short or changed cannot be put in
-    // place: then nothing is renamed. A rename that fails stops the renames there.
-    static SFinish Finish(const std::string& path, const std::function<bool(const std::string& target)>& known);
+    // outcome (the caller tells it, once). `library` names the library's files, as the library
+    // names them in the journal's folder. A journal that is a link or not a plain file, cannot be
+    // read, or names anything but the library's files and the temporary files a save makes beside
+    // them, is refused; a temporary file it names that is a link or not a plain file is removed
+    // (never followed). A temporary file that is missing, cut short or changed cannot be put in
+    // place, nor can any of a journal without digests: then nothing is renamed. A rename that fails
+    // stops the renames there.
+    static SFinish Finish(const std::string& path, const std::vector<std::string>& library);
     // Removes the journal of a save whose files are all in place.
     static void Remove(const std::string& path);
 };

@@ -73,7 +73,8 @@ public:
     // The file Mediatree.tre of the database.
     void SetPath(const char* path);
     // Asked before the tree writes its file by itself (the current node, written in place): while
-    // it answers false the file is left alone, as one that is no longer its library's.
+    // it answers false the file is left alone (no longer its library's, or a save of it under way,
+    // which the library then has carry the node).
     void SetWriteGate(std::function<bool()> gate) { m_writeGate = std::move(gate); }
     // The browser's tree view; null restores the null callbacks.
     void SetCallbacks(IMediaTreeCallbacks* callbacks);

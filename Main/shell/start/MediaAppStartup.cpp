@@ -106,8 +106,10 @@ protected:
     }
 };
 
-// Why a settings file that exists cannot be what the program wrote (empty when it is missing or
-// may be): not a regular file, too large, or holding no settings.
+// Why a Main.cfg that exists and carries no version cannot be what the program wrote (empty when
+// it is missing or may be): not a regular file, too large, or holding no settings. One that holds
+// the program's settings without a version (written by hand, or before versions) is no damage:
+// the seed replaces it as it replaces a missing one.
 std::string UnusableSettingsReason(const std::string& path)
 {
     std::error_code error;
@@ -122,6 +124,9 @@ std::string UnusableSettingsReason(const std::string& path)
         return "cannot be read";
     if (size > (16u << 20))
         return "is larger than 16 MB";
+    std::string text;
+    if (ReadWholeFile(path.c_str(), text, 16u << 20) && text.find("[UIConfig]") != std::string::npos)
+        return {};
     return "holds no settings";
 }
 

@@ -213,7 +213,10 @@ void ReportUnfinishedSave()
     std::string text = FormatUiText(refused ? kJournalRefusedText : kSaveNotFinishedText, save.reason);
     switch (save.opened) {
     case CMediaLibrary::SUnfinishedSave::eFilesFound:
-        text += "\n" + UiText(refused ? kFilesOpenedAsTheyAreText : kSaveBeforeOpenedText);
+        text += "\n" + UiText(kFilesOpenedAsTheyAreText);
+        break;
+    case CMediaLibrary::SUnfinishedSave::eSaveBefore:
+        text += "\n" + UiText(kSaveBeforeOpenedText);
         break;
     case CMediaLibrary::SUnfinishedSave::eBackup:
         text += "\n" + FormatUiText(kBackupOpenedText,

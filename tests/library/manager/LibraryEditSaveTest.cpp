@@ -15,6 +15,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
+#include "tests/library/support/EarlierSaveJournal.h"
 #include "tests/library/support/WriteFaults.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -652,7 +654,8 @@ void RewriteJournal(const CLibraryFolders& folders, const std::vector<CSaveJourn
 
 // What a child leaves: it loads the library (the backup then holds the seed: Anna gives p1 her
 // tag), gives p0 Ben and saves, then drops Anna for Cleo and is killed in that save right before
-// its rename onto the file `killedBefore` (the journal is on the disk then).
+// its rename onto the file `killedBefore`, or before the journal's removal when that names it (the
+// journal is on the disk then).
 void SaveThenKill(const SEditedLibrary& seed, const std::string& killedBefore)
 {
     std::fflush(nullptr);
@@ -664,7 +667,7 @@ void SaveThenKill(const SEditedLibrary& seed, const std::string& killedBefore)
             library->WaitForBackup();
             library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
             if (library->Save() == 1 && DropAnnaForCleo(*library, seed) == seed.anna) {
-                KillAtWritePointNaming("rename", killedBefore);
+                KillAtWritePointNaming(killedBefore == "Save.journal" ? "unlink" : "rename", killedBefore);
                 library->Save();
             }
         }
@@ -687,12 +690,16 @@ int LoadAnswer(CMediaLibrary& library)
 
 } // namespace
 
-// A journal is taken only for what a save of this library makes: the library's own files, in its
-// folder and not through a link, from new files of this user that have no other name and hold the
-// bytes written down. Anything else is refused whole (nothing renamed, and what it names stays as
-// it was), or, for new files missing or changed, not finished; either way the library opens one
-// whole save and says so once: the save before, or, when the files are already of two saves, its
-// backup, the files found kept aside.
+// A journal is taken only for what a save of this library makes: the library's own files as the
+// library names them (a link the user made to a file kept elsewhere is followed, as the save
+// followed it, and stays a link), from plain new files beside them that have no other name and hold
+// the bytes written down, whoever owns them. Anything else is refused whole (nothing renamed, and
+// what it names stays as it was, but a new file that is a link or a pipe, which goes, never
+// followed); new files missing or changed, or a journal of the earlier layout without digests,
+// are not finished. Either way the library opens one whole save and says so once: the save before
+// (its complete new files kept aside), the files as they are when they are all of one save or the
+// journal cannot be read, or, when the files are already of two saves, its backup, the files found
+// kept aside.
 TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
 {
     using SUnfinished = CMediaLibrary::SUnfinishedSave;
@@ -700,14 +707,18 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
     const std::string before = "p0:Ben p1:Anna p2:-";
     const std::string after = "p0:Ben p1:- p2:Cleo";
     const bool superuser = geteuid() == 0;
+    const auto rewriteWithoutDigests = [](const SEditedLibrary& s, const std::string&) {
+        ASSERT_TRUE(DropJournalDigests(s.folders.File("Save.journal")));
+    };
     struct SCase
     {
         const char* name;
-        const char* killedBefore; // the rename the child did not live to make
+        const char* killedBefore; // the write point ("rename" by its new name, else "unlink") the child did not pass
         std::function<void(const SEditedLibrary&, const std::string& outside)> tamper;
         std::string seen;
         SUnfinished::eKind kind;
         SUnfinished::eOpened opened;
+        bool kept = false; // complete new files of the save cut short were kept aside
     };
     const SCase cases[] = {
         {"the journal as written", "Tag.tab", {}, after, SUnfinished::eNone, SUnfinished::eFilesFound},
@@ -716,7 +727,7 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
              const std::string temp = NewFileOf(s.folders.Database(), "Tag.tab");
              fs::resize_file(temp, fs::file_size(temp) - 1);
          },
-         before, SUnfinished::eNotFinished, SUnfinished::eFilesFound},
+         before, SUnfinished::eNotFinished, SUnfinished::eSaveBefore, true},
         {"a new file changed, its size kept", "Tag.tab",
          [](const SEditedLibrary& s, const std::string&) {
              const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
@@ -724,21 +735,47 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
              bytes[bytes.size() / 2] ^= 1;
              std::ofstream(temp, std::ios::binary | std::ios::trunc) << bytes;
          },
-         before, SUnfinished::eNotFinished, SUnfinished::eFilesFound},
+         before, SUnfinished::eNotFinished, SUnfinished::eSaveBefore, true},
         {"a file that is not the library's", "Tag.tab",
          [](const SEditedLibrary& s, const std::string&) {
              const std::string notes = s.folders.root.Put("db/Notes.txt", "mine");
              const std::string temp = s.folders.root.Put("db/.Notes.txt.999999.1.tmp", "theirs");
              RewriteJournal(s.folders, {EntryOf(notes, temp)});
          },
-         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
-        {"Tag.tab a link out of the folder", "Tag.tab",
-         [](const SEditedLibrary& s, const std::string& outside) {
-             // The save wrote through the link: the journal names the file it leads to.
-             ASSERT_NE(NewFileOf(outside, "Tag.tab"), "");
-             EXPECT_NE(CTempFolder::Get(s.folders.File("Save.journal")).find(outside), std::string::npos);
+         before, SUnfinished::eRefused, SUnfinished::eSaveBefore, true},
+        {"a file that is not the library's, over files of two saves", "Media.hmd",
+         [](const SEditedLibrary& s, const std::string&) {
+             // The journal as the save wrote it, one entry more.
+             std::vector<CSaveJournal::SEntry> entries;
+             entries.push_back(EntryOf(s.folders.File("Tag.tab"), s.folders.File("Tag.tab")));
+             entries.back().temp = s.folders.File(".Tag.tab.999999.9.tmp");
+             for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"})
+                 entries.push_back(EntryOf(s.folders.File(name), NewFileOf(s.folders.Database(), name)));
+             entries.push_back(EntryOf(s.folders.root.Put("db/Notes.txt", "mine"),
+                                       s.folders.root.Put("db/.Notes.txt.999999.1.tmp", "theirs")));
+             ASSERT_TRUE(CSaveJournal::Write(s.folders.File("Save.journal"), entries));
          },
-         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+         backup, SUnfinished::eRefused, SUnfinished::eBackup, true},
+        {"Tag.tab a link to a file kept elsewhere", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string& outside) {
+             // The journal names the file as the library does, its new file beside the linked one.
+             const std::string journal = CTempFolder::Get(s.folders.File("Save.journal"));
+             EXPECT_NE(journal.find(s.folders.File("Tag.tab")), std::string::npos);
+             EXPECT_EQ(journal.find(outside + "/Tag.tab"), std::string::npos);
+             EXPECT_NE(NewFileOf(outside, "Tag.tab"), "");
+         },
+         after, SUnfinished::eNone, SUnfinished::eFilesFound},
+        {"Tag.tab a link, killed right after its rename", "Media.hmd", {}, after, SUnfinished::eNone,
+         SUnfinished::eFilesFound},
+        {"Tag.tab a link, the journal naming the file it leads to as earlier versions did", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string& outside) {
+             std::vector<CSaveJournal::SEntry> entries;
+             entries.push_back(EntryOf(outside + "/Tag.tab", NewFileOf(outside, "Tag.tab")));
+             for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"})
+                 entries.push_back(EntryOf(s.folders.File(name), NewFileOf(s.folders.Database(), name)));
+             ASSERT_TRUE(CSaveJournal::Write(s.folders.File("Save.journal"), entries));
+         },
+         after, SUnfinished::eNone, SUnfinished::eFilesFound},
         {"a new file that is another name of the backup's", "Tag.tab",
          [](const SEditedLibrary& s, const std::string&) {
              const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
@@ -746,29 +783,72 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
              fs::create_hard_link(s.folders.File("Backup/Media.hmd"), temp);
              RewriteJournal(s.folders);
          },
-         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
-        {"another user's new file", "Tag.tab",
-         [](const SEditedLibrary& s, const std::string&) {
-             ASSERT_EQ(::chown(NewFileOf(s.folders.Database(), "Media.hmd").c_str(), 65534, 65534), 0);
+         before, SUnfinished::eRefused, SUnfinished::eSaveBefore, true},
+        {"a new file that is a link to a file elsewhere", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string& outside) {
+             const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
+             fs::rename(temp, outside + "/Media.hmd");
+             fs::create_symlink(outside + "/Media.hmd", temp);
          },
-         before, SUnfinished::eRefused, SUnfinished::eFilesFound},
+         before, SUnfinished::eRefused, SUnfinished::eSaveBefore, true},
+        {"a new file that is a named pipe", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             const std::string temp = NewFileOf(s.folders.Database(), "Media.hmd");
+             fs::remove(temp);
+             ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+         },
+         before, SUnfinished::eRefused, SUnfinished::eSaveBefore, true},
+        {"another user's journal and new files (a shared folder, a disk of one owner)", "Media.hmd",
+         [](const SEditedLibrary& s, const std::string&) {
+              for (const fs::directory_entry& entry : fs::directory_iterator(s.folders.Database())) {
+                 if (entry.is_regular_file()) {
+                     ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+                 }
+             }
+         },
+         after, SUnfinished::eNone, SUnfinished::eFilesFound},
         {"killed after Tag.tab, the other new files gone", "Media.hmd",
          [](const SEditedLibrary& s, const std::string&) {
              for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"})
                  fs::remove(NewFileOf(s.folders.Database(), name));
          },
          backup, SUnfinished::eNotFinished, SUnfinished::eBackup},
+        {"a journal without digests, killed before any rename", "Tag.tab", rewriteWithoutDigests, before,
+         SUnfinished::eNotFinished, SUnfinished::eSaveBefore, true},
+        {"a journal without digests, killed after Tag.tab, the old files as long as the new ones", "Media.hmd",
+         [](const SEditedLibrary& s, const std::string&) {
+             // Each file not renamed yet of the size written down, as its new file: a size proves
+             // nothing.
+             std::map<std::string, std::uint64_t> sizes;
+             for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"}) {
+                 sizes[s.folders.File(name)] = fs::file_size(s.folders.File(name));
+                 fs::resize_file(NewFileOf(s.folders.Database(), name), sizes[s.folders.File(name)]);
+             }
+             ASSERT_TRUE(DropJournalDigests(s.folders.File("Save.journal"), [&](const std::string& target, std::uint64_t& size) {
+                 if (sizes.count(target))
+                     size = sizes[target];
+             }));
+         },
+         backup, SUnfinished::eNotFinished, SUnfinished::eBackup, true},
+        {"a journal without digests, killed before its removal", "Save.journal", rewriteWithoutDigests, after,
+         SUnfinished::eNone, SUnfinished::eFilesFound},
+        {"a journal that cannot be read", "Tag.tab",
+         [](const SEditedLibrary& s, const std::string&) {
+             std::ofstream(s.folders.File("Save.journal"), std::ios::binary | std::ios::trunc) << "TvSaveJ9 of later days";
+         },
+         before, SUnfinished::eRefused, SUnfinished::eFilesFound, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "another user's new file" && !superuser) {
+        if (std::string(c.name).starts_with("another user's") && !superuser) {
             std::printf("[ SKIPPED ] %s: only the superuser can give a file to another user\n", c.name);
             continue;
         }
         SEditedLibrary seed;
         const std::string outside = seed.folders.root.Path("outside");
-        if (std::string(c.name).starts_with("Tag.tab a link")) {
-            fs::create_directory(outside);
+        fs::create_directory(outside);
+        const bool linked = std::string(c.name).starts_with("Tag.tab a link");
+        if (linked) {
             fs::rename(seed.folders.File("Tag.tab"), outside + "/Tag.tab");
             fs::create_symlink(outside + "/Tag.tab", seed.folders.File("Tag.tab"));
         }
@@ -778,7 +858,7 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
             c.tamper(seed, outside);
         // What the journal names but must not touch, as it is now.
         const std::string notes = CTempFolder::Get(seed.folders.File("Notes.txt"));
-        const std::string linked = CTempFolder::Get(outside + "/Tag.tab");
+        const std::string elsewhere = linked ? "" : CTempFolder::Get(outside + "/Media.hmd");
         const std::string backupTable = CTempFolder::Get(seed.folders.File("Backup/Media.hmd"));
 
         auto library = seed.folders.Make();
@@ -790,17 +870,31 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
         EXPECT_EQ(unfinished.reason.empty(), c.kind == SUnfinished::eNone) << unfinished.reason;
         EXPECT_FALSE(fs::exists(seed.folders.File("Save.journal")));
         EXPECT_EQ(CTempFolder::Get(seed.folders.File("Notes.txt")), notes);
-        EXPECT_EQ(CTempFolder::Get(outside + "/Tag.tab"), linked);
         EXPECT_EQ(CTempFolder::Get(seed.folders.File("Backup/Media.hmd")), backupTable);
+        if (linked) {
+            EXPECT_TRUE(fs::is_symlink(seed.folders.File("Tag.tab"))) << "the user's link was replaced";
+            EXPECT_EQ(NewFileOf(outside, "Tag.tab"), "");
+        } else {
+            EXPECT_EQ(CTempFolder::Get(outside + "/Media.hmd"), elsewhere) << "a link was followed";
+        }
+        // No new file is left in the folder, nor a link or a pipe in a new file's place.
+        for (const char* name : {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"})
+            EXPECT_EQ(NewFileOf(seed.folders.Database(), name), "") << name;
         if (c.opened == SUnfinished::eBackup) {
             // Nothing of the files found is lost: the two saves' tables are kept for the user.
             ASSERT_FALSE(unfinished.keptIn.empty());
             EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Tag.tab"));
             EXPECT_TRUE(fs::is_regular_file(unfinished.keptIn + "/Media.hmd"));
-        } else if (c.kind == SUnfinished::eNotFinished) {
-            // Nor the complete new files of the save that could not be finished.
-            ASSERT_FALSE(unfinished.keptIn.empty());
-            EXPECT_FALSE(fs::is_empty(unfinished.keptIn + "/Unfinished save"));
+        }
+        // Nor the complete new files of the save that could not be finished, under the names of
+        // the files they were to replace.
+        const std::string unfinishedFiles = unfinished.keptIn + "/Unfinished save";
+        EXPECT_EQ(!unfinished.keptIn.empty() && fs::is_directory(unfinishedFiles), c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(fs::is_regular_file(unfinishedFiles + "/Active.abm"));
+            for (const fs::directory_entry& entry : fs::directory_iterator(unfinishedFiles)) {
+                EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+            }
         }
         library->WaitForBackup();
         library.reset();

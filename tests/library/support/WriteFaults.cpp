@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -64,9 +65,26 @@ bool Names(const std::string& path, const std::string& name)
            path[path.size() - name.size() - 1] == '/';
 }
 
+// The action of AtWritePointNaming, with its point.
+std::mutex g_actionMutex;
+std::string g_actionWhat;
+std::string g_actionName;
+std::function<void()> g_action;
+
 // Whether the point fails (errno set); kills the process when it is the one chosen for that.
 bool WritePoint(const char* what = nullptr, const std::string& path = {})
 {
+    if (what) {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(g_actionMutex);
+            if (g_action && g_actionWhat == what && Names(path, g_actionName))
+                action.swap(g_action);
+        }
+        // Outside the lock: the action may come to write points of its own.
+        if (action)
+            action();
+    }
     long passed = ++g_points;
     if (g_killAt > 0 && passed >= g_killAt)
         ::kill(::getpid(), SIGKILL);
@@ -98,6 +116,14 @@ void FailAtWritePointNaming(const std::string& what, const std::string& name, in
     g_namedWhat = what;
     g_namedName = name;
     g_namedError = error;
+}
+
+void AtWritePointNaming(const std::string& what, const std::string& name, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(g_actionMutex);
+    g_actionWhat = what;
+    g_actionName = name;
+    g_action = std::move(action);
 }
 
 void KillAtWritePoint(long n)

@@ -7,6 +7,7 @@
 // before the chosen one (by its number, or by what it does to which file); or that one point
 // fails. The points can also be recorded, in order, with what they name.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ void KillAtWritePoint(long n);
 void KillAtWritePointNaming(const std::string& what, const std::string& name);
 // That write point fails with the error instead (once), and the process goes on.
 void FailAtWritePointNaming(const std::string& what, const std::string& name, int error);
+// The action runs once, right before that write point (and before a kill or failure set for it),
+// on the thread that comes to it: what the user does while a save runs.
+void AtWritePointNaming(const std::string& what, const std::string& name, std::function<void()> action);
 // Write points passed since the last KillAtWritePoint.
 long WritePointsPassed();
 

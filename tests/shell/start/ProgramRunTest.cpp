@@ -318,10 +318,41 @@ TEST_F(ProgramRun, ANamedPipeAsTheTraceHoldsNothing)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A link in the trace file's place is never followed, whether the file it leads to (outside the
+// data folder) is there or not: that file is neither emptied nor written nor made, the window is
+// drawn and the close ends the program, and the link stays. Before, the start emptied the file the
+// link led to and wrote its trace there.
+TEST_F(ProgramRun, ALinkAsTheTraceIsNotFollowed)
+{
+    WriteLaterStartOptions();
+    const std::string trace = DataFolder() + "/trace.txt";
+    const std::string elsewhere = m_home.Path("notes.txt");
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "to a file" : "to no file");
+        std::filesystem::remove(trace);
+        std::filesystem::remove(elsewhere);
+        if (there)
+            std::ofstream(elsewhere) << "the user's notes\n";
+        std::filesystem::create_symlink(elsewhere, trace);
+        const SProgramRun run = RunOnce();
+        EXPECT_TRUE(run.painted);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(trace));
+        if (there) {
+            EXPECT_EQ(CTempFolder::Get(elsewhere), "the user's notes\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        }
+    }
+}
+
 // A library on a read-only disk (a backup disc, a read-only share; here a folder bound read-only in
 // a mount namespace of the program's own) opens from the command line with its media, whether the
 // disk holds its lock file or none can be made there, and the program closes without a word: it
-// neither refuses the library for its lock nor tries to save it.
+// neither refuses the library for its lock nor tries to save it, though the program changed by
+// itself what it keeps of a picture recorded as an earlier version did (the mark that its
+// orientation was checked, its thumbnail made to be shown). Before, those changes were tried as a
+// save, and "could not be saved" was said of a library the user had not changed.
 TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
 {
     // A namespace of its own user where user namespaces may be made, else the superuser's.
@@ -342,6 +373,19 @@ TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
         SCOPED_TRACE(lockFile ? "with its lock file" : "without a lock file");
         const std::string disk = m_home.Path(lockFile ? "Disk with lock" : "Disk");
         ASSERT_EQ(AddPhotosToLibrary(disk, TagTemplate(), 5, seed), 5);
+        {
+            // A picture that is there, as an earlier version recorded it: no thumbnail, not checked.
+            CMediaLibrary library(nullptr, disk.c_str(), disk.c_str());
+            ASSERT_EQ(library.Load(), 1);
+            const std::string picture = disk + "/picture.jpg";
+            ASSERT_TRUE(WriteJpegFile(picture, MakeGradient(64, 48).get()));
+            CMediaFileInfo info(picture.c_str());
+            ASSERT_GE(library.GetMediaTable()->AddRecord(nullptr, 0, info), 0);
+            library.GetMediaTree()->LoadOrBuild();
+            library.MarkDirty();
+            ASSERT_EQ(library.Save(), 1);
+            library.WaitForBackup();
+        }
         if (lockFile)
             std::ofstream(disk + "/Library.lock").close();
         std::filesystem::remove(DataFolder() + "/trace.txt");
@@ -353,7 +397,7 @@ TEST_F(ProgramRun, ALibraryOnAReadOnlyDiskOpensReadOnly)
         // The switch, or its refusal (whose message would hold the window).
         ASSERT_TRUE(WaitForTrace("Library: ", program.pid, disk));
         ASSERT_TRUE(TraceLines("Library: " + disk + "/Library.lock cannot be opened").empty());
-        EXPECT_EQ(TraceLines("Library: switched to " + disk + " with 5 media").size(), 1u);
+        EXPECT_EQ(TraceLines("Library: switched to " + disk + " with 6 media").size(), 1u);
         EXPECT_TRUE(program.WaitPainted(kWaitMs));
         EXPECT_EQ(program.End(SIGTERM, kWaitMs), 0);
         EXPECT_TRUE(TraceLines("Library: not saved").empty());

@@ -14,14 +14,17 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"
 #include "tests/library/TestPictures.h"
+#include "tests/library/support/EarlierSaveJournal.h"
 #include "tests/library/support/WriteFaults.h"
 #include "tests/shell/start/StartedProgram.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +80,9 @@ protected:
         library.MarkDirty();
         library.GetMediaTree()->LoadOrBuild();
         library.SetFieldValue(library.FindMedia(m_media[1].c_str()), guests, anna, nullptr);
+        // Nodes to click on.
+        library.GroupNodeBy(0, guests);
+        ASSERT_GT(library.GetMediaTree()->GetNodeCount(), 1);
         ASSERT_EQ(library.Save(), 1);
         library.WaitForBackup();
     }
@@ -84,7 +90,7 @@ protected:
     // In a child: the program's library loaded (its backup is then the seed), p0 given Ben and
     // saved, then Anna dropped for Cleo and saved with `fault` set up right before that save. The
     // child then ends without saving again. Whether the fault killed it.
-    bool SaveInAChild(const std::function<void()>& fault)
+    bool SaveInAChild(const std::function<void(CMediaLibrary& library)>& fault)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -106,7 +112,7 @@ protected:
                     library->GetMediaTable()->AddRecord(nullptr, 0, info);
                     library->MarkDirty();
                     if (cleo == anna) {
-                        fault();
+                        fault(*library);
                         library->Save();
                     }
                 }
@@ -146,6 +152,37 @@ protected:
         return shown;
     }
 
+    // One message since the start, holding the texts in order (each text's own words, up to its
+    // first blank to fill), or none when `told` is empty. When it says where files were kept, the
+    // folder is named and holds them: the files found in place of the backup (12201), the new files
+    // of the save cut short (12204, and beside the backup when they were complete).
+    static void ExpectTold(const std::vector<unsigned>& told, bool newFilesKept)
+    {
+        ASSERT_EQ(Witness().messages.size(), told.empty() ? 0u : 1u) << Shown();
+        if (told.empty())
+            return;
+        const std::string& text = Witness().messages[0].text;
+        std::size_t at = 0;
+        for (const unsigned id : told) {
+            const std::string words = UiText(id).substr(0, UiText(id).find('%'));
+            ASSERT_FALSE(words.empty()) << id;
+            at = text.find(words, at);
+            EXPECT_NE(at, std::string::npos) << "text " << id << " missing in: " << text;
+        }
+        const std::string kept = g_mediaLibrary->GetUnfinishedSave().keptIn;
+        const bool backup = std::find(told.begin(), told.end(), 12201u) != told.end();
+        if (!backup && !newFilesKept)
+            return;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_NE(text.find(kept), std::string::npos);
+        if (backup) {
+            EXPECT_TRUE(fs::is_regular_file(kept + "/Tag.tab"));
+            EXPECT_TRUE(fs::is_regular_file(kept + "/Media.hmd")) << "the media table before was not kept";
+        }
+        std::error_code none;
+        EXPECT_EQ(!fs::is_empty(kept + "/Unfinished save", none) && !none, newFilesKept);
+    }
+
     std::string m_media[4];
 };
 
@@ -153,14 +190,22 @@ protected:
 
 // Killed at each write point of a save from its journal on (the journal on the disk, each file
 // renamed into place, all renamed with the journal still there), the next start of the program
-// opens the save cut short, whole, without a word. (A flush changes nothing a start sees; the
-// library's own kill test counts every point.) Before, the start cleaned the data folder of
+// opens the save cut short, whole, without a word: also when Tag.tab is a link to a file kept
+// elsewhere (the link stays), when the files show another account as their owner (a folder shared
+// between accounts, a disk that shows every file with one owner), and when a node of the tree was
+// clicked right before the kill (its current node, which the tree writes into Mediatree.tre at
+// once, waits for the save). A journal of the earlier layout, without digests, is never finished:
+// before any rename the start opens the save before, after a rename the backup, each with a
+// message that says so and where the new files are kept. (A flush changes nothing a start sees;
+// the library's own kill test counts every point.) Before, the start cleaned the data folder of
 // temporary files before the library was loaded, so a journal lost the new files it had still to
-// rename, and the library opened the new tag table beside the old media table, without a word.
+// rename, and the library opened the new tag table beside the old media table, without a word; a
+// click after the tree's rename, a linked Tag.tab or another owner opened the backup or a mix.
 TEST_F(SaveCutShort, KilledAtAnyWritePointTheNextStartOpensOneWholeSave)
 {
     const std::string data = m_home.dataFolder;
     const std::string start = m_home.Path("start");
+    const std::string outside = m_home.Path("other disk");
     fs::copy(data, start, fs::copy_options::recursive);
     const struct
     {
@@ -168,18 +213,79 @@ TEST_F(SaveCutShort, KilledAtAnyWritePointTheNextStartOpensOneWholeSave)
         const char* name;
     } points[] = {{"rename", "Tag.tab"}, {"rename", "Media.hmd"}, {"rename", "Mediatree.tre"},
                   {"rename", "Active.abm"}, {"unlink", "Save.journal"}};
-    for (const auto& point : points) {
-        SCOPED_TRACE(std::string("killed before the ") + point.what + " of " + point.name);
-        fs::remove_all(data);
-        fs::copy(start, data, fs::copy_options::recursive);
-        ASSERT_TRUE(SaveInAChild([&point] { KillAtWritePointNaming(point.what, point.name); }));
-        ASSERT_TRUE(fs::exists(data + "/Save.journal"));
-        Witness().messages.clear();
-        ASSERT_TRUE(Start());
-        EXPECT_EQ(Seen(), kAfterSeen) << "a save whose journal was on the disk was not finished";
-        EXPECT_EQ(Shown(), "");
-        Close();
-        theApp.ExitInstance();
+    enum eHow
+    {
+        eAsWritten,
+        eLinkedTags,
+        eOtherOwner,
+        eWithoutDigests,
+        eClicked,
+    };
+    const char* const hows[] = {"as written", "Tag.tab a link to a file kept elsewhere",
+                                "the files of another account", "the journal without digests",
+                                "a node of the tree clicked right before"};
+    for (const eHow how : {eAsWritten, eLinkedTags, eOtherOwner, eWithoutDigests, eClicked}) {
+        if (how == eOtherOwner && geteuid() != 0) {
+            std::printf("[ SKIPPED ] %s: only the superuser can give a file to another user\n", hows[how]);
+            continue;
+        }
+        for (std::size_t p = 0; p < std::size(points); ++p) {
+            const auto& point = points[p];
+            SCOPED_TRACE(std::string(hows[how]) + ", killed before the " + point.what + " of " + point.name);
+            fs::remove_all(data);
+            fs::remove_all(outside);
+            fs::copy(start, data, fs::copy_options::recursive);
+            if (how == eLinkedTags) {
+                fs::create_directory(outside);
+                fs::rename(data + "/Tag.tab", outside + "/Tag.tab");
+                fs::create_symlink(outside + "/Tag.tab", data + "/Tag.tab");
+            }
+            ASSERT_TRUE(SaveInAChild([&point, how](CMediaLibrary& library) {
+                if (how == eClicked)
+                    AtWritePointNaming(point.what, point.name, [&library] {
+                        // The tree view's click: the library shows another node.
+                        CMediaTree& tree = *library.GetMediaTree();
+                        int node = tree.GetNodeCount() - 1;
+                        while (node > 0 && (!tree.GetNode(node) || node == tree.GetCurrentNode()))
+                            --node;
+                        if (node <= 0)
+                            _exit(6);
+                        library.SetViewMode(node);
+                    });
+                KillAtWritePointNaming(point.what, point.name);
+            }));
+            ASSERT_TRUE(fs::exists(data + "/Save.journal"));
+            if (how == eOtherOwner) {
+                for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
+                    if (entry.is_regular_file()) {
+                        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+                    }
+                }
+            }
+            if (how == eWithoutDigests) {
+                ASSERT_TRUE(DropJournalDigests(data + "/Save.journal"));
+            }
+            Witness().messages.clear();
+            ASSERT_TRUE(Start());
+            // A journal without digests is finished by no start: its files are of the save before
+            // until the first rename, of two saves after it, and all of the save once renamed.
+            const bool neverFinished = how == eWithoutDigests && p + 1 < std::size(points);
+            if (neverFinished && p == 0) {
+                EXPECT_EQ(Seen(), kBeforeSeen);
+                ExpectTold({12197, 12199, 12204}, true);
+            } else if (neverFinished) {
+                EXPECT_EQ(Seen(), kBackupSeen);
+                ExpectTold({12197, 12200, 12201}, true);
+            } else {
+                EXPECT_EQ(Seen(), kAfterSeen) << "a save whose journal was on the disk was not finished";
+                EXPECT_EQ(Shown(), "");
+            }
+            if (how == eLinkedTags) {
+                EXPECT_TRUE(fs::is_symlink(data + "/Tag.tab")) << "the user's link was replaced";
+            }
+            Close();
+            theApp.ExitInstance();
+        }
     }
 }
 
@@ -187,7 +293,8 @@ TEST_F(SaveCutShort, KilledAtAnyWritePointTheNextStartOpensOneWholeSave)
 // tag table took its place, whose other new files are gone, opens the backup and says so (the
 // files found kept aside); one whose new files are not all there opens the save before and says
 // that it is lost (its new files kept aside); a journal that names a file not of the library (the
-// program's own settings beside it) renames nothing and is told once. A save whose rename failed
+// program's own settings beside it) renames nothing, keeps the save's new files aside and is told
+// once, as the save before is opened. A save whose rename failed
 // and whose program was then killed is finished by the next start, without a word: the new files
 // not yet in place stayed.
 TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
@@ -196,23 +303,25 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
     const struct
     {
         const char* name;
-        std::function<void()> fault;
+        std::function<void(CMediaLibrary&)> fault;
         std::function<void(const std::string& data)> after; // what becomes of the files before the start
         const char* seen;
         std::vector<unsigned> told; // the texts of the one message, in order; none when empty
+        bool newFilesKept;          // the complete new files of the save cut short were kept aside
     } cases[] = {
         {"killed after the new tag table took its place, the other new files gone",
-         [] { KillAtWritePointNaming("rename", "Media.hmd"); },
+         [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Media.hmd"); },
          [](const std::string& data) {
              for (const char* name : {"Media.hmd", "Mediatree.tre", "Active.abm"})
                  fs::remove(NewFileOf(data, name));
          },
-         kBackupSeen, {12197, 12200, 12201}},
-        {"killed before any rename, a new file gone", [] { KillAtWritePointNaming("rename", "Tag.tab"); },
-         [](const std::string& data) { fs::remove(NewFileOf(data, "Media.hmd")); }, kBeforeSeen, {12197, 12199, 12204}},
-        {"a rename that failed, then killed", [] { FailAtWritePointNaming("rename", "Media.hmd", EIO); }, {},
-         kAfterSeen, {}},
-        {"a journal naming the program's settings", [] { KillAtWritePointNaming("rename", "Tag.tab"); },
+         kBackupSeen, {12197, 12200, 12201}, false},
+        {"killed before any rename, a new file gone", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
+         [](const std::string& data) { fs::remove(NewFileOf(data, "Media.hmd")); }, kBeforeSeen, {12197, 12199, 12204},
+         true},
+        {"a rename that failed, then killed",
+         [](CMediaLibrary&) { FailAtWritePointNaming("rename", "Media.hmd", EIO); }, {}, kAfterSeen, {}, false},
+        {"a journal naming the program's settings", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
          [](const std::string& data) {
              const std::string settings = data + "/Main.cfg";
              const std::string temp = data + "/.Main.cfg.999999.1.tmp";
@@ -228,7 +337,7 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
              entries.push_back({settings, temp, bytes.size(), CSaveJournal::Add(CSaveJournal::kDigestStart, bytes)});
              ASSERT_TRUE(CSaveJournal::Write(data + "/Save.journal", entries));
          },
-         kBeforeSeen, {12198, 12203}},
+         kBeforeSeen, {12198, 12199, 12204}, true},
     };
     const std::string start = m_home.Path("start");
     fs::copy(data, start, fs::copy_options::recursive);
@@ -244,32 +353,12 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
         Witness().messages.clear();
         ASSERT_TRUE(Start());
         EXPECT_EQ(Seen(), c.seen);
-        ASSERT_EQ(Witness().messages.size(), c.told.empty() ? 0u : 1u) << Shown();
-        if (!c.told.empty()) {
-            // Each text's own words, up to its first blank to fill.
-            const std::string& text = Witness().messages[0].text;
-            std::size_t at = 0;
-            for (const unsigned id : c.told) {
-                const std::string words = UiText(id).substr(0, UiText(id).find('%'));
-                ASSERT_FALSE(words.empty()) << id;
-                at = text.find(words, at);
-                EXPECT_NE(at, std::string::npos) << "text " << id << " missing in: " << text;
-            }
-        }
-        if (c.told.size() == 3) {
-            // Nothing is lost: what was found in place of the backup, or the new files of the
-            // save that could not be finished.
-            const std::string kept = g_mediaLibrary->GetUnfinishedSave().keptIn;
-            EXPECT_NE(Witness().messages[0].text.find(kept), std::string::npos);
-            const bool backup = c.told[1] == 12200;
-            EXPECT_TRUE(fs::is_regular_file(kept + (backup ? "/Tag.tab" : "/Unfinished save/Tag.tab")));
-            if (backup) {
-                EXPECT_TRUE(fs::is_regular_file(kept + "/Media.hmd")) << "the media table before was not kept";
-            }
-        }
+        // Nothing is lost: what was found in place of the backup, or the new files of the save that
+        // could not be finished.
+        ExpectTold(c.told, c.newFilesKept);
         EXPECT_EQ(Read(data + "/Main.cfg"), settings) << "the settings were replaced";
         EXPECT_FALSE(fs::exists(data + "/Save.journal"));
-        if (c.told.size() == 2 && c.told[0] == 12198) {
+        if (!c.told.empty() && c.told[0] == 12198) {
             // Told once: the next start opens the same without a word.
             Witness().messages.clear();
             ASSERT_TRUE(Restart());

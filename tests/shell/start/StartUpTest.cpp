@@ -1,3 +1,4 @@
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/PropertyFields.h"
@@ -239,7 +240,11 @@ TEST_F(StartUp, ExitClosesAnOpenImportBatch)
 }
 
 // Seeding copies the language's Main.cfg when the data folder's is missing or unversioned, and
-// every other seed file only where the user has none; a versioned Main.cfg stops it.
+// every other seed file only where the user has none; a versioned Main.cfg stops it. An
+// unversioned Main.cfg that holds settings is no damage: nothing is said of it, nor is it kept
+// aside as damaged. Before, it was named as holding no settings, and since the note waits for the
+// next start's window, the next test that started the program in this process showed it beside
+// its own message (StartUp.DamagedDatabaseMessages after this test, run in one process).
 TEST_F(StartUp, SeedingNeverReplacesTheUsersOtherSettings)
 {
     CSeedFolder seed(9, {{"Main.cfg", "[UIConfig]\nVersion=1500\nTagEditH=99\n"},
@@ -274,6 +279,8 @@ TEST_F(StartUp, SeedingNeverReplacesTheUsersOtherSettings)
         std::ofstream(DataPath("Collection.cfg"), std::ios::binary | std::ios::trunc) << "changed";
         theApp.SeedConfigFiles();
         EXPECT_EQ(Read(DataPath("Collection.cfg")), "changed");
+        EXPECT_EQ(TakeDamagedSettings(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(DataPath("Main.cfg.damaged")));
         delete theApp.appOptions;
         theApp.appOptions = nullptr;
     }

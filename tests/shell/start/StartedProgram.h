@@ -5,6 +5,7 @@
 // main frame shown on Qt's offscreen screen, and the exit at the end of the test. Message boxes,
 // beeps and files opened for the user are recorded instead of shown.
 
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/io/Trace.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/shell/upkeep/FindMissingFilesDlg.h"
@@ -60,6 +61,8 @@ protected:
     void SetUp() override
     {
         Witness() = SProgramWitness{};
+        // The notes of damaged settings are the process's: an earlier test's are not this start's.
+        TakeDamagedSettings();
         SetMessageBoxHook([](void*, const char* text, const char*, UINT type) {
             Witness().messages.push_back({text ? text : "", type});
             return Witness().answer ? Witness().answer(text ? text : "", type) : IDOK;
