@@ -107,9 +107,9 @@ protected:
 };
 
 // Why a Main.cfg that exists and carries no version cannot be what the program wrote (empty when
-// it is missing or may be): not a regular file, too large, or holding no settings. One that holds
-// the program's settings without a version (written by hand, or before versions) is no damage:
-// the seed replaces it as it replaces a missing one.
+// it is missing or may be): not a regular file, too large, settings without a version (written by
+// hand: the program always writes one), or no settings at all. The seed takes its place, so it is
+// kept for the user and named.
 std::string UnusableSettingsReason(const std::string& path)
 {
     std::error_code error;
@@ -126,7 +126,7 @@ std::string UnusableSettingsReason(const std::string& path)
         return "is larger than 16 MB";
     std::string text;
     if (ReadWholeFile(path.c_str(), text, 16u << 20) && text.find("[UIConfig]") != std::string::npos)
-        return {};
+        return "carries no version";
     return "holds no settings";
 }
 

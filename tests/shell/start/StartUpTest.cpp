@@ -241,10 +241,9 @@ TEST_F(StartUp, ExitClosesAnOpenImportBatch)
 
 // Seeding copies the language's Main.cfg when the data folder's is missing or unversioned, and
 // every other seed file only where the user has none; a versioned Main.cfg stops it. An
-// unversioned Main.cfg that holds settings is no damage: nothing is said of it, nor is it kept
-// aside as damaged. Before, it was named as holding no settings, and since the note waits for the
-// next start's window, the next test that started the program in this process showed it beside
-// its own message (StartUp.DamagedDatabaseMessages after this test, run in one process).
+// unversioned Main.cfg that holds settings is kept aside and named for what it is. The note waits
+// for the next start's window: the fixture takes it, or the next test that starts the program in
+// this process shows it beside its own message (StartUp.DamagedDatabaseMessages after this test).
 TEST_F(StartUp, SeedingNeverReplacesTheUsersOtherSettings)
 {
     CSeedFolder seed(9, {{"Main.cfg", "[UIConfig]\nVersion=1500\nTagEditH=99\n"},
@@ -255,11 +254,12 @@ TEST_F(StartUp, SeedingNeverReplacesTheUsersOtherSettings)
         const char* name;
         const char* mainCfg; // null: missing
         bool seeded;
+        bool keptAside;
     };
     const SCase cases[] = {
-        {"missing Main.cfg", nullptr, true},
-        {"unversioned Main.cfg", "[UIConfig]\nVersion=0\nTagEditH=50\n", true},
-        {"versioned Main.cfg", "[UIConfig]\nVersion=1500\nTagEditH=50\n", false},
+        {"missing Main.cfg", nullptr, true, false},
+        {"unversioned Main.cfg", "[UIConfig]\nVersion=0\nTagEditH=50\n", true, true},
+        {"versioned Main.cfg", "[UIConfig]\nVersion=1500\nTagEditH=50\n", false, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +279,14 @@ TEST_F(StartUp, SeedingNeverReplacesTheUsersOtherSettings)
         std::ofstream(DataPath("Collection.cfg"), std::ios::binary | std::ios::trunc) << "changed";
         theApp.SeedConfigFiles();
         EXPECT_EQ(Read(DataPath("Collection.cfg")), "changed");
-        EXPECT_EQ(TakeDamagedSettings(), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(DataPath("Main.cfg.damaged")));
+        const std::vector<std::string> notes = TakeDamagedSettings();
+        ASSERT_EQ(notes.size(), c.keptAside ? 1u : 0u);
+        if (c.keptAside) {
+            EXPECT_NE(notes[0].find("carries no version"), std::string::npos) << notes[0];
+            EXPECT_EQ(Read(DataPath("Main.cfg.damaged")), c.mainCfg) << "the user's file is kept whole";
+        } else {
+            EXPECT_FALSE(fs::exists(DataPath("Main.cfg.damaged")));
+        }
         delete theApp.appOptions;
         theApp.appOptions = nullptr;
     }
