@@ -16,12 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -674,34 +675,30 @@ TEST(VideoCdCopy, StoryboardsThatMixCopiedAndCodedPictures)
     std::map<std::string, SCopiedSource> copied;
     for (const std::string& clip : {pal, ntsc})
         copied[clip] = {PictureDigests(clip, clip == pal ? 25 : 30000.0 / 1001), IntraPictures(clip)};
+    struct SRow
+    {
+        const char* what;
+        bool pal;
+        std::function<void(CBoard&)> build;
+    };
+    const SRow rows[] = {
+        {"PAL split at 2.73 s, then a photo", true, [&](CBoard& b) { b.Clip(pal).SplitAt(2730).Photo(1000); }},
+        // The split falls at 3 s of the clip, a second into the storyboard.
+        {"a photo, a dissolve, PAL split at 3 s, a dissolve, a photo", true,
+         [&](CBoard& b) { b.Photo(1000).Clip(pal).SplitAt(4000).Photo(1000).Dissolve(1, 800).Dissolve(3, 800); }},
+        {"NTSC split at 1.87 s and 4.41 s, a dissolve between the first pieces, a photo, the clip from 2.45 s", false,
+         [&](CBoard& b) {
+             b.Clip(ntsc).SplitAt(1870).SplitAt(4410).Photo(1000).Clip(ntsc).TrimFrom(2450).Dissolve(1, 700);
+         }},
+        {"NTSC trimmed from 1.3 s, alone", false, [&](CBoard& b) { b.Clip(ntsc).TrimFrom(1300); }},
+    };
     SCheckCounts counts;
-    {
+    for (const SRow& row : rows) {
         CBoard b(photo);
-        b.what = "PAL split at 2.73 s, then a photo";
-        b.Clip(pal).SplitAt(2730).Photo(1000);
-        ASSERT_TRUE(b.ok);
-        CheckVideoCd(b, eTvPal, palFacts, copied, folder, counts);
-    }
-    {
-        CBoard b(photo);
-        b.what = "a photo, a dissolve, PAL split at 3 s, a dissolve, a photo";
-        b.Photo(1000).Clip(pal).SplitAt(4000).Photo(1000).Dissolve(1, 800).Dissolve(3, 800);
-        ASSERT_TRUE(b.ok);
-        CheckVideoCd(b, eTvPal, palFacts, copied, folder, counts);
-    }
-    {
-        CBoard b(photo);
-        b.what = "NTSC split at 1.87 s and 4.41 s, a dissolve between the first pieces, a photo, the clip from 2.45 s";
-        b.Clip(ntsc).SplitAt(1870).SplitAt(4410).Photo(1000).Clip(ntsc).TrimFrom(2450).Dissolve(1, 700);
-        ASSERT_TRUE(b.ok);
-        CheckVideoCd(b, eTvNtsc, ntscFacts, copied, folder, counts);
-    }
-    {
-        CBoard b(photo);
-        b.what = "NTSC trimmed from 1.3 s, alone";
-        b.Clip(ntsc).TrimFrom(1300);
-        ASSERT_TRUE(b.ok);
-        CheckVideoCd(b, eTvNtsc, ntscFacts, copied, folder, counts);
+        b.what = row.what;
+        row.build(b);
+        ASSERT_TRUE(b.ok) << row.what;
+        CheckVideoCd(b, row.pal ? eTvPal : eTvNtsc, row.pal ? palFacts : ntscFacts, copied, folder, counts);
     }
     std::printf("%s\n", Report(counts).c_str());
 }
@@ -732,13 +729,14 @@ TEST(VideoCdCopy, EverySplitAcrossTwoGopsStaysOnTime)
         for (const std::string& c : {clip, other})
             copied[c] = {PictureDigests(c, fps), IntraPictures(c)};
         const char* followers[] = {"a photo", "a dissolve", "another copied clip", "a clip coded again"};
-        // Two GOPs of 0.6 s each (15 PAL and 18 NTSC pictures), from the end of the first.
-        int row = 0;
-        for (std::uint32_t split = 600; split <= 1800; split += 100) {
-            for (int f = 0; f < 4; ++f, ++row) {
+        // Two GOPs of 0.6 s each (15 PAL and 18 NTSC pictures), from the end of the first; in CI
+        // each split point with one follower, in turn.
+        for (int i = 0; i <= 12; ++i) {
+            const std::uint32_t split = 600 + 100 * static_cast<std::uint32_t>(i);
+            for (int f = 0; f < 4; ++f) {
                 const std::string what = std::string(pal ? "PAL" : "NTSC") + " split at " + std::to_string(split) +
                                          " ms, then " + followers[f];
-                if (only ? what.find(only) == std::string::npos : !whole && f != (row / 4 + (pal ? 0 : 2)) % 4)
+                if (only ? what.find(only) == std::string::npos : !whole && f != (i + (pal ? 0 : 2)) % 4)
                     continue;
                 CBoard b(photo);
                 b.what = what;
