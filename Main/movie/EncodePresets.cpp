@@ -53,7 +53,7 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
         return;
     const MpegEncoderSettings s =
         MakePresetSettings(kind, format->tvStandard != eTvNtsc, format->width, format->height, 44100);
-    format->videoBitRate = static_cast<std::int64_t>(s.bitRate);
+    format->videoBitRate = kVideoCdDeclaredBitRate;
     format->videoBuffer = s.vbvSize * 2048;
     format->audioBitRate = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
     format->audioLayer = 2;

@@ -5,6 +5,8 @@
 #include "Main/media/readers/MediaSource.h"
 #include "Main/media/readers/VideoStandards.h"
 
+#include <cstdint>
+
 // Whether MPEG-2 of this size and sampling rate fits the DVD preset unchanged: 48000 Hz with
 // 352 x 240, 352 x 480, 352 x 288, 352 x 576, 704 x 480, 704 x 576, 720 x 480 or 720 x 576.
 bool IsDvdCompatibleFormat(int width, int height, int sampleRate);
@@ -19,10 +21,15 @@ eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRat
 // kinds, which take every rate the layer II coder codes.
 int KindSoundRate(eMpegPreset kind);
 
+// The most a Video CD's pictures may declare: the disc carries 1,151,929.1 bit/s of them beside
+// its sound, which a sequence header's 400 bit/s steps give as 1,152,000 (as the tools that write
+// Video CDs declare it; this coder declares its own 1,150,000).
+constexpr std::int64_t kVideoCdDeclaredBitRate = 1152000;
+
 // Sets in the format the limits the kind puts on MPEG data copied into it unchanged (MediaFormat's
 // videoBitRate, videoBuffer, audioBitRate, audioLayer). A Video CD is read at just the rate its
-// streams take, so a copy must declare no more than its pictures' rate and buffer and carry its
-// sound's rate and layer; the other kinds leave the limits as they are.
+// streams take, so a copy must declare no more than the disc's pictures' rate and buffer and carry
+// its sound's rate and layer; the other kinds leave the limits as they are.
 void SetCopyLimits(eMpegPreset kind, MediaFormat* format);
 
 // Why a clip cannot be written as MPEG in its own format.

@@ -451,10 +451,12 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
 
     const MediaFormat& s = m_sourceFormat;
     const MediaFormat& t = *request;
+    // The coded streams alone decide: the kind of picture the decoder would draw follows the
+    // screen's depth (24 bits on most X displays), which has nothing to do with copying them.
     const bool same = s.width == t.width && s.height == t.height && RatesClose(s.frameRate, t.frameRate, 0.1) &&
-                      s.imageKind == t.imageKind && s.sourceKind == t.sourceKind && s.streamKind == t.streamKind &&
-                      s.tvStandard == t.tvStandard && s.channels == t.channels && s.sampleRate == t.sampleRate &&
-                      s.bits == t.bits && s.audioKind == t.audioKind;
+                      s.sourceKind == t.sourceKind && s.streamKind == t.streamKind && s.tvStandard == t.tvStandard &&
+                      s.channels == t.channels && s.sampleRate == t.sampleRate && s.bits == t.bits &&
+                      s.audioKind == t.audioKind;
     if (mode == eOpenPassThrough) {
         if (!same || !WithinCopyLimits(s, t))
             return 0;

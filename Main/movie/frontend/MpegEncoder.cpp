@@ -213,8 +213,8 @@ int CMpegEncoder::SwitchMode(int toEncoding)
             PushAudio(silence.data(), static_cast<int>(2 * missing), 0);
         }
     }
-    // Headers written for pictures that never came (a stream that starts with copied pictures)
-    // belong to no unit: left in the buffer they would shift every later unit and cut the last.
+    // Bytes written for a picture that never came (one the coder gave up) belong to no unit: left
+    // in the buffer they would shift every later unit and cut the last.
     // The units still queued stay: the multiplexer goes on with them and the next stretch's.
     // Writing them all out here would spend the time the decoder's buffer was ahead on waiting
     // for it to empty, and on a disc read at just its streams' rate every picture after the

@@ -40,6 +40,7 @@ SMuxParams MakeMuxParams(const MpegEncoderSettings& s)
     p.iPicturesOnlyStamped = s.kind == eMpegPresetDvd;
     p.iPictureStartsPacket = s.kind >= eMpegPresetMpeg2;
     p.stdFieldEveryPacket = s.kind == eMpegPresetVcd;
+    p.compactVideoHeaders = s.kind == eMpegPresetVcd;
     p.vcdAudioTail = s.kind == eMpegPresetVcd;
     p.navigationPacks = s.mux[13] != 0;
     // A fixed quantiser makes a variable rate up to the kind's ceiling, which the mux rate must carry.
@@ -398,7 +399,7 @@ int CProgramStreamMultiplexer::WriteSector()
 
 bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
 {
-    const int capacity = video ? m_videoPayload : m_audioPayload;
+    int capacity = video ? m_videoPayload : m_audioPayload;
     const long long scr = Quantise(m_scr);
 
     // Which units the packet's bytes belong to, within a limit of payload bytes.
@@ -425,6 +426,11 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
             const SUnit& q = s.queue[i];
             if (video && m_params.iPictureStartsPacket && q.type == 1)
                 break;
+            // Nor does an I picture begin behind another picture that begins here: the packet's
+            // stamps are that picture's, and disc authoring takes them for the I picture's, the
+            // entry point a player seeks to.
+            if (video && q.type == 1 && stamped)
+                break;
             // A unit that would begin here without its whole picture start code (or sound frame
             // header) begins the next packet instead: decoders give a packet's stamps to the
             // picture whose start code begins in it, so headers here and the code in the next
@@ -446,28 +452,53 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
         }
         return total;
     };
-    int length = plan(std::min(capacity, room));
-
     // Stamps of the first unit beginning in the packet, as the stream kind wants them.
     int stampKind = 0; // 0 none, 2 PTS, 3 PTS and DTS
-    if (stamped)
-    {
-        if (!video)
-            stampKind = 2;
-        else if (stamped->type == 1)
-            stampKind = 3;
-        else if (stamped->type == 2)
-            stampKind = m_params.iPicturesOnlyStamped ? 0 : 3;
-        else
-            stampKind = m_params.iPicturesOnlyStamped ? 0 : 2;
-    }
+    int stampBytes = 1;
+    auto decideStamps = [&] {
+        stampKind = 0;
+        if (stamped)
+        {
+            if (!video)
+                stampKind = 2;
+            else if (stamped->type == 1)
+                stampKind = 3;
+            else if (stamped->type == 2)
+                stampKind = m_params.iPicturesOnlyStamped ? 0 : 3;
+            else
+                stampKind = m_params.iPicturesOnlyStamped ? 0 : 2;
+        }
+        stampBytes = stampKind == 3 ? 10 : stampKind == 2 ? 5 : 1;
+    };
     const bool stdField = m_params.stdFieldEveryPacket || !s.stdWritten;
-    const int stampBytes = stampKind == 3 ? 10 : stampKind == 2 ? 5 : 1;
+    // MPEG-1 layout: the packet header's bytes from its start code to its payload.
+    const int fixedHeader = video ? 18 : 13;
+    int headerBytes = fixedHeader;
+    int length = 0;
+    if (video && m_params.compactVideoHeaders)
+    {
+        // Only the stamps the packet carries: a disc read at just its streams' rate has no room
+        // for stuffing in place of the stamps most packets do without.
+        length = plan(std::min(capacity + fixedHeader - 9, room));
+        decideStamps();
+        if (length > m_videoPayload + fixedHeader - 8 - stampBytes)
+        {
+            length = plan(std::min(m_videoPayload + fixedHeader - 8 - stampBytes, room));
+            decideStamps();
+        }
+        headerBytes = 8 + stampBytes;
+        capacity = m_videoPayload + fixedHeader - headerBytes;
+    }
+    else
+    {
+        length = plan(std::min(capacity, room));
+        decideStamps();
+    }
     int shortfall = capacity - length;
     if (!m_params.mpeg2Layout)
     {
         // MPEG-1 allows 16 stuffing bytes; a shortfall beyond that goes into a padding packet.
-        const int fixedStuffing = (video ? 18 : 13) - 6 - 2 - stampBytes + (stdField ? 0 : 2);
+        const int fixedStuffing = headerBytes - 6 - 2 - stampBytes + (stdField ? 0 : 2);
         if (shortfall > 0 && shortfall < 7 && fixedStuffing + shortfall > 16)
         {
             length = plan(capacity - 7);
@@ -492,9 +523,9 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
     Put(0), Put(0), Put(1), Put(id);
     if (!m_params.mpeg2Layout)
     {
-        const int packetLength = (video ? 18 : 13) - 6 + headerStuffing + length;
+        const int packetLength = headerBytes - 6 + headerStuffing + length;
         Put(static_cast<std::uint8_t>(packetLength >> 8)), Put(static_cast<std::uint8_t>(packetLength));
-        const int stuffing = (video ? 18 : 13) - 6 - 2 - stampBytes + headerStuffing;
+        const int stuffing = headerBytes - 6 - 2 - stampBytes + headerStuffing;
         for (int i = 0; i < stuffing; ++i)
             Put(0xFF);
         if (stdField)

@@ -31,6 +31,9 @@ struct SMuxParams
     bool iPicturesOnlyStamped = false;
     bool iPictureStartsPacket = false;
     bool stdFieldEveryPacket = false;
+    // Video packet headers (MPEG-1 layout) hold only the stamps they carry, no stuffing in place
+    // of the others: a packet without stamps carries 9 bytes more.
+    bool compactVideoHeaders = false;
     bool vcdAudioTail = false;
     bool navigationPacks = false;
     double videoBitRate = 1150000;

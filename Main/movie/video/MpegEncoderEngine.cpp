@@ -82,6 +82,14 @@ void CMpegEncoderEngine::StartPassThroughVideo()
 {
     m_codedCount = 0;
     m_pictureBase = 0;
+    m_copyLevel = m_settings.rateControlled ? 14336.0 * m_settings.vbvSize : BufferBits();
+}
+
+double CMpegEncoderEngine::CodedLevel() const
+{
+    if (!m_videoStarted)
+        return m_copyLevel;
+    return m_settings.rateControlled ? m_rate.vbvFullness : m_vbrFullness;
 }
 
 int CMpegEncoderEngine::StartVideo()
@@ -94,10 +102,7 @@ int CMpegEncoderEngine::StartVideo()
     }
     m_rate.Start(m_settings);
     m_vbrFullness = m_settings.vbvSize * 16384.0;
-    m_videoBits.AlignToByte();
-    m_unitStart = m_videoBits.BitCount() / 8;
-    m_firstPicture = true;
-    WriteSequenceHeaders();
+    m_headersPending = true;
     m_codedCount = 0;
     m_pictureBase = 0;
     m_videoStarted = true;
@@ -234,6 +239,7 @@ void CMpegEncoderEngine::QueuePassThroughPicture(int bytes, int type, int tempor
         27000000.0);
     if (m_sink)
         m_sink->QueueVideoUnit(bytes, type, decode, present);
+    m_copyLevel = std::min(BufferBits(), m_copyLevel - 8.0 * bytes + FillRate() / rate);
     ++m_pictureBase;
     ++m_passedSinceI;
 }
@@ -256,6 +262,10 @@ int CMpegEncoderEngine::SwitchMode(int toCoding)
         m_sink->Run();
     m_videoBits.Reset();
     if (!toCoding) {
+        m_headersPending = false;
+        // Copied pictures go on from the level the coded ones leave.
+        if (m_videoStarted)
+            m_copyLevel = CodedLevel();
         m_brokenLink = 1;
         return 1;
     }
@@ -266,11 +276,11 @@ int CMpegEncoderEngine::SwitchMode(int toCoding)
     }
     m_videoStarted = true;
     m_videoRunning = 1;
-    m_rate.Start(m_settings);
-    m_vbrFullness = m_settings.vbvSize * 16384.0;
-    m_unitStart = m_videoBits.BitCount() / 8;
-    m_firstPicture = true;
-    WriteSequenceHeaders();
+    // The coder starts from what the copied pictures left in the decoder's buffer: it counts on
+    // 7/8 of it otherwise, and what it spends beyond what is there comes late.
+    m_rate.Start(m_settings, m_copyLevel);
+    m_vbrFullness = m_copyLevel;
+    m_headersPending = true;
     m_codedCount = 0;
     return 1;
 }

@@ -139,6 +139,10 @@ private:
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);
+    // The buffer's level as the coder's model leaves it, the VBV size and the rate it fills at.
+    double CodedLevel() const;
+    double BufferBits() const { return m_settings.vbvSize * 16384.0; }
+    double FillRate() const { return m_settings.rateControlled ? m_settings.bitRate : m_settings.maxBitRate; }
     uint64_t ElapsedMs(uint64_t since) const;
 
     SMpegEncoderParams m_params;
@@ -159,6 +163,10 @@ private:
     int m_displayIndex = 0;
     double m_unitStart = 0;
     bool m_firstPicture = false;
+    // A stretch of coding opens with a sequence header, written with its first picture: a stretch
+    // that ends before any picture (the stream's last moments after a copy) leaves none behind,
+    // which decoders take for a stream cut short.
+    bool m_headersPending = false;
     int m_brokenLink = 0;
     int m_passedSinceI = 0;
     int m_picturesReceived = 0;
@@ -211,6 +219,10 @@ private:
 
     // VBV model of the fixed-quantiser kinds (variable rate, filled at the maximum rate).
     double m_vbrFullness = 0;
+    // Bits in the decoder's buffer when the next picture is decoded, kept across copied pictures
+    // (which arrive at the stream's rate while the buffer has room): the coder that takes over
+    // after them starts from there.
+    double m_copyLevel = 0;
 
     // Stage timings in ms.
     uint64_t m_nsMotion = 0; // searched a row at a time, so summed in ns

@@ -105,6 +105,14 @@ bool CMpegEncoderEngine::HasPaddedLayout(const CYUV& picture) const
 int CMpegEncoderEngine::EncodePicture(bool trailing)
 {
     const MpegEncoderSettings& s = m_settings;
+    if (m_headersPending) {
+        // The stretch's first unit begins with its sequence header.
+        m_videoBits.AlignToByte();
+        m_unitStart = m_videoBits.BitCount() / 8;
+        m_firstPicture = true;
+        WriteSequenceHeaders();
+        m_headersPending = false;
+    }
     const int k = m_codedCount;
     const int M = std::max(1, s.M);
     const int N = std::max(M, s.N);

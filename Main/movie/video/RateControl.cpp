@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-void CVideoRateControl::Start(const MpegEncoderSettings& s)
+void CVideoRateControl::Start(const MpegEncoderSettings& s, double level)
 {
     rateControlled = s.rateControlled != 0;
     mpeg1 = !s.Mpeg2();
@@ -24,7 +24,8 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
     settingD0b = s.d0b;
     settingAverageActivity = s.averageActivity;
 
-    vbvFullness = 14336.0 * vbvSize;
+    stretchLevel = level >= 0 ? std::min(level, vbvSize * 16384.0) : 14336.0 * vbvSize;
+    vbvFullness = stretchLevel;
     arrivalAccumulator = 0;
     arrivalAccounted = 0;
     bitsAtLastEnd = 0;
@@ -155,8 +156,8 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
     if (type != 3)
         nextReferenceDelay = frameTicks;
     if (firstOfStretch) {
-        vbvFullness = 14336.0 * vbvSize;
-        decodeTime = std::trunc(14336.0 * vbvSize * 90000 / bitRate);
+        vbvFullness = stretchLevel;
+        decodeTime = std::trunc(stretchLevel * 90000 / bitRate);
         delay = frameTicks + 0.5;
         stretchStartBits = bitsAtLastEnd;
         stretchPictures = 0;
@@ -168,8 +169,9 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
     decodeTime += delay;
     // From the buffer's clock, not its running fullness: the stretch's first bit enters at time 0,
     // bits follow at the rate, and picture n is decoded n periods after the first, which waits for
-    // 7/8 of the buffer. The delay runs from the end of the picture start code to its decoding.
-    const double decodeTicks = 14336.0 * vbvSize * 90000 / bitRate + stretchPictures * frameTicks;
+    // the stretch's starting level. The delay runs from the end of the picture start code to its
+    // decoding.
+    const double decodeTicks = stretchLevel * 90000 / bitRate + stretchPictures * frameTicks;
     ++stretchPictures;
     const double value = std::floor(decodeTicks - (bitCount + 32 - stretchStartBits) * 90000 / bitRate + 0.5);
     if (value < 0)

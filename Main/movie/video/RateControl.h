@@ -13,8 +13,10 @@ class BitWriter;
 class CVideoRateControl
 {
 public:
-    // At every start of coding: the VBV model and, when rate controlled, the initial values.
-    void Start(const MpegEncoderSettings& settings);
+    // At every start of coding: the VBV model and, when rate controlled, the initial values. The
+    // buffer holds `level` bits when the stretch's first picture is decoded: what copied pictures
+    // before it left there, or (below 0) 7/8 of it at the stream's start.
+    void Start(const MpegEncoderSettings& settings, double level = -1);
     void Initialise();
     // At every I picture: np P and nb B pictures in the new GOP.
     void BeginGop(int np, int nb, bool codedBefore);
@@ -140,8 +142,10 @@ public:
     // takes one period).
     double decodeTime = 0;
     double nextReferenceDelay = 0;
-    // Where the current stretch of coding began in the bit count, and its pictures so far.
+    // Where the current stretch of coding began in the bit count, and its pictures so far; the
+    // buffer's level when its first picture is decoded.
     double stretchStartBits = 0;
+    double stretchLevel = 0;
     int stretchPictures = 0;
     // The VBV band of the current picture's size, in bits: stuffing brings it up to minBits (the
     // buffer would overflow), and the target is held under maxBits (it would underflow).

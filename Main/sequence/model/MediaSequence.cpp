@@ -855,7 +855,11 @@ int CMediaSequence::ReadPassTail(void* target, int targetCapacity, void* audioBu
     CClip* main = m_current[kMainTrack];
     const double pictures =
         static_cast<double>(std::max<std::int64_t>(std::int64_t{m_frameCounter} - m_passFirstFrame, 0)) / RequestRate();
-    while (main && m_passSoundSeconds < pictures - 1e-9 && m_passTailPictures < kPassTailSeconds * RequestRate()) {
+    // The last frame only when it plays more with the run's pictures than after them: the sound that
+    // follows (another copied run's, or coded) starts where this ends.
+    const double halfFrame = 0.5 * 1152 / std::max(m_clipFormat.sampleRate, 8000);
+    while (main && m_passSoundSeconds + halfFrame < pictures - 1e-9 &&
+           m_passTailPictures < kPassTailSeconds * RequestRate()) {
         int video = 0, sound = 0, compressed = 0;
         if (main->ReadFrame(target, targetCapacity, &video, m_clipAudio.data(), static_cast<int>(m_clipAudio.size()),
                             &sound, &compressed, nullptr, nullptr, nullptr) < 0 ||

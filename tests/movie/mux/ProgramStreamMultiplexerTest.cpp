@@ -177,6 +177,123 @@ TEST(ProgramStreamMultiplexer, ShortfallOfSixIsStuffingAndOfSevenAPaddingPacket)
         }
 }
 
+namespace {
+
+// A picture unit as a coder writes it: its start code and coding type, a slice, then filler.
+std::vector<uint8_t> PictureBytes(int bytes, int type)
+{
+    std::vector<uint8_t> data(static_cast<size_t>(bytes), 0x55);
+    const uint8_t head[] = {0, 0, 1, 0, 0, static_cast<uint8_t>(type << 3), 0xFF, 0xF8, 0, 0, 1, 1};
+    std::copy(head, head + std::min<size_t>(sizeof head, data.size()), data.begin());
+    return data;
+}
+
+} // namespace
+
+// A Video CD's pictures at the 1152000 bit/s the tools that write them declare (the disc carries
+// 1151929.1) beside 224 kbit/s of sound, GOPs of an I picture and 14 P pictures as those tools make
+// them, for ten minutes: read from the disc at 75 sectors a second, every picture and sound frame
+// arrives by its decoding time, which headers padded to the largest stamps never let them.
+TEST(ProgramStreamMultiplexer, VideoCdCarriesPicturesAtTheRateToolsDeclare)
+{
+    for (const bool ntsc : {false, true})
+    {
+        SCOPED_TRACE(ntsc ? "NTSC" : "PAL");
+        const MpegEncoderSettings settings = MakePresetSettings(eMpegPresetVcd, !ntsc, 352, ntsc ? 240 : 288, 44100);
+        const SMuxParams params = MakeMuxParams(settings);
+        CElementaryStreamBuffer video(1 << 22), audio(1 << 20);
+        CMemoryOutput out;
+        CProgramStreamMultiplexer mux(params, &out, &video, &audio);
+        const double fps = ntsc ? 30000.0 / 1001 : 25;
+        const int gop = ntsc ? 18 : 15;
+        // A GOP spends exactly its pictures' share of 1152000 bit/s, a third of it on the I picture.
+        const double gopBytes = 1152000.0 / 8 * gop / fps;
+        const int pictures = static_cast<int>(600 * fps);
+        double spent = 0, soundTime = 0;
+        long long soundFrames = 0, soundBytes = 0;
+        for (int n = 0; n < pictures; ++n)
+        {
+            const int k = n % gop;
+            const double share = k == 0 ? gopBytes / 3 : gopBytes * 2 / 3 / (gop - 1);
+            const double due = std::floor((n / gop) * gopBytes + (k == 0 ? 0 : gopBytes / 3 + (k - 1) * share) + share);
+            const int bytes = static_cast<int>(due - spent);
+            spent = due;
+            const std::vector<uint8_t> picture = PictureBytes(bytes, k == 0 ? 1 : 2);
+            video.Write(bytes, picture.data());
+            ASSERT_EQ(mux.QueueVideoUnit(bytes, k == 0 ? 1 : 2, n / fps * 27e6, (n + 1) / fps * 27e6), 1);
+            // Layer II frames of 224 kbit/s at 44.1 kHz, padded as the standard spreads the fraction.
+            for (; soundTime < (n + 1) / fps; soundTime = static_cast<double>(soundFrames) * 1152 / 44100)
+            {
+                const long long total = (soundFrames + 1) * 144 * 224000 / 44100;
+                const int frame = static_cast<int>(total - soundBytes);
+                const bool padded = frame > 144 * 224000 / 44100;
+                std::vector<uint8_t> data(static_cast<size_t>(frame), 0x33);
+                data[0] = 0xFF, data[1] = 0xFD, data[2] = static_cast<uint8_t>(11 << 4 | (padded ? 2 : 0)), data[3] = 4;
+                audio.Write(frame, data.data());
+                ASSERT_EQ(mux.QueueAudioUnit(frame, soundTime * 27e6 + 27e6 / fps), 1);
+                soundBytes = total;
+                ++soundFrames;
+            }
+            ASSERT_EQ(mux.Run(), 1);
+        }
+        ASSERT_EQ(mux.Finish(), 1);
+        for (const int id : {0xE0, 0xC0})
+        {
+            const SStdReport r = RunStdModel(out.bytes, id, 75, 2324, 2352);
+            EXPECT_GT(r.units, id == 0xE0 ? pictures - 1 : 20000);
+            EXPECT_EQ(r.underflows, 0) << std::hex << id << std::dec << ": up to " << r.worstLate27 / 27000
+                                       << " ms late, the first at " << r.firstLate27 / 27e6 << " s";
+            EXPECT_EQ(r.overflows, 0) << std::hex << id << std::dec << ": " << r.worstFill << " of " << r.bufferBytes;
+        }
+    }
+}
+
+// An I picture never begins in a packet behind another picture that begins there too: that
+// packet's stamps are the other picture's, and disc authoring (vcdimager's entry points) takes
+// them for the I picture's. A tiny picture just before an I picture shows it in every kind.
+TEST(ProgramStreamMultiplexer, AnIPictureBeginsNoPacketThatAnotherPictureBegins)
+{
+    for (const eMpegPreset kind : {eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd})
+    {
+        SCOPED_TRACE(kind);
+        SRig rig(kind);
+        const double frame = 27e6 / 25;
+        int n = 0;
+        for (const auto& [bytes, type] : std::vector<std::pair<int, int>>{
+                 {9000, 1}, {3000, 2}, {150, 3}, {150, 3}, {9000, 1}, {3000, 3}, {150, 3}, {9000, 1}})
+        {
+            const std::vector<uint8_t> picture = PictureBytes(bytes, type);
+            rig.video.Write(bytes, picture.data());
+            ASSERT_EQ(rig.mux.QueueVideoUnit(bytes, type, n * frame, (n + 1) * frame), 1);
+            ++n;
+        }
+        for (int i = 0; i < 12; ++i)
+            rig.Audio(731, i * 705306.1224);
+        ASSERT_EQ(rig.mux.Finish(), 1);
+        const SParsedStream parsed = ParseProgramStream(rig.out.bytes);
+        ASSERT_EQ(parsed.error, "");
+        const std::vector<uint8_t>& es = parsed.elementary.at(0xE0);
+        int intra = 0;
+        for (const SParsedPacket& p : parsed.packets)
+        {
+            if (p.id != 0xE0)
+                continue;
+            // The pictures that begin in the packet, in order.
+            std::vector<int> types;
+            for (size_t i = p.esOffset; i + 5 < p.esOffset + static_cast<size_t>(p.payload) && i + 5 < es.size(); ++i)
+                if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0)
+                    types.push_back((es[i + 5] >> 3) & 7);
+            for (size_t t = 0; t < types.size(); ++t)
+                if (types[t] == 1)
+                {
+                    ++intra;
+                    EXPECT_EQ(t, 0u) << "an I picture behind another picture's start in the packet at " << p.fileOffset;
+                }
+        }
+        EXPECT_EQ(intra, 3);
+    }
+}
+
 // A picture opened by a sequence and a group header begins in a packet only together with its
 // picture start code, since players take a packet's stamps for the picture whose start code begins
 // in it: however near a packet's end the headers fall, the packet that holds them holds the code

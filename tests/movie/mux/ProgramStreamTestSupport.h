@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SParsedPacket
@@ -252,6 +253,7 @@ struct SStdReport
     int overflows = 0;
     int underflows = 0;
     double worstLate27 = 0; // the latest a unit's last byte came after its decoding time
+    double firstLate27 = -1; // the decoding time of the first unit that came late
     double worstFill = 0; // bytes
     int bufferBytes = 0;
     int units = 0;
@@ -335,12 +337,20 @@ inline SStdReport RunStdModel(const std::vector<uint8_t>& file, int streamId, in
         const double part = last > first ? std::min(1.0, (t - first) / (last - first)) : 1.0;
         return static_cast<double>(p.esOffset) + part * p.payload;
     };
+    // Bytes of the units decoded before t (at t too when inclusive), from their decoding times in
+    // order and the running sum of their sizes.
+    std::vector<std::pair<double, double>> leaving;
+    for (const auto& unit : units)
+        if (unit.decode27 >= 0)
+            leaving.emplace_back(unit.decode27, static_cast<double>(unit.end - unit.start));
+    std::sort(leaving.begin(), leaving.end());
+    std::vector<double> leftBy(leaving.size() + 1, 0);
+    for (size_t k = 0; k < leaving.size(); ++k)
+        leftBy[k + 1] = leftBy[k] + leaving[k].second;
     auto removedBefore = [&](double t, bool inclusive) {
-        double bytes = 0;
-        for (const auto& unit : units)
-            if (unit.decode27 >= 0 && (unit.decode27 < t || (inclusive && unit.decode27 == t)))
-                bytes += static_cast<double>(unit.end - unit.start);
-        return bytes;
+        const auto at = inclusive ? std::upper_bound(leaving.begin(), leaving.end(), std::make_pair(t, 1e300))
+                                  : std::lower_bound(leaving.begin(), leaving.end(), std::make_pair(t, -1e300));
+        return leftBy[static_cast<size_t>(at - leaving.begin())];
     };
     auto check = [&](double fill) {
         report.worstFill = std::max(report.worstFill, fill);
@@ -363,6 +373,8 @@ inline SStdReport RunStdModel(const std::vector<uint8_t>& file, int streamId, in
         if (late > 1)
         {
             ++report.underflows;
+            if (report.firstLate27 < 0)
+                report.firstLate27 = unit.decode27;
             report.worstLate27 = std::max(report.worstLate27, late);
         }
     }

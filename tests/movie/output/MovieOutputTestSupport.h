@@ -151,23 +151,32 @@ inline const std::map<std::string, std::string>* StreamOf(const std::vector<std:
     return nullptr;
 }
 
-// What the decoders and authoring tools users have say of a movie: nothing but accepting it.
-inline void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
+// libmpeg2 decodes the movie's pictures (as ffmpeg copies them out) to their end, finding no part
+// of the stream invalid (which only its verbose listing tells).
+inline void ExpectLibmpeg2Takes(const std::string& path, const std::string& video)
 {
     int code = 0;
-    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
-    EXPECT_EQ(code, 0);
     RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) + " -an -c:v copy -f mpeg2video " +
-               ShellQuote(dir + "/video.m2v"));
-    EXPECT_EQ(RunCommand("mpeg2dec -o null " + ShellQuote(dir + "/video.m2v") + " >/dev/null 2>&1", &code), "");
-    EXPECT_EQ(code, 0);
+               ShellQuote(video));
+    const std::string said = RunCommand("mpeg2dec -v -o null " + ShellQuote(video) + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("INVALID") != std::string::npos)
+            ADD_FAILURE() << "libmpeg2: " << line;
+}
+
+// vcdimager (or dvdauthor) makes a disc of the movie without a warning, in the folder given.
+inline void ExpectDiscToolTakes(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
+{
+    int code = 0;
     std::string said;
     if (disc == eMpegPresetDvd) {
         said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == eTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
                               ShellQuote(dir + "/dvd") + " -t " + ShellQuote(path) + " 2>&1",
                           &code);
     } else {
-        said = RunCommand(std::string("cd ") + ShellQuote(dir) + " && vcdimager -t " +
+        said = RunCommand("rm -rf " + ShellQuote(dir) + " && mkdir -p " + ShellQuote(dir) + " && cd " + ShellQuote(dir) + " && vcdimager -t " +
                               (disc == eMpegPresetVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
                           &code);
     }
@@ -178,4 +187,15 @@ inline void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSyst
             EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
         }
     }
+}
+
+// What the decoders and authoring tools users have say of a movie: nothing but accepting it.
+inline void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
+{
+    int code = 0;
+    RunCommand("mkdir -p " + ShellQuote(dir));
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
+    EXPECT_EQ(code, 0);
+    ExpectLibmpeg2Takes(path, dir + "/video.m2v");
+    ExpectDiscToolTakes(path, disc, tv, dir);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 TEST(RateControl, StartValuesAtVcdRate)
@@ -25,6 +26,33 @@ TEST(RateControl, StartValuesAtVcdRate)
     // The first picture's vbv_delay: the buffer's 7/8 at the rate, counted from the end of the
     // picture start code.
     EXPECT_EQ(rc.VbvDelay(1, 0, true), static_cast<int>((286720.0 - 32) * 90000 / 1150000 + 0.5));
+}
+
+// Coding that takes over from copied pictures starts from what they left in the buffer: its model
+// holds that level at its first picture, whose vbv_delay tells it, and its first GOP's budget is
+// short by what the level lacks of 7/8 (a level above the buffer is the buffer). At the stream's
+// start the level is 7/8 of the buffer.
+TEST(RateControl, AStretchStartsFromTheLevelCopiedPicturesLeave)
+{
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetVcd, true, 352, 288, 44100);
+    struct SCase
+    {
+        double given, level;
+    };
+    for (const SCase c : {SCase{-1, 286720}, SCase{0, 0}, SCase{120000, 120000}, SCase{327680, 327680},
+                          SCase{400000, 327680}})
+    {
+        SCOPED_TRACE(c.given);
+        CVideoRateControl rc;
+        rc.Start(s, c.given);
+        EXPECT_EQ(rc.vbvFullness, c.level);
+        const int delay = rc.VbvDelay(1, 0, true);
+        EXPECT_EQ(rc.vbvFullness, c.level);
+        EXPECT_EQ(delay, std::max(0, static_cast<int>(std::floor((c.level - 32) * 90000 / 1150000 + 0.5))));
+        rc.BeginGop(4, 8, true);
+        EXPECT_DOUBLE_EQ(rc.R, std::min(c.level - 286720 + std::floor(1150000.0 / 25 * 13 + 0.5),
+                                        13 * s.maxBitRate / 25 + 0.5));
+    }
 }
 
 TEST(RateControl, Mpeg1QuantisersBelowFourBecomeFour)
