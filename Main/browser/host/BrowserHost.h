@@ -92,8 +92,9 @@ public:
     virtual void SetMediaFilter(int index) { (void)index; }
     // After media got a value of the field: the tree follows and reveals the media's node.
     virtual void SelectTagNode(int field, int tag, MediaId media) { FieldValuesChanged(field, tag, media); }
-    // The picture analysis of the whole library starts (the tips panel shows its progress).
-    virtual void StartPictureIndexing() {}
+    // The picture analysis of the whole library starts (the tips panel shows its progress), after
+    // the question the options ask for: 0 when the user declined it, else 1.
+    virtual int StartPictureIndexing() { return 1; }
     // 1 while the picture analysis runs; it then says so itself (message 11053).
     virtual int RefuseWhileIndexing() { return 0; }
     // 1 when the folder lies in a watched folder (its media come back with the next scan).

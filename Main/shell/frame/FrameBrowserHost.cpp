@@ -203,7 +203,7 @@ void CFrameBrowserHost::SelectTagNode(int field, int tag, MediaId media)
     theApp.SelectTagNode(field, tag, media);
 }
 
-void CFrameBrowserHost::StartPictureIndexing() { m_frame->StartPictureIndexing(); }
+int CFrameBrowserHost::StartPictureIndexing() { return m_frame->StartPictureIndexing(); }
 
 int CFrameBrowserHost::RefuseWhileIndexing() { return ::RefuseWhileIndexing(m_frame->GetSafeHwnd()); }
 

@@ -57,7 +57,7 @@ public:
     void ScrollListToTop() override;
     void SetMediaFilter(int index) override;
     void SelectTagNode(int field, int tag, MediaId media) override;
-    void StartPictureIndexing() override;
+    int StartPictureIndexing() override;
     int RefuseWhileIndexing() override;
     int IsInWatchedFolder(const char* folder) const override;
     void FocusActiveView() override;
