@@ -15,7 +15,11 @@
 #include "Main/mediafiles/IconSet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,7 @@ void CIconOverlayCache::ShowFieldIcon(int field, int tag, int redraw)
         return;
     IconSet();
     SetFieldIconSlot(field, std::max(tag, 0));
+    RememberSlots();
     if (redraw)
         RefreshActiveView();
 }
@@ -120,15 +125,19 @@ void CIconOverlayCache::HideFieldIcon(int field)
             slotField[i] = slotTag[i] = -1;
             break;
         }
+    RememberSlots();
     RefreshActiveView();
 }
 
 void CIconOverlayCache::ApplyFieldIconOption()
 {
-    if (showAllIcons)
-        ShowAllFieldIcons();
-    else
+    if (!showAllIcons) {
         ClearFieldIcons();
+        return;
+    }
+    const std::string kept = BrowserHost() ? BrowserHost()->ShownFieldIcons() : std::string();
+    ShowAllFieldIcons();
+    RestoreSlots(kept);
 }
 
 void CIconOverlayCache::ReloadFieldIconOption()
@@ -148,6 +157,7 @@ void CIconOverlayCache::ShowAllFieldIcons()
         if (info && (info->flags & kFieldIconFlag) && !IconlessField(field))
             SetFieldIconSlot(field, 0);
     }
+    RememberSlots();
     RefreshActiveView();
 }
 
@@ -158,6 +168,42 @@ void CIconOverlayCache::ClearFieldIcons()
     slotTag.fill(-1);
     iconSet.reset();
     slotCount = 0;
+    RememberSlots();
+    RefreshActiveView();
+}
+
+std::string CIconOverlayCache::SlotsText() const
+{
+    std::string text;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slotField[i] >= 0)
+            text += (text.empty() ? "" : ",") + std::to_string(slotField[i]) + ":" + std::to_string(slotTag[i]);
+    return text;
+}
+
+void CIconOverlayCache::RememberSlots() const
+{
+    if (IBrowserHost* host = BrowserHost())
+        host->SetShownFieldIcons(SlotsText());
+}
+
+void CIconOverlayCache::RestoreSlots(const std::string& text)
+{
+    std::vector<std::pair<int, int>> pairs;
+    std::istringstream in(text);
+    for (std::string pair; std::getline(in, pair, ',');) {
+        int field = -1, tag = -1;
+        if (std::sscanf(pair.c_str(), "%d:%d", &field, &tag) == 2)
+            pairs.emplace_back(field, tag);
+    }
+    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    // The last pair first, so that the first ends in slot 0.
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
+        if (tags && tags->GetField(pair->first) && !IconlessField(pair->first))
+            SetFieldIconSlot(pair->first, std::max(pair->second, 0));
+    if (!pairs.empty())
+        IconSet();
+    RememberSlots();
     RefreshActiveView();
 }
 

@@ -26,6 +26,10 @@ public:
     // The application options ShowAllHideItem and ShowAllTagIcon.
     virtual int ShowAllHideItem() const = 0;
     virtual int ShowAllTagIcon() const = 0;
+    // The thumbnails' field icons as last shown, kept for the next run: "field:tag" pairs joined by
+    // commas, the field shown last first (CIconOverlayCache::SlotsText).
+    virtual std::string ShownFieldIcons() const { return {}; }
+    virtual void SetShownFieldIcons(const std::string& slots) { (void)slots; }
     // 1 while the left pane shows the media tree, 0 while it shows the tag tree, -1 without a pane.
     virtual int IsTreeMode() const = 0;
     // Highlights the media tree's node and scrolls to it.

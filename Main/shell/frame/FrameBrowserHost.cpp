@@ -99,6 +99,21 @@ int CFrameBrowserHost::ShowAllHideItem() const { return theApp.appOptions ? theA
 
 int CFrameBrowserHost::ShowAllTagIcon() const { return theApp.appOptions ? theApp.appOptions->showAllTagIcon : 1; }
 
+std::string CFrameBrowserHost::ShownFieldIcons() const
+{
+    return theApp.appOptions ? theApp.appOptions->fieldIcons : std::string();
+}
+
+void CFrameBrowserHost::SetShownFieldIcons(const std::string& slots)
+{
+    CAppOptions* options = theApp.appOptions;
+    if (!options || options->fieldIcons == slots)
+        return;
+    options->fieldIcons = slots;
+    // Written at once: the marks of values given since the start stay after a crash, as the values do.
+    options->SaveFieldIcons();
+}
+
 void CFrameBrowserHost::RefreshActiveView()
 {
     if (CRightPane* right = m_frame->RightPane())

@@ -1,17 +1,23 @@
-// The library tab's grouping and filter menus through the program: the question of Group >
-// Category and what each answer leaves of the tree, Normal View's way back to the event tree, and
-// the Show menu's tick beside its texts.
+// The library tab through the program: the question of Group > Category and what each answer
+// leaves of the tree, Normal View's way back to the event tree, the Show menu's tick beside its
+// texts, and the thumbnails' marks of values given in the Tags panel across a restart.
 
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/tagedit/TagEditWnd.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/ui/commands/MenuCommands.h"
+#include "Main/ui/controls/InPlaceEdit.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -244,5 +250,79 @@ TEST_F(LibraryTreeProgram, TheShowMenusTickStandsClearOfItsText)
         ASSERT_GE(textRight, 0) << "the text is drawn";
         ASSERT_LT(tickLeft, first.width()) << "the tick is drawn";
         EXPECT_LT(textRight, tickLeft) << "the text ends at " << textRight << ", the tick starts at " << tickLeft;
+    }
+}
+
+
+// A value given in the Tags panel marks the media's thumbnail with its field's icon, and the next
+// start shows the same marks: a rating's and another field's as a Places tag's, none for an event
+// (whose field carries no icons) or for a rating cleared again. The fields shown are on the disk as
+// soon as the value is, so a crash keeps them too.
+TEST_F(LibraryTreeProgram, TheMarksOfValuesGivenComeBackAtTheNextStart)
+{
+    StartWithPictures();
+    const int rating = g_fieldRoles[kRoleNumber];
+    const int subject = g_fieldRoles[kRoleSubject];
+    const int places = g_mediaLibrary->GetTagTable()->FindField("Places");
+    ASSERT_GE(places, 0);
+    struct SRow
+    {
+        const char* value;
+        int field;
+        std::vector<const char*> typed; // in turn; "" clears the box
+        bool marked;
+    } rows[] = {
+        {"a rating", rating, {"3"}, true},
+        {"a Places tag", places, {"Home"}, true},
+        {"another field's value", subject, {"Landscape"}, true},
+        {"an event", g_fieldRoles[kRoleEvent], {"Picnic"}, false},
+        {"a rating cleared to none", rating, {"4", ""}, false},
+    };
+    // The whole library shows; one media a row.
+    std::vector<MediaId> media;
+    for (MediaId id = 0; id < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++id)
+        if (g_mediaLibrary->GetMediaTable()->GetRecord(id))
+            media.push_back(id);
+    ASSERT_GE(media.size(), std::size(rows));
+    CTagEditWnd* edit = frame->LeftPane()->TagEdit();
+    ASSERT_NE(edit, nullptr);
+    const auto marks = [](MediaId id) {
+        CImageBase* pictures[CIconOverlayCache::kSlotCount] = {};
+        int owned[CIconOverlayCache::kSlotCount] = {};
+        const int n = OverlayCache()->GetFieldIcons(id, pictures, owned);
+        for (int i = 0; i < n; ++i)
+            if (owned[i])
+                delete pictures[i];
+        return n;
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].value);
+        theApp.SelectTreeNode(0);
+        for (MediaId id : media)
+            g_mediaLibrary->SetSelected(id, id == media[r]);
+        edit->ShowSelection({media[r]});
+        CInPlaceEdit* box = edit->Edit(edit->LineOfField(rows[r].field), 0);
+        ASSERT_NE(box, nullptr);
+        // Typed, then Enter, as the user commits a box.
+        for (const char* text : rows[r].typed) {
+            box->SetText(text);
+            box->changed = 1;
+            box->SendMessage(WM_CHAR, VK_RETURN, 0);
+        }
+        const int value = g_mediaLibrary->GetMediaTable()->GetValue(media[r], rows[r].field);
+        EXPECT_EQ(value >= 0 && value != 0xFFFF, std::string(rows[r].typed.back()) != "") << "the value is stored";
+        EXPECT_EQ(marks(media[r]), rows[r].marked ? 1 : 0);
+    }
+    // What a kill would leave: the fields shown, on the disk.
+    std::string shown;
+    ReadIniString(DataPath("Main.cfg").c_str(), "UIConfig", "FieldIcons", "", shown);
+    for (int field : {rating, places, subject})
+        EXPECT_NE(("," + shown).find("," + std::to_string(field) + ":"), std::string::npos) << shown;
+
+    ASSERT_TRUE(Restart());
+    frame = GetMainFrame();
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].value);
+        EXPECT_EQ(marks(media[r]), rows[r].marked ? 1 : 0);
     }
 }
