@@ -135,7 +135,11 @@ void CIconOverlayCache::ApplyFieldIconOption()
         ClearFieldIcons();
         return;
     }
+    // The table is made anew: the fields kept first, then the tag panel's.
     const std::string kept = BrowserHost() ? BrowserHost()->ShownFieldIcons() : std::string();
+    slotField.fill(-1);
+    slotTag.fill(-1);
+    slotCount = 0;
     ShowAllFieldIcons();
     RestoreSlots(kept);
 }
@@ -157,7 +161,6 @@ void CIconOverlayCache::ShowAllFieldIcons()
         if (info && (info->flags & kFieldIconFlag) && !IconlessField(field))
             SetFieldIconSlot(field, 0);
     }
-    RememberSlots();
     RefreshActiveView();
 }
 
@@ -168,7 +171,6 @@ void CIconOverlayCache::ClearFieldIcons()
     slotTag.fill(-1);
     iconSet.reset();
     slotCount = 0;
-    RememberSlots();
     RefreshActiveView();
 }
 
@@ -183,7 +185,9 @@ std::string CIconOverlayCache::SlotsText() const
 
 void CIconOverlayCache::RememberSlots() const
 {
-    if (IBrowserHost* host = BrowserHost())
+    // Only the user's changes while every slot shows: the start's rebuilding of the table writes
+    // nothing, and the passing slot 0 of a tag chosen while they do not show keeps nothing.
+    if (IBrowserHost* host = BrowserHost(); host && showAllIcons)
         host->SetShownFieldIcons(SlotsText());
 }
 
@@ -203,7 +207,6 @@ void CIconOverlayCache::RestoreSlots(const std::string& text)
             SetFieldIconSlot(pair->first, std::max(pair->second, 0));
     if (!pairs.empty())
         IconSet();
-    RememberSlots();
     RefreshActiveView();
 }
 

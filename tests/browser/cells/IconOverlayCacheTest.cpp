@@ -69,9 +69,10 @@ TEST_F(IconOverlayCacheTest, ASeventeenthFieldDropsTheOldest)
     EXPECT_EQ(cache->GetSlotField(15), 22);
 }
 
-// The host keeps the table as every change leaves it; applying the option puts what it kept first
-// again, in its order, before the tag panel's fields, passing over fields the tag table lacks, fields
-// that never carry icons and pairs it cannot read. With the option off the table is empty.
+// The host keeps the table as the fields shown and hidden leave it; applying the option puts what it
+// kept first again, in its order, before the tag panel's fields, passing over fields the tag table
+// lacks, fields that never carry icons and pairs it cannot read. With the option off the table is
+// empty and a tag chosen meanwhile is not kept; turned on again, the kept table comes back.
 TEST_F(IconOverlayCacheTest, TheTableTheHostKeptComesBackFirst)
 {
     host.showAllTagIcon = 1;
@@ -109,7 +110,11 @@ TEST_F(IconOverlayCacheTest, TheTableTheHostKeptComesBackFirst)
     host.showAllTagIcon = 0;
     cache->ReloadFieldIconOption();
     EXPECT_EQ(Slots(), "");
-    EXPECT_EQ(host.shownFieldIcons, "");
+    cache->ShowFieldIcon(4, 1, 0);
+    EXPECT_EQ(host.shownFieldIcons, "5:-1");
+    host.showAllTagIcon = 1;
+    cache->ReloadFieldIconOption();
+    EXPECT_EQ(Slots(), "5:0 " + panelOnly);
 }
 
 TEST_F(IconOverlayCacheTest, DiscColours)
