@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort|fixstripask|savecutshortrefused]
+#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -83,6 +83,7 @@
 # over the clicked picture), "menustoryboard" Add to Storyboard (the pane opens with it).
 # "collection" imports the same pictures as "browse", selects a thumbnail and opens the grouping menu
 # of the collection bar above the media tree, with the tag edit window in the lower panel.
+# "showmenu" does the same with the bar's Show button: the filters, the one shown ticked.
 # "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
 # window. "calendar" imports the pictures dated over three months (their file times) and opens
 # Library > Calendar > By Month: the month calendar with thumbnails and counts. "calendarzh" does the
@@ -497,7 +498,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albummissing) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|editmenu|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|editmenu|fix|fixeffects|collection|showmenu|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -678,6 +679,9 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = collection ]; then
     # A thumbnail, then the collection bar's Group button.
     clicks="${SHOT_COLLECTION_CLICKS:-340 230 - 50 118 -}"
+  elif [ "$mode" = showmenu ]; then
+    # A thumbnail, then the collection bar's Show button.
+    clicks="${SHOT_SHOW_CLICKS:-340 230 - 140 118 -}"
   elif [ "$mode" = tagedit ]; then
     # Three thumbnails, then the drop-down button of the Event box.
     clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 198 664 -}"
@@ -1306,7 +1310,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   [ '$mode' = webalbumpage ] || import -window root '$out'
   # An open menu is closed before the program is asked to end.
   { [ '$mode' = contextmenu ] || [ '$mode' = editmenu ]; } && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
-  [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }
+  { [ '$mode' = collection ] || [ '$mode' = showmenu ] || [ '$mode' = tagedit ]; } && { xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
   # ten seconds, then end it.

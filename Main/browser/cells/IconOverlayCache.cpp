@@ -15,7 +15,11 @@
 #include "Main/mediafiles/IconSet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,7 @@ void CIconOverlayCache::ShowFieldIcon(int field, int tag, int redraw)
         return;
     IconSet();
     SetFieldIconSlot(field, std::max(tag, 0));
+    RememberSlots();
     if (redraw)
         RefreshActiveView();
 }
@@ -120,15 +125,23 @@ void CIconOverlayCache::HideFieldIcon(int field)
             slotField[i] = slotTag[i] = -1;
             break;
         }
+    RememberSlots();
     RefreshActiveView();
 }
 
 void CIconOverlayCache::ApplyFieldIconOption()
 {
-    if (showAllIcons)
-        ShowAllFieldIcons();
-    else
+    if (!showAllIcons) {
         ClearFieldIcons();
+        return;
+    }
+    // The table is made anew: the fields kept first, then the tag panel's.
+    const std::string kept = BrowserHost() ? BrowserHost()->ShownFieldIcons() : std::string();
+    slotField.fill(-1);
+    slotTag.fill(-1);
+    slotCount = 0;
+    ShowAllFieldIcons();
+    RestoreSlots(kept);
 }
 
 void CIconOverlayCache::ReloadFieldIconOption()
@@ -158,6 +171,42 @@ void CIconOverlayCache::ClearFieldIcons()
     slotTag.fill(-1);
     iconSet.reset();
     slotCount = 0;
+    RefreshActiveView();
+}
+
+std::string CIconOverlayCache::SlotsText() const
+{
+    std::string text;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slotField[i] >= 0)
+            text += (text.empty() ? "" : ",") + std::to_string(slotField[i]) + ":" + std::to_string(slotTag[i]);
+    return text;
+}
+
+void CIconOverlayCache::RememberSlots() const
+{
+    // Only the user's changes while every slot shows: the start's rebuilding of the table writes
+    // nothing, and the passing slot 0 of a tag chosen while they do not show keeps nothing.
+    if (IBrowserHost* host = BrowserHost(); host && showAllIcons)
+        host->SetShownFieldIcons(SlotsText());
+}
+
+void CIconOverlayCache::RestoreSlots(const std::string& text)
+{
+    std::vector<std::pair<int, int>> pairs;
+    std::istringstream in(text);
+    for (std::string pair; std::getline(in, pair, ',');) {
+        int field = -1, tag = -1;
+        if (std::sscanf(pair.c_str(), "%d:%d", &field, &tag) == 2)
+            pairs.emplace_back(field, tag);
+    }
+    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    // The last pair first, so that the first ends in slot 0.
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
+        if (tags && tags->GetField(pair->first) && !IconlessField(pair->first))
+            SetFieldIconSlot(pair->first, std::max(pair->second, 0));
+    if (!pairs.empty())
+        IconSet();
     RefreshActiveView();
 }
 

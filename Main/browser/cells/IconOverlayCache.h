@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CImageBase;
 class CMediaLibrary;
@@ -50,6 +51,11 @@ public:
     // Puts the field in slot 0, the other fields after it in their order; with every slot taken by
     // other fields the one shown longest ago gives way. Answers the number of other fields kept.
     int SetFieldIconSlot(int field, int tag);
+    // The used slots as "field:tag" pairs joined by commas, slot 0 first. Every field shown or hidden
+    // while all slots show hands the table to the host, and applying the option puts what the host
+    // kept back first, so that a field shown through a value given to it or its box keeps its icons
+    // in the next run, and when the option is turned on again.
+    std::string SlotsText() const;
     int GetSlotField(int slot) const { return slotField[slot]; }
     int GetSlotTag(int slot) const { return slotTag[slot]; }
     int ShowsAllIcons() const { return showAllIcons; }
@@ -74,6 +80,12 @@ private:
     CImageBase* Skin(std::unique_ptr<CRasterImage>& slot, const char* name);
     CPointerArray<CPictureEntry>* IconSet();
     int IconIndex(int field, int tag, bool grey) const;
+    // Hands the table to the host (BrowserHost), which keeps it for the next run; nothing while only
+    // slot 0 shows.
+    void RememberSlots() const;
+    // Puts the pairs of a SlotsText first, in their order; pairs of fields the tag table lacks or
+    // that never carry icons are passed over.
+    void RestoreSlots(const std::string& text);
 
     CMediaLibrary* m_library;
     std::unique_ptr<CPointerArray<CPictureEntry>> iconSet;

@@ -26,6 +26,10 @@ public:
     // The application options ShowAllHideItem and ShowAllTagIcon.
     virtual int ShowAllHideItem() const = 0;
     virtual int ShowAllTagIcon() const = 0;
+    // The thumbnails' field icons as last shown, kept for the next run: "field:tag" pairs joined by
+    // commas, the field shown last first (CIconOverlayCache::SlotsText).
+    virtual std::string ShownFieldIcons() const { return {}; }
+    virtual void SetShownFieldIcons(const std::string& slots) { (void)slots; }
     // 1 while the left pane shows the media tree, 0 while it shows the tag tree, -1 without a pane.
     virtual int IsTreeMode() const = 0;
     // Highlights the media tree's node and scrolls to it.
@@ -92,8 +96,9 @@ public:
     virtual void SetMediaFilter(int index) { (void)index; }
     // After media got a value of the field: the tree follows and reveals the media's node.
     virtual void SelectTagNode(int field, int tag, MediaId media) { FieldValuesChanged(field, tag, media); }
-    // The picture analysis of the whole library starts (the tips panel shows its progress).
-    virtual void StartPictureIndexing() {}
+    // The picture analysis of the whole library starts (the tips panel shows its progress), after
+    // the question the options ask for: 0 when the user declined it, else 1.
+    virtual int StartPictureIndexing() { return 1; }
     // 1 while the picture analysis runs; it then says so itself (message 11053).
     virtual int RefuseWhileIndexing() { return 0; }
     // 1 when the folder lies in a watched folder (its media come back with the next scan).

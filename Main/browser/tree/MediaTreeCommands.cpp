@@ -199,11 +199,11 @@ bool CMediaTreeView::ExecuteCommand(int id)
         ShowByField(kPropertyTaken);
         return true;
     case kTreeIndexing:
-        // What the search found groups the tree at once; media not analysed yet are offered to
-        // it, and its end groups the tree again.
+        // Media not analysed yet are offered to the search first: declined, the tree stays as it
+        // was. Otherwise what the search found groups the tree at once, and its end groups it again.
+        if (host && g_mediaLibrary->CountMediaNotAnalysed() > 0 && !host->StartPictureIndexing())
+            return true;
         ShowByField(g_fieldRoles[kRolePictureCategory]);
-        if (host && g_mediaLibrary->CountMediaNotAnalysed() > 0)
-            host->StartPictureIndexing();
         return true;
     case kTreeByFolder: ShowByField(g_fieldRoles[kRoleFolderPath]); return true;
     case kTreeFieldList: OpenFieldList(); return true;
@@ -491,8 +491,14 @@ void CMediaTreeView::SelectCollectionView(int collection)
     DropCalendar();
     const CCollectionList* list = g_mediaLibrary->GetCollectionList();
     const CCollection* chosen = list ? list->GetAt(collection) : nullptr;
-    if (chosen && chosen->levelCount > 0)
+    const int eventField = g_fieldRoles[kRoleEvent];
+    if (chosen && chosen->levelCount > 0) {
         g_mediaLibrary->SelectCollection(collection);
+    } else if (collection == 0 && eventField >= 0 && g_mediaLibrary->GetTagTable()->GetField(eventField)) {
+        // Without a first collection the normal view is the tree a new library starts with: its
+        // media by event.
+        g_mediaLibrary->GroupNodeBy(0, eventField);
+    }
     m_tree->SetCurrentNode(0);
     // The month calendar widened the pane: the normal view gives it its design width back.
     const bool narrowAgain = collection == 0 && m_calendarPlace && m_calendarPlace->IsCalendarWidened();

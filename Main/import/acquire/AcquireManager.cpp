@@ -11,6 +11,7 @@
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportHost.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/MessageBoxHook.h"
@@ -154,9 +155,11 @@ int CAcquireManager::StartCopy()
     m_started = true;
     m_added = 0;
     m_firstAdded = -1;
-    // The import selects what it adds: that alone is the selection after it.
-    if (g_mediaLibrary)
-        g_mediaLibrary->ClearSelection();
+    // The import marks what it brings; the user's selection waits aside until its end.
+    if (g_mediaLibrary) {
+        g_mediaLibrary->SetSelectionAside();
+        m_mediaBefore = g_mediaLibrary->GetMediaTable()->GetRecordCount();
+    }
     m_devices->TakeFailures();
     HRESULT result = E_FAIL;
     try {
@@ -198,6 +201,8 @@ int CAcquireManager::StartCopy()
     // Nothing more arrives: what the preview brought is closed as at the end of a transfer.
     if (m_sessionOpen || m_progress)
         EndImport();
+    else if (g_mediaLibrary)
+        g_mediaLibrary->TakeSelectionBack();
     ShowFailures();
     m_acquiring = false;
     m_list.clear();
@@ -285,8 +290,12 @@ void CAcquireManager::EndImport()
         if (m_host->SaveMediaLibrary() < 0)
             m_host->ReportMediaLibraryNotSaved();
         m_host->RestoreInfoPanel();
-        m_host->ShowImportedMedia(m_firstAdded);
+        const bool grew = g_mediaLibrary && g_mediaLibrary->GetMediaTable()->GetRecordCount() > m_mediaBefore;
+        m_host->ShowImportedMedia(grew ? m_firstAdded : -1);
     }
+    // A transfer that brought no file gives the user's selection back as well.
+    if (g_mediaLibrary)
+        g_mediaLibrary->TakeSelectionBack();
     m_sessionOpen = false;
     CMediaDetectManager* monitor = m_host ? m_host->FolderMonitor() : nullptr;
     if (m_watcherStopped && monitor && !monitor->IsWatching())

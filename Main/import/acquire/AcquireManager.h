@@ -99,6 +99,8 @@ private:
     bool m_stopped = false;
     int m_added = 0;
     int m_firstAdded = -1;
+    // The library's media count when the copy started: what it adds shows only when it grew.
+    int m_mediaBefore = 0;
     int m_lastAdded = -1;
     // A device that arrived while an import ran: offered once it ended.
     Acquisition::eSourceKind m_waitingKind = Acquisition::eSourceKind::None;

@@ -34,9 +34,14 @@ public:
     virtual void ShowLowerInfoPanel() = 0;
     // The browse views reload the library's current list.
     virtual void ReloadMediaViews() = 0;
-    // After an import of a file list: the views show the media that came in, from the first added
-    // (-1 for none) on.
-    virtual void ShowImportedMedia(int first) { (void)first; ReloadMediaViews(); }
+    // At the end of every import: the views show the media that came in, from the first added on
+    // (-1 when it added none: the list stays), and the selection the import set aside comes back
+    // where the library keeps it (CMediaLibrary::TakeSelectionBack).
+    virtual void ShowImportedMedia(int first)
+    {
+        if (first >= 0)
+            ReloadMediaViews();
+    }
     virtual void UpdateMenus() = 0;
     // Paints what is invalid now rather than after the import.
     virtual void Repaint() = 0;

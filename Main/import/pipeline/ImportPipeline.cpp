@@ -352,8 +352,9 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
 {
     if (m_host.IsIndexingRunning() || !g_mediaLibrary)
         return 0;
-    // The import selects what it adds: that alone is the selection after it.
-    g_mediaLibrary->ClearSelection();
+    // The import marks what it brings; the user's selection waits aside until its end.
+    g_mediaLibrary->SetSelectionAside();
+    const int mediaBefore = MediaCount();
     if (CMediaDetectManager* detect = m_host.FolderMonitor()) {
         detect->StopScan();
         if (detect->IsWatching())
@@ -439,8 +440,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     progress.reset();
     if (const std::string text = ImportEndText(failed); !text.empty())
         m_host.ShowMessage(text.c_str(), MB_OK);
-    if (added > 0)
-        m_host.ShowImportedMedia(first);
+    // Only new media are shown; an import that found its files already there changes nothing.
+    m_host.ShowImportedMedia(MediaCount() > mediaBefore ? first : -1);
     if (CMediaDetectManager* detect = m_host.FolderMonitor())
         detect->StartWatching();
     return added;

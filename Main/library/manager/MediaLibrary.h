@@ -343,9 +343,10 @@ public:
     //
     // The selected marks belong to the list they were made in: when the views' list becomes
     // another one (a node, the search result or one of its groups, a new search, another video's
-    // scenes, another filter, hidden media shown or not), whatever makes the change, every mark
-    // goes, so that a command never acts on media selected in a list the user no longer sees.
-    // Only a change made while the selection is held (HoldSelection) keeps them.
+    // scenes, another filter), whatever makes the change, every mark goes, so that a command never
+    // acts on media selected in a list the user no longer sees. Only a change made while the
+    // selection is held (HoldSelection) keeps them. Hidden media shown or not keep the list: the
+    // marks of the media it still shows stay.
     int SetViewMode(int value);
     int GetViewMode() const { return m_viewMode; }
     // The list the views show: 1, or 0 without a current tree node in tree mode. With treeOnly
@@ -552,6 +553,13 @@ public:
     // the node of the media just imported). When the last hold ends, the marks of the media the
     // current list does not show go. CSelectionHold holds it for a scope.
     void HoldSelection(bool hold);
+    // An import's start: the marks are set aside with the list they were made in and cleared, so
+    // that the marks while it runs are those of the media it brings (AddMedia's batch marks).
+    void SetSelectionAside();
+    // The import's end, once the views show the list it leaves: when it added no media its marks
+    // go; the marks set aside come back, for the media the list shows, when that is the list they
+    // were made in. Nothing without a selection set aside.
+    void TakeSelectionBack();
     // The selected media of the current list (the sorted list while its order holds), in its order.
     MediaCell* GetFirstSelected();
     MediaCell* GetNextSelected(MediaCell* cell);
@@ -701,11 +709,12 @@ private:
     // What makes the views' list the one it is, as far as the selected marks belong to it.
     struct SShownList
     {
-        int mode = -1, node = -1, group = -1, search = 0, sceneVideo = -1, filter = -1, showHidden = 0;
+        int mode = -1, node = -1, group = -1, search = 0, sceneVideo = -1, filter = -1;
         bool operator==(const SShownList&) const = default;
     };
     SShownList ShownList() const;
-    // The marks go when the list is another one than the one they were made in (unless held).
+    // The marks go when the list is another one than the one they were made in (unless held); when
+    // hidden media stop showing, the marks of those the list no longer shows go.
     void FollowShownList();
     // The marks of media the current list does not show go.
     void KeepSelectionShown();
@@ -766,9 +775,20 @@ private:
     std::int32_t m_currentOrder = 0;
     // Counts the searches, so that each result is a list of its own.
     std::int32_t m_searchCount = 0;
-    // The list the selected marks were made in; none before the first look.
+    // The list the selected marks were made in, and whether it showed hidden media; none before
+    // the first look.
     std::optional<SShownList> m_marksList;
+    int m_marksShowHidden = 0;
     int m_selectionHolds = 0;
+    // The selection an import set aside (SetSelectionAside), with the media count at its start.
+    struct SSelectionAside
+    {
+        SShownList list;
+        std::vector<MediaId> media;
+        std::vector<int> scenes;
+        int records = 0;
+    };
+    std::optional<SSelectionAside> m_selectionAside;
     // The backup of the last load while it is written, and who may wait for it.
     std::thread m_backupJob;
     std::mutex m_backupMutex;

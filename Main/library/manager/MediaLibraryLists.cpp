@@ -139,7 +139,6 @@ CMediaLibrary::SShownList CMediaLibrary::ShownList() const
         list.node = m_tree ? m_tree->GetCurrentNode() : -1;
     }
     list.filter = m_filters ? m_filters->GetCurrentIndex() : -1;
-    list.showHidden = m_showHidden;
     return list;
 }
 
@@ -148,9 +147,16 @@ void CMediaLibrary::FollowShownList()
     const SShownList now = ShownList();
     // The tree's current node also changes behind the library's back (the media tree, the
     // calendar): the list is compared wherever the marks are read or the list is taken.
-    if (m_marksList && *m_marksList != now && m_selectionHolds == 0)
+    const bool another = m_marksList && *m_marksList != now;
+    const bool fewer = m_marksList && !another && m_marksShowHidden && !m_showHidden;
+    if (another && m_selectionHolds == 0)
         ClearSelection();
     m_marksList = now;
+    m_marksShowHidden = m_showHidden;
+    // Hidden media shown only add to the list; when they go, so do their marks (the list is the
+    // one just noted, so the walk below finds nothing to follow).
+    if (fewer && m_selectionHolds == 0)
+        KeepSelectionShown();
 }
 
 void CMediaLibrary::ClearSelection()
@@ -174,6 +180,46 @@ void CMediaLibrary::HoldSelection(bool hold)
         return;
     // The marks followed the media into the list shown now.
     m_marksList = ShownList();
+    m_marksShowHidden = m_showHidden;
+    KeepSelectionShown();
+}
+
+void CMediaLibrary::SetSelectionAside()
+{
+    FollowShownList();
+    SSelectionAside aside;
+    aside.list = ShownList();
+    aside.records = m_mediaTable ? m_mediaTable->GetRecordCount() : 0;
+    for (int id = 0; m_mediaTable && id < m_mediaTable->GetRecordSlotCount(); ++id)
+        if (m_mediaTable->GetSelected(id))
+            aside.media.push_back(id);
+    if (CSceneManager* scenes = m_sceneManagers[0].get())
+        for (int i = 0; i < scenes->GetSceneCount(-1); ++i)
+            if (scenes->IsSceneSelected(i))
+                aside.scenes.push_back(i);
+    m_selectionAside = std::move(aside);
+    ClearSelection();
+}
+
+void CMediaLibrary::TakeSelectionBack()
+{
+    if (!m_selectionAside || !m_mediaTable)
+        return;
+    const SSelectionAside aside = std::move(*m_selectionAside);
+    m_selectionAside.reset();
+    FollowShownList();
+    // An import that added nothing leaves no marks of its own (files it found already there).
+    if (m_mediaTable->GetRecordCount() <= aside.records)
+        ClearSelection();
+    if (ShownList() != aside.list)
+        return;
+    for (MediaId id : aside.media)
+        if (m_mediaTable->GetRecord(id))
+            m_mediaTable->SetSelected(id, 1);
+    if (CSceneManager* scenes = m_sceneManagers[0].get())
+        for (int i : aside.scenes)
+            if (i < scenes->GetSceneCount(-1))
+                scenes->SetSceneSelected(i, 1);
     KeepSelectionShown();
 }
 

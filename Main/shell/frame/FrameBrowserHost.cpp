@@ -99,6 +99,21 @@ int CFrameBrowserHost::ShowAllHideItem() const { return theApp.appOptions ? theA
 
 int CFrameBrowserHost::ShowAllTagIcon() const { return theApp.appOptions ? theApp.appOptions->showAllTagIcon : 1; }
 
+std::string CFrameBrowserHost::ShownFieldIcons() const
+{
+    return theApp.appOptions ? theApp.appOptions->fieldIcons : std::string();
+}
+
+void CFrameBrowserHost::SetShownFieldIcons(const std::string& slots)
+{
+    CAppOptions* options = theApp.appOptions;
+    if (!options || options->fieldIcons == slots)
+        return;
+    options->fieldIcons = slots;
+    // Written at once: the marks of values given since the start stay after a crash, as the values do.
+    options->SaveFieldIcons();
+}
+
 void CFrameBrowserHost::RefreshActiveView()
 {
     if (CRightPane* right = m_frame->RightPane())
@@ -203,7 +218,7 @@ void CFrameBrowserHost::SelectTagNode(int field, int tag, MediaId media)
     theApp.SelectTagNode(field, tag, media);
 }
 
-void CFrameBrowserHost::StartPictureIndexing() { m_frame->StartPictureIndexing(); }
+int CFrameBrowserHost::StartPictureIndexing() { return m_frame->StartPictureIndexing(); }
 
 int CFrameBrowserHost::RefuseWhileIndexing() { return ::RefuseWhileIndexing(m_frame->GetSafeHwnd()); }
 

@@ -25,6 +25,8 @@ public:
     void AssignTagEx(MediaId media, int field, int tag) override;
     int ShowAllHideItem() const override;
     int ShowAllTagIcon() const override;
+    std::string ShownFieldIcons() const override;
+    void SetShownFieldIcons(const std::string& slots) override;
     int IsTreeMode() const override;
     void LocateInTree(int node, int flag) override;
     void RefreshActiveView() override;
@@ -57,7 +59,7 @@ public:
     void ScrollListToTop() override;
     void SetMediaFilter(int index) override;
     void SelectTagNode(int field, int tag, MediaId media) override;
-    void StartPictureIndexing() override;
+    int StartPictureIndexing() override;
     int RefuseWhileIndexing() override;
     int IsInWatchedFolder(const char* folder) const override;
     void FocusActiveView() override;

@@ -369,17 +369,23 @@ void CMainFrame::ReloadMediaViews()
 void CMainFrame::ShowImportedMedia(int first)
 {
     // The tree shows the new media's nodes and counts first; then it selects the node of the first
-    // media that came in, which fills the list. The import selected what it added (nothing else
-    // was selected since its start): that selection follows into the node, as far as it shows it.
-    {
+    // media that came in, which fills the list. The import marked what it brought (the user's
+    // selection was set aside at its start): that selection follows into the node, as far as it
+    // shows it.
+    if (first >= 0) {
         CSelectionHold follow(g_mediaLibrary);
         ReloadMediaViews();
         const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
-        const int node = tree && first >= 0 ? tree->GetNodeOfMedia(first) : -1;
+        const int node = tree ? tree->GetNodeOfMedia(first) : -1;
         if (node >= 0)
             theApp.SelectTreeNode(node);
     }
-    // The panes and menus show the selection as the hold's end left it.
+    // The user's selection comes back beside it where the list it was made in still shows.
+    if (g_mediaLibrary)
+        g_mediaLibrary->TakeSelectionBack();
+    // The views, panes and menus show the selection as that left it.
+    if (m_rightPane)
+        m_rightPane->RedrawActiveView();
     theApp.ShowTreeSelection(nullptr, 0);
 }
 

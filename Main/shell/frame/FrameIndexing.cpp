@@ -44,15 +44,15 @@ int CMainFrame::CheckBackgroundBusy()
     return IsIndexingRunning();
 }
 
-void CMainFrame::StartPictureIndexing()
+int CMainFrame::StartPictureIndexing()
 {
     if (CheckBackgroundBusy() || !g_mediaLibrary)
-        return;
+        return 1;
     CAppOptions* options = theApp.appOptions;
     if (options && options->askBeforeIndexing) {
         CSmartDetectionDlg2 question(this, [options](int askAgain) { options->askBeforeIndexing = askAgain; });
         if (question.DoModal() != IDOK)
-            return;
+            return 0;
     }
     OnImportStarted(1);
     if (!m_indexer)
@@ -71,6 +71,7 @@ void CMainFrame::StartPictureIndexing()
         [frame](int runNumber) { ::PostMessage(frame, UM_INDEXING_DONE, static_cast<WPARAM>(runNumber)); });
     if (started)
         TraceMessage(0, "Indexing: started\n");
+    return 1;
 }
 
 void CMainFrame::StopPictureIndexing()

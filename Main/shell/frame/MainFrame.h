@@ -187,8 +187,9 @@ public:
     // File > Import Files and Folders: the chosen media files are imported.
     void OpenImportDialog();
 
-    // Picture indexing (FrameIndexing.cpp).
-    void StartPictureIndexing();
+    // Picture indexing (FrameIndexing.cpp). Starting answers 0 when the user declined the
+    // question before it, else 1 (a refusal while other work runs says so itself).
+    int StartPictureIndexing();
     // Stops the worker before its next picture and waits for it.
     void StopPictureIndexing();
     // 1 after telling the user when indexing runs, else 0.

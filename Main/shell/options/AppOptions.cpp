@@ -50,6 +50,7 @@ CAppOptions::CAppOptions()
     usedCdLabel = ReadIniBool(file, kSection, "UsedCDLabel", 0);
     calendarType = ReadIniInt(file, kSection, "CalendarType", 0);
     searchType = ReadIniBool(file, kSection, "SearchType", 0);
+    ReadIniString(file, kSection, "FieldIcons", "", fieldIcons);
 
     if (mainWndWidth == 0 || mainWndHeight == 0) {
         mainWndWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -89,6 +90,13 @@ void CAppOptions::Save()
     WriteIniInt(file, kSection, "CalendarType", calendarType);
     WriteIniBool(file, kSection, "UsedCDLabel", usedCdLabel);
     WriteIniBool(file, kSection, "SearchType", searchType);
+    SaveFieldIcons();
+}
+
+void CAppOptions::SaveFieldIcons() const
+{
+    const std::string path = theApp.MainCfgPath();
+    WriteIniString(path.c_str(), kSection, "FieldIcons", fieldIcons.c_str());
 }
 
 CFont* CAppOptions::CreateMenuFont()

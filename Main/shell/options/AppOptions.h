@@ -20,6 +20,8 @@ public:
     // Writes every key but "CompanySite" back; "Version" 0 becomes 1500 (here and in the file) and
     // "FirstLaunch" is always written as 0. Write failures are not reported.
     void Save();
+    // Writes "FieldIcons" alone.
+    void SaveFieldIcons() const;
 
     // The desktop's menu font for panes and dialogs that draw their own texts; the caller owns it.
     static CFont* CreateMenuFont();
@@ -50,4 +52,5 @@ public:
     int usedCdLabel = 0;            // "UsedCDLabel"
     int calendarType = 0;           // "CalendarType"
     int searchType = 0;             // "SearchType"
+    std::string fieldIcons;         // "FieldIcons": the thumbnails' field icons, as IBrowserHost keeps them
 };

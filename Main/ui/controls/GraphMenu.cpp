@@ -6,6 +6,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/DrawHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -183,6 +184,10 @@ void CGraphMenu::MeasureItem(MEASUREITEMSTRUCT* m)
         h = text.cy + 8;
         w = text.cx + 2 * m_iconColumn + 9;
     }
+    // The check picture stands at the right edge of every item of a menu that checks one: the
+    // text ends before it.
+    if (const int room = CheckRoom(); room > 0)
+        w = std::max(w, TextLeft(item->picture.get()) + static_cast<int>(text.cx) + room);
     if (!item->shortcut.empty())
         w += scratch.GetTextExtent(item->shortcut.c_str(), -1).cx + 8;
     if (item->separator)
@@ -216,14 +221,14 @@ void CGraphMenu::DrawItem(DRAWITEMSTRUCT* d)
 
     CRasterImage* picture = item->picture.get();
     int pictureY = r.top;
-    int textX, bandTop, bandHeight;
+    // The text is drawn 3 pixels right of textX.
+    const int textX = r.left + TextLeft(picture) - 3;
+    int bandTop, bandHeight;
     if (picture) {
         pictureY = r.top + (itemHeight - picture->height) / 2;
-        textX = r.left + 2 + picture->width + 5;
         bandTop = pictureY;
         bandHeight = picture->height + 1;
     } else {
-        textX = r.left + 1 + m_iconColumn + 7;
         bandTop = r.top;
         bandHeight = itemHeight;
     }
@@ -281,13 +286,30 @@ void CGraphMenu::DrawItem(DRAWITEMSTRUCT* d)
     if (picture)
         drawTinted(picture, r.left + 2, pictureY);
     if (item->checked) {
-        if (!m_checkLoaded) {
-            m_checkPicture = LoadPicture(g_checkPictureName);
-            m_checkLoaded = true;
-        }
-        if (m_checkPicture)
-            drawTinted(m_checkPicture.get(), r.right - m_checkPicture->width - 4, picture ? pictureY : r.top);
+        if (CRasterImage* check = CheckPicture())
+            drawTinted(check, r.right - check->width - kCheckMargin, picture ? pictureY : r.top);
     }
+}
+
+int CGraphMenu::TextLeft(const CRasterImage* picture) const
+{
+    return picture ? 2 + picture->width + 5 + 3 : 1 + m_iconColumn + 7 + 3;
+}
+
+CRasterImage* CGraphMenu::CheckPicture()
+{
+    if (!m_checkLoaded) {
+        m_checkPicture = LoadPicture(g_checkPictureName);
+        m_checkLoaded = true;
+    }
+    return m_checkPicture.get();
+}
+
+int CGraphMenu::CheckRoom()
+{
+    const bool checks = std::any_of(m_items.begin(), m_items.end(), [](const auto& item) { return item->checked != 0; });
+    const CRasterImage* check = checks ? CheckPicture() : nullptr;
+    return check ? kCheckGap + check->width + kCheckMargin : 0;
 }
 
 int TrackSkinPopupMenu(CWnd* window, int x, int y, CGraphMenuItemList* items, const char* folder, int checkedIndex,

@@ -68,7 +68,18 @@ public:
     void DrawItem(DRAWITEMSTRUCT* item) override;
 
 private:
+    // The check picture stands kCheckMargin pixels inside an item's right edge, kCheckGap pixels at
+    // least after the end of its text.
+    static constexpr int kCheckMargin = 4;
+    static constexpr int kCheckGap = 6;
+
     std::unique_ptr<CRasterImage> LoadPicture(const std::string& pictureName) const;
+    // Where an item's text starts, from the item's left edge.
+    int TextLeft(const CRasterImage* picture) const;
+    // Loaded on first use; null when the folder has none.
+    CRasterImage* CheckPicture();
+    // The width an item keeps clear for the check picture: 0 while no item is checked.
+    int CheckRoom();
     void AppendOwnerDrawn(CGraphMenuItem* item);
 
     CGraphMenuItemList m_items;

@@ -69,6 +69,54 @@ TEST_F(IconOverlayCacheTest, ASeventeenthFieldDropsTheOldest)
     EXPECT_EQ(cache->GetSlotField(15), 22);
 }
 
+// The host keeps the table as the fields shown and hidden leave it; applying the option puts what it
+// kept first again, in its order, before the tag panel's fields, passing over fields the tag table
+// lacks, fields that never carry icons and pairs it cannot read. With the option off the table is
+// empty and a tag chosen meanwhile is not kept; turned on again, the kept table comes back.
+TEST_F(IconOverlayCacheTest, TheTableTheHostKeptComesBackFirst)
+{
+    host.showAllTagIcon = 1;
+    CTagTable* tags = library->GetTagTable();
+    const int own = tags->AddField("Trips", CTagTable::kDefaultFlag | 0x20, -1);
+    ASSERT_GE(own, 0);
+    cache->ReloadFieldIconOption();
+    const std::string panelOnly = Slots();
+    EXPECT_NE(panelOnly.find(std::to_string(own) + ":0 "), std::string::npos) << panelOnly;
+    cache->ShowFieldIcon(6, 0, 0);
+    cache->ShowFieldIcon(3, 2, 0);
+    EXPECT_EQ(host.shownFieldIcons, "3:2,6:0," + std::to_string(own) + ":0");
+    cache->HideFieldIcon(6);
+    EXPECT_EQ(host.shownFieldIcons, "3:2," + std::to_string(own) + ":0");
+
+    struct SRow
+    {
+        const char* kept;
+        std::string first; // the slots before the tag panel's fields
+    } rows[] = {
+        {"4:1,3:2", "4:1 3:2 "},
+        {"", ""},
+        {"8:0,3:2", "3:2 "},      // the event's field carries no icons
+        {"200:0,3:1", "3:1 "},    // a field the table lacks
+        {"x,3,:5,5:3", "5:3 "},   // pairs that cannot be read
+        {"5:-1", "5:0 "},         // a tag below 0 is the first
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.kept);
+        cache = std::make_unique<CIconOverlayCache>(library.get());
+        host.shownFieldIcons = row.kept;
+        cache->ReloadFieldIconOption();
+        EXPECT_EQ(Slots(), row.first + panelOnly);
+    }
+    host.showAllTagIcon = 0;
+    cache->ReloadFieldIconOption();
+    EXPECT_EQ(Slots(), "");
+    cache->ShowFieldIcon(4, 1, 0);
+    EXPECT_EQ(host.shownFieldIcons, "5:-1");
+    host.showAllTagIcon = 1;
+    cache->ReloadFieldIconOption();
+    EXPECT_EQ(Slots(), "5:0 " + panelOnly);
+}
+
 TEST_F(IconOverlayCacheTest, DiscColours)
 {
     struct SCase

@@ -58,6 +58,8 @@ public:
     }
     int ShowAllHideItem() const override { return 0; }
     int ShowAllTagIcon() const override { return showAllTagIcon; }
+    std::string ShownFieldIcons() const override { return shownFieldIcons; }
+    void SetShownFieldIcons(const std::string& slots) override { shownFieldIcons = slots; }
     int IsTreeMode() const override { return treeMode; }
     void LocateInTree(int node, int) override { located = node; }
     void RefreshActiveView() override { ++refreshes; }
@@ -84,6 +86,7 @@ public:
     std::map<MediaId, std::unique_ptr<CImageBase>> storedPictures, largePictures;
     int storedAsked = 0, largeAsked = 0;
     int showAllTagIcon = 0;
+    std::string shownFieldIcons;
     int treeMode = 1;
     int refreshes = 0;
     int located = -1;

@@ -43,6 +43,18 @@ std::vector<MediaId> CurrentList(CMediaLibrary& library)
     return Ids(head, count);
 }
 
+// The media of the nodes, node by node, each node's in its list order.
+std::vector<MediaId> NodeMedia(CMediaLibrary& library, std::initializer_list<int> nodes)
+{
+    std::vector<MediaId> ids;
+    for (int node : nodes) {
+        library.SetViewMode(node);
+        for (MediaId id : CurrentList(library))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 std::vector<MediaId> Sorted(CMediaLibrary& library, int key, int ascending, int field = -1)
 {
     EXPECT_EQ(library.SortCurrentList(key, nullptr, ascending, field, 1), 1);
@@ -129,9 +141,11 @@ TEST(MediaLibraryLists, SearchText)
 
 // The selected marks belong to the list they were made in: a change of the list the views show (a
 // node, also one the tree makes current behind the library; the search result, one of its groups,
-// a new search; another filter; hidden media shown) clears them all, a change that keeps the list
-// (the same node, a sort, the list read again) keeps them. Held, a change keeps them, and the end
-// of the hold drops only the marks of media the list shown then does not show.
+// a new search of any kind; another filter) clears them all, a change that keeps the list (the same
+// node, a sort, the list read again, hidden media shown) keeps them, and hidden media no longer
+// shown take only their own marks along. Held, a change keeps them, and the end of the hold drops
+// only the marks of media the list shown then does not show. An import sets them aside and gives
+// them back where the list it leaves is theirs.
 TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
 {
     CLibraryFolders folders;
@@ -144,6 +158,8 @@ TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
     CMediaTree& tree = *library->GetMediaTree();
     const int first = tree.GetRoot()->firstChild, second = tree.GetNode(first)->nextSibling;
     ASSERT_EQ(tree.GetNode(first)->count, 2);
+    // The media in their nodes' order: the first two are the first node's.
+    ids = NodeMedia(*library, {first, second});
     const auto marks = [&] {
         std::string text;
         for (MediaId id : ids)
@@ -156,12 +172,16 @@ TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
         groups[1].count = 2;
         library->SetSearchResults(4, ids.data(), groups, 0);
     };
+    const int eventField = 8;
+    const int fields[] = {eventField};
+    const int tags[] = {0};
     struct SRow
     {
         const char* change;
         bool inResult; // made while the search result is shown, else the first node
         std::function<void()> make;
         const char* after;
+        int hiddenShown = 0; // while the marks are made
     } rows[] = {
         {"the same node again", false, [&] { library->SetViewMode(first); }, "**.."},
         {"a sort", false, [&] { library->SortCurrentList(CMediaLibrary::eSortByName, nullptr, 0, -1, 1); }, "**.."},
@@ -170,14 +190,24 @@ TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
         {"a node the tree made current", false, [&] { tree.SetCurrentNode(second); library->GetVisibleList(nullptr, 0, 0); }, "...."},
         {"the search result", false, [&] { library->SetViewMode(-1); }, "...."},
         {"another filter", false, [&] { library->SetFilter(1); }, "...."},
-        {"hidden media shown", false, [&] { library->GetVisibleList(nullptr, 0, 1); }, "...."},
+        {"hidden media shown", false, [&] { library->GetVisibleList(nullptr, 0, 1); }, "**.."},
+        {"a selected media hidden while hidden media show, then hidden media no longer shown", false,
+         [&] {
+             library->GetMediaTable()->SetHidden(ids[1], 1);
+             library->GetVisibleList(nullptr, 0, 0);
+         },
+         "*...", 1},
         {"a group of the result", true, [&] { library->SetCurrentGroup(1); }, "...."},
         {"a new search", true, search, "...."},
+        {"a search by tags", true, [&] { library->SearchByTags(1, fields, tags); }, "...."},
+        {"a text search", true, [&] { library->SearchText("jpg"); }, "...."},
+        {"a search by a field's text", true, [&] { library->SearchByFieldText(kPropertyFileName, "jpg"); }, "...."},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.change);
         library->SetFilter(0);
-        library->GetVisibleList(nullptr, 0, 0);
+        library->GetMediaTable()->SetHidden(ids[1], 0);
+        library->GetVisibleList(nullptr, 0, row.hiddenShown);
         if (row.inResult) {
             search();
             library->SetViewMode(-1);
@@ -205,6 +235,71 @@ TEST(MediaLibraryLists, TheSelectionBelongsToTheListItWasMadeIn)
     EXPECT_EQ(marks(), "*..*") << "the hidden media is not shown";
     library->GetVisibleList(nullptr, 0, 0);
     EXPECT_EQ(marks(), "*..*") << "the marks belong to the root's list now";
+}
+
+// An import sets the selection aside while its own marks are made (AddMedia's batch marks), and at
+// its end gives it back only where the list it leaves is the one the selection was made in: after
+// an import that added nothing (whose marks of media found already there go), or one that added to
+// that list. A selection made in another list does not come back, even where the list shown holds
+// its media. Without a selection set aside nothing changes.
+TEST(MediaLibraryLists, AnImportGivesTheSelectionBackWhereItsListIsShown)
+{
+    CLibraryFolders folders;
+    auto library = LoadedLibrary(folders);
+    std::vector<MediaId> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(AddRecord(*library, "/p/" + std::to_string(i) + ".jpg", 0, 1000, Date(2004, 1 + i / 2, 1)));
+    RebuildTreeFlat(*library);
+    library->GroupNodeBy(0, kPropertyTaken);
+    CMediaTree& tree = *library->GetMediaTree();
+    const int first = tree.GetRoot()->firstChild, second = tree.GetNode(first)->nextSibling;
+    ids = NodeMedia(*library, {first, second});
+    library->SetFilter(0);
+    const auto marks = [&] {
+        std::string text;
+        for (MediaId id : ids)
+            text += library->IsSelected(id) ? '*' : '.';
+        return text;
+    };
+    int added = 0;
+    struct SRow
+    {
+        const char* import;
+        bool adds;      // a new record comes in
+        MediaId marked; // the import's own mark
+        int shows;      // the node it leaves shown; -1 the list it started in
+        const char* after;
+    } rows[] = {
+        {"adds nothing, finds a media of the list", false, ids[1], -1, "*..."},
+        {"adds nothing, finds a media of another node", false, ids[2], -1, "*..."},
+        {"adds to the list shown", true, ids[1], -1, "**.."},
+        {"adds to another node, which it shows", true, ids[2], second, "..*."},
+        {"adds to the root, which shows the selection's media too", true, ids[2], 0, "..*."},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.import);
+        library->ClearSelection();
+        library->SetViewMode(first);
+        library->SetSelected(ids[0], 1);
+        library->SetSelectionAside();
+        EXPECT_EQ(marks(), "....");
+        if (row.adds)
+            AddRecord(*library, "/q/" + std::to_string(added++) + ".jpg");
+        library->SetSelected(row.marked, 1);
+        if (row.shows >= 0) {
+            CSelectionHold follow(library.get());
+            library->SetViewMode(row.shows);
+        }
+        library->TakeSelectionBack();
+        EXPECT_EQ(marks(), row.after);
+    }
+    // Nothing set aside: nothing changes, whatever was added.
+    library->ClearSelection();
+    library->SetViewMode(first);
+    library->SetSelected(ids[1], 1);
+    AddRecord(*library, "/q/last.jpg");
+    library->TakeSelectionBack();
+    EXPECT_EQ(marks(), ".*..");
 }
 
 // Search groups: each group runs on from the last, the captions list the groups and then the whole

@@ -1155,10 +1155,10 @@ TEST_F(FrameMenu, TaggingTheSelection)
     theApp.AssignTag(-1, field, coast);
     EXPECT_EQ(table->GetValue(Picture(0), field), coast);
     EXPECT_EQ(table->GetValue(hidden, field), CMediaTable::kNoValue);
-    // Hidden media shown, the list is another one: the user selects the two again.
+    // Hidden media shown only add to the list: the selection stays, and now shows the hidden one.
     theApp.appOptions->showAllHideItem = 1;
     theApp.RefreshViews(0);
-    EXPECT_EQ(g_mediaLibrary->IsSelected(Picture(0)), 0);
+    EXPECT_EQ(g_mediaLibrary->IsSelected(Picture(0)), 1);
     for (MediaId id : ids)
         g_mediaLibrary->SetSelected(id, id == Picture(0) || id == hidden);
     theApp.AssignTag(-1, field, coast);

@@ -2,6 +2,9 @@
 // what the list shows selected and on nothing selected earlier in another list.
 
 #include "Main/browser/commands/SelectionMenu.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/import/acquire/AcquireManager.h"
+#include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixBackPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
@@ -19,6 +22,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/shell/options/AppOptions.h"
 #include "Main/publish/export/ExportDialog.h"
 #include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
@@ -29,6 +33,7 @@
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestDevices.h"
 
 #include <QTimer>
 
@@ -370,4 +375,176 @@ TEST_F(SelectionProgram, CommandsAfterAnImportActOnlyOnWhatIsSelectedInTheList)
             EXPECT_EQ(Bytes(before.paths[id]), before.bytes[id]) << before.paths[id];
         }
     }
+}
+
+
+// A selection of two media Ctrl+clicked in a list, then an import or a change of what the list
+// shows. The selection stays while its list is shown and shows its media: after an import that
+// adds nothing (files already in the library, one handed to the running program, a file that
+// cannot be read), after one that adds to that list (the new media selected beside it), and when
+// hidden media show; hidden media that stop showing leave it. An import that shows another list
+// leaves only what it brought selected, also where that list holds the selection's media too (a
+// folder's node after All Media, a camera's pictures in their type's node).
+TEST_F(SelectionProgram, AnImportKeepsTheSelectionItsListStillShows)
+{
+    const std::string cameraFolder = m_home.Path("camera");
+    fs::create_directories(cameraFolder);
+    ASSERT_TRUE(WriteJpegFile(cameraFolder + "/DSC0001.jpg", MakeGradient(320, 240).get()));
+    CScopedEnv cameraFolders("TAVELOR_CAMERA_FOLDERS", cameraFolder.c_str());
+    UseTestDevices();
+    fs::create_directories(m_home.dataFolder);
+    std::ofstream(m_home.dataFolder + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\nInfoViewMode=1\n";
+    ASSERT_TRUE(Start());
+    frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::vector<MediaId> yard = ImportFolder("Yard", 5);
+    const std::vector<MediaId> trip = ImportFolder("Trip", 2);
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    const int yardNode = tree->GetNodeOfMedia(yard[0]);
+    const auto import = [&](const std::vector<std::string>& paths) {
+        CStringArray list(4, true);
+        for (const std::string& path : paths)
+            list.Put(strdup(path.c_str()));
+        frame->ImportFiles(list, 0, nullptr);
+    };
+    const auto newPicture = [&](const std::string& name) {
+        const std::string path = m_home.Path("Pictures/" + name);
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(WriteJpegFile(path, MakeGradient(320, 240).get()));
+        return path;
+    };
+    const std::string broken = m_home.Path("Pictures/broken.jpg");
+    std::ofstream(broken) << "not a picture";
+    int made = 0;
+
+    struct SRow
+    {
+        const char* change;
+        int node;                    // where the two media are Ctrl+clicked: -1 the Yard node, else that node
+        std::function<void()> setUp; // before the selection
+        std::function<void()> run;
+        // The media selected after, and the node then shown (-1: the Yard node): from what the run
+        // brought (paths) and the two media chosen.
+        std::function<std::vector<MediaId>(const std::vector<MediaId>& chosen)> selected;
+        std::function<int()> shown;
+    };
+    std::vector<std::string> brought;
+    const auto bringing = [&](std::vector<std::string> paths) {
+        brought = std::move(paths);
+        import(brought);
+    };
+    const auto broughtIds = [&] {
+        std::vector<MediaId> ids;
+        for (const std::string& path : brought)
+            ids.push_back(g_mediaLibrary->FindMedia(path.c_str()));
+        return ids;
+    };
+    const auto chosenAnd = [&](std::vector<MediaId> chosen, const std::vector<MediaId>& more) {
+        chosen.insert(chosen.end(), more.begin(), more.end());
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    };
+    const auto kept = [](const std::vector<MediaId>& chosen) { return chosen; };
+    const auto yardShown = [&] { return yardNode; };
+    const SRow rows[] = {
+        {"files already in the library, of the list", -1, nullptr, [&] { import({PathOf(yard[3]), PathOf(yard[4])}); },
+         kept, yardShown},
+        {"a file already in the library, of another node", -1, nullptr, [&] { import({PathOf(trip[0])}); }, kept,
+         yardShown},
+        {"a file that cannot be read", -1, nullptr, [&] { import({broken}); }, kept, yardShown},
+        {"a file already in the library handed to the running program", -1, nullptr,
+         [&] {
+             auto* names = new CStringArray(1, true);
+             names->Put(strdup(PathOf(yard[3]).c_str()));
+             frame->PostMessage(UM_IMPORT_FILES, reinterpret_cast<WPARAM>(names), 0);
+             Pump(300);
+         },
+         kept, yardShown},
+        {"new media of the list shown", -1, nullptr,
+         [&] { bringing({newPicture("Yard/new" + std::to_string(++made) + ".jpg")}); },
+         [&](const std::vector<MediaId>& chosen) { return chosenAnd(chosen, broughtIds()); }, yardShown},
+        {"new media of another node", -1, nullptr,
+         [&] { bringing({newPicture("Shed" + std::to_string(++made) + "/a.jpg")}); },
+         [&](const std::vector<MediaId>&) { return broughtIds(); },
+         [&] { return tree->GetNodeOfMedia(broughtIds()[0]); }},
+        {"new media of the Yard node after a selection in All Media", 0, nullptr,
+         [&] { bringing({newPicture("Yard/new" + std::to_string(++made) + ".jpg")}); },
+         [&](const std::vector<MediaId>&) { return broughtIds(); }, yardShown},
+        {"hidden media shown", -1, nullptr, [&] { frame->ToggleHiddenMedia(); }, kept, yardShown},
+        {"a selected media hidden while hidden media show, then hidden media no longer shown", -1,
+         [&] {
+             if (!theApp.appOptions->showAllHideItem)
+                 frame->ToggleHiddenMedia();
+         },
+         [&] {
+             const MediaId hidden = yard[2];
+             g_mediaLibrary->SetHidden(&hidden, 1, 1);
+             frame->ToggleHiddenMedia();
+         },
+         [&](const std::vector<MediaId>& chosen) {
+             std::vector<MediaId> left;
+             for (MediaId id : chosen)
+                 if (id != yard[2])
+                     left.push_back(id);
+             return left;
+         },
+         yardShown},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.change);
+        if (row.setUp)
+            row.setUp();
+        theApp.SelectTreeNode(row.node < 0 ? yardNode : row.node);
+        Pump();
+        g_mediaLibrary->ClearSelection();
+        const std::vector<MediaId> chosen = {yard[1], yard[2]};
+        for (MediaId id : chosen)
+            CtrlClick(id);
+        ASSERT_EQ(Marked(), chosen);
+        row.run();
+        Pump();
+        EXPECT_EQ(Marked(), row.selected(chosen));
+        EXPECT_EQ(tree->GetCurrentNode(), row.shown());
+        // What the panes take as the selection is what the list marks.
+        std::vector<MediaId> inList = frame->RightPane()->GetSelectedIds();
+        std::sort(inList.begin(), inList.end());
+        EXPECT_EQ(inList, Marked());
+        if (theApp.appOptions->showAllHideItem)
+            frame->ToggleHiddenMedia();
+        const MediaId shown = yard[2];
+        g_mediaLibrary->SetHidden(&shown, 1, 0);
+    }
+
+    // A camera's picture, with the tree grouped by media type: All Media's selection goes, though
+    // the pictures' node the import shows holds its media too.
+    Command(kMenuGroupByMediaType);
+    theApp.SelectTreeNode(0);
+    Pump();
+    g_mediaLibrary->ClearSelection();
+    for (MediaId id : {yard[1], trip[0]})
+        CtrlClick(id);
+    ASSERT_EQ(Marked().size(), 2u);
+    std::string target;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
+        if (!dialog || dialog->SelectedDevice() < 0 || !target.empty())
+            return;
+        dialog->CheckDlgButton(1220, BST_UNCHECKED);
+        dialog->SetLabel("Camera");
+        target = dialog->TargetFolder();
+        dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+    answerer.start(20);
+    frame->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
+    CAcquireManager* acquire = theApp.acquireManager;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !target.empty() && !acquire->IsAcquiring() && !GetActiveModalWindow(); },
+                                  kWaitMs));
+    answerer.stop();
+    Pump();
+    ASSERT_EQ(acquire->AddedCount(), 1);
+    const MediaId camera = g_mediaLibrary->FindMedia((target + "/DSC0001.jpg").c_str());
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(tree->GetCurrentNode(), tree->GetNodeOfMedia(yard[1])) << "the pictures' node";
+    EXPECT_EQ(Marked(), std::vector<MediaId>{camera});
 }

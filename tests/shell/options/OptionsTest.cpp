@@ -106,7 +106,8 @@ TEST(AppOptions, DefaultsAndTheSavedFile)
         SCOPED_TRACE(key.key);
         EXPECT_EQ(saved[std::string("UIConfig.") + key.key], std::to_string(key.defaultValue));
     }
-    EXPECT_EQ(saved.size(), std::size(kAppKeys) + 4);
+    EXPECT_EQ(saved["UIConfig.FieldIcons"], "");
+    EXPECT_EQ(saved.size(), std::size(kAppKeys) + 5);
 
     CAppOptions again;
     EXPECT_EQ(again.firstLaunch, 0);
@@ -129,6 +130,7 @@ TEST(AppOptions, WriteAndReadBack)
         options.mainWndWidth = 1000;
         options.mainWndHeight = 700;
         options.firstLaunch = 1;
+        options.fieldIcons = "4:2,23:0";
         options.Save();
     }
     CAppOptions read;
@@ -140,6 +142,7 @@ TEST(AppOptions, WriteAndReadBack)
     EXPECT_EQ(read.firstLaunch, 0);
     EXPECT_EQ(read.mainWndWidth, 1000);
     EXPECT_EQ(read.mainWndHeight, 700);
+    EXPECT_EQ(read.fieldIcons, "4:2,23:0");
     auto saved = ReadWithConfigParser(theApp.MainCfgPath());
     EXPECT_EQ(saved["UIConfig.CompanySite"], "http://example.org/");
     EXPECT_EQ(saved["UIConfig.Version"], "7");
