@@ -659,7 +659,10 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     }
     const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
                                                                                                 : stream->r_frame_rate;
-    m_timePerFrame = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+    const bool known = rate.num > 0 && rate.den > 0;
+    m_timePerFrame = known ? av_rescale(10000000, rate.den, rate.num) : 0;
+    m_rateNumerator = known ? rate.num : 0;
+    m_rateDenominator = known ? rate.den : 0;
     return S_OK;
 }
 
