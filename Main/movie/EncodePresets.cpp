@@ -102,6 +102,8 @@ SPieceOutput PieceOutputOf(const MediaFormat& clip)
         f.streamKind = 2;
         f.channels = 2;
         f.bits = 16;
+        // Their pictures are taken with square samples, as the program shows them.
+        f.aspectCode = 1;
     }
     if (f.sampleRate != 32000 && f.sampleRate != 44100 && f.sampleRate != 48000)
         f.sampleRate = 48000;

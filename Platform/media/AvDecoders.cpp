@@ -152,7 +152,22 @@ std::vector<int64_t> AviStreamStartsUs(const std::string& path, unsigned streamC
         return starts;
     unsigned wanted = 0;
     for (unsigned i = 0; i < streamCount; ++i)
-        wanted += IsSoundOrPictures(raw->streams[i]) ? 1 : 0;
+    {
+        const AVStream* s = raw->streams[i];
+        if (!IsSoundOrPictures(s))
+            continue;
+        // The index stamps a picture stream's first chunk, however far into the file it lies
+        // (after sound recorded long before the first picture); sound streams, whose index counts
+        // bytes, and files without one are read for it.
+        const bool pictures = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        const AVIndexEntry* first = pictures && avformat_index_get_entries_count(s) > 0
+                                        ? avformat_index_get_entry(raw->streams[i], 0)
+                                        : nullptr;
+        if (first && first->timestamp != AV_NOPTS_VALUE)
+            starts[i] = av_rescale_q(first->timestamp, s->time_base, AV_TIME_BASE_Q);
+        else
+            ++wanted;
+    }
     int64_t firstUs = AV_NOPTS_VALUE;
     for (int n = 0; wanted > 0 && n < kMostStartPackets && av_read_frame(raw, packet.get()) >= 0; ++n)
     {
@@ -449,8 +464,9 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
         const int64_t lateUs = startUs - m_originUs;
         if (lateUs > 0 && lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
             m_startSample = av_rescale(lateUs, rate, 1000000);
-        // Sound before the first picture is left out: reading begins at the picture's time.
-        else if (lateUs < 0 && -lateUs <= int64_t{kMostLeadingSilenceSeconds} * 1000000)
+        // Sound before the first picture is left out, however long it runs before it (a camera
+        // that records sound first, an edit): reading begins at the picture's time.
+        else if (lateUs < 0)
             m_alignTo = 0;
     }
     m_leadIn = m_startSample;
@@ -659,7 +675,10 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     }
     const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
                                                                                                 : stream->r_frame_rate;
-    m_timePerFrame = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+    const bool known = rate.num > 0 && rate.den > 0;
+    m_timePerFrame = known ? av_rescale(10000000, rate.den, rate.num) : 0;
+    m_rateNumerator = known ? rate.num : 0;
+    m_rateDenominator = known ? rate.den : 0;
     return S_OK;
 }
 

@@ -149,6 +149,9 @@ public:
     int32_t Height() const { return m_height; }
     // From the container's average frame rate; 0 when unknown.
     STREAM_TIME TimePerFrame() const { return m_timePerFrame; }
+    // That rate as pictures per second, numerator over denominator; 0/0 when unknown.
+    int64_t RateNumerator() const { return m_rateNumerator; }
+    int64_t RateDenominator() const { return m_rateDenominator; }
     // The next ReadFrame gives the frame shown at t: the last one starting at or before t (the
     // first frame when t lies before it, the last when t lies past the end).
     HRESULT Seek(STREAM_TIME t);
@@ -174,6 +177,8 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     STREAM_TIME m_timePerFrame = 0;
+    int64_t m_rateNumerator = 0;
+    int64_t m_rateDenominator = 0;
     std::deque<AVFrame*> m_queue;   // decoded, not yet handed out
     std::deque<STREAM_TIME> m_times;
     STREAM_TIME m_lastTime = -1;

@@ -214,6 +214,15 @@ public:
         return *time > 0 ? S_OK : E_FAIL;
     }
 
+    HRESULT GetFrameRate(int64_t* numerator, int64_t* denominator) override
+    {
+        if (!numerator || !denominator)
+            return E_POINTER;
+        *numerator = m_video->RateNumerator();
+        *denominator = m_video->RateDenominator();
+        return *numerator > 0 && *denominator > 0 ? S_OK : E_FAIL;
+    }
+
     HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t /*flags*/,
                          std::unique_ptr<IDirectDrawStreamSample>* sample) override
     {

@@ -94,6 +94,13 @@ public:
     virtual HRESULT GetFormat(int32_t* width, int32_t* height) = 0;
     // Fails when the file does not tell its frame rate.
     virtual HRESULT GetTimePerFrame(STREAM_TIME* time) = 0;
+    // The same rate as pictures per second, numerator over denominator (30000/1001), which a time
+    // per frame in 100-ns units can only round. Fails when the file does not tell it.
+    virtual HRESULT GetFrameRate(int64_t* numerator, int64_t* denominator)
+    {
+        (void)numerator, (void)denominator;
+        return E_NOTIMPL;
+    }
     // Frames are converted (and scaled) into surface, whose memory must outlive the sample.
     virtual HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t flags,
                                  std::unique_ptr<IDirectDrawStreamSample>* sample) = 0;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kUnitsPerSecond = 1e7; // frame durations come in 100-ns units
 constexpr int kStartThumbnailSide = 96;
 
 bool NeedsNewReaders(const char* path)
@@ -127,10 +126,13 @@ int CDShowVideoItem::OpenReader()
     m_yuy2InUse = yuy2 != 0;
     if (!m_yuy2InUse)
         m_surfaceOutput = false;
-    const std::int64_t frameDuration = grabber->GetFrameDuration();
-    if (frameDuration <= 0)
+    if (grabber->GetFrameDuration() <= 0)
         return 0;
-    double fps = kUnitsPerSecond / static_cast<double>(frameDuration);
+    // The file's own rate (30000/1001, not a duration rounded to 100 ns): the sound of each frame
+    // is counted from it.
+    std::int64_t rateNumerator = 0, rateDenominator = 0;
+    grabber->GetFrameRate(&rateNumerator, &rateDenominator);
+    double fps = static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator);
     if (fps < 0.01)
         fps = 15;
 

@@ -348,6 +348,7 @@ int CMpegVideoItem::OpenReader()
         reader->IsMpeg2(&mpeg2);
         reader->GetVideoFormat(&videoFormat);
         m_aspectCode = aspect;
+        m_sourceFormat.aspectCode = aspect >= 1 && aspect <= 14 ? aspect : 0;
         m_sourceFormat.audioKind = type;
         if (m_sound) {
             m_sourceFormat.audioBitRate = bitRate;
@@ -456,7 +457,7 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
     const bool same = s.width == t.width && s.height == t.height && RatesClose(s.frameRate, t.frameRate, 0.1) &&
                       s.sourceKind == t.sourceKind && s.streamKind == t.streamKind && s.tvStandard == t.tvStandard &&
                       s.channels == t.channels && s.sampleRate == t.sampleRate && s.bits == t.bits &&
-                      s.audioKind == t.audioKind;
+                      s.audioKind == t.audioKind && (t.aspectCode == 0 || t.aspectCode == s.aspectCode);
     if (mode == eOpenPassThrough) {
         if (!same || !WithinCopyLimits(s, t))
             return 0;
@@ -633,10 +634,16 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     // snapshot), whole.
     if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height)
         a = b = 0;
-    // The movie's frame is 4:3: a wider or narrower picture keeps all of itself between black bars
-    // rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
+    // The movie's frame is a TV's 4:3, or the shape its request's aspect code gives it (a piece
+    // saved in its clip's own format): a wider or narrower picture keeps all of itself between
+    // black bars rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
+    int c = 4, d = 3;
+    if (m_targetFormat.aspectCode != 0)
+        CMpegFrameSource::DisplaySizeOf(m_targetFormat.aspectCode, m_targetFormat.width, m_targetFormat.height, &c, &d);
+    if (!a)
+        c = 0;
     if (!m_transition && !m_effect) {
-        DrawImageLetterboxed(frame, a, b, output, a ? 4 : 0, 3);
+        DrawImageLetterboxed(frame, a, b, output, c, d);
         return;
     }
     // The effects draw between pictures of one size and depth: the output's, or 32 bits.
@@ -645,7 +652,7 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     CRasterImage second(output->width, output->height, bits);
     if (!first.pixels || !second.pixels)
         return;
-    DrawImageLetterboxed(frame, a, b, &first, a ? 4 : 0, 3);
+    DrawImageLetterboxed(frame, a, b, &first, c, d);
     CImageBase* current = &first;
     if (m_transition) {
         CImageBase* into = m_effect || bits != output->bpp || output->IsYuvImage() ? &second : output;

@@ -648,6 +648,13 @@ int CMpegDemuxer::IsAudioShort() const
     return Tell() > m_furthestAudio + m_lastAudioLength + 6144 ? 0 : 1;
 }
 
+void CMpegDemuxer::RestampAudio()
+{
+    const int64_t furthest = m_furthestAudio;
+    ResetAudio();
+    m_furthestAudio = furthest;
+}
+
 void CMpegDemuxer::ResetAudio()
 {
     m_pcmStampPending = true;

@@ -92,7 +92,12 @@ public:
     int TakeLastPcm(int16_t* destination);
     int IsAudioShort() const;
     void ResetAudio();
+    // Empties the buffer and times the sound decoded next by its own packet's stamp, as after
+    // ResetAudio, but reads on after the packets already decoded rather than decoding them again.
+    void RestampAudio();
     int AvailablePcm() const { return m_available; }
+    // The buffer holds all it takes: sound packets met now are passed undecoded.
+    bool IsPcmFull() const { return m_capacity > 0 && m_available >= m_capacity; }
     // The presentation time stamp (90 kHz, 33 bits) of the first sample decoded since the last
     // ResetAudio, -1 when its packet had none or nothing is decoded yet; and the samples (of all
     // channels) taken or dropped since that one, less the silence put in front.

@@ -37,6 +37,11 @@ struct MediaFormat
     std::int32_t videoBuffer = 0;
     std::int32_t audioBitRate = 0;
     std::int32_t audioLayer = 0;
+    // The aspect_ratio_information of an MPEG source's sequence header, as its streamKind reads it
+    // (MPEG-1: the shape of a sample, MPEG-2: of the display; 1 square samples), 0 for others. In
+    // a request for an MPEG output: the code its headers carry and the shape of its frames, 0 the
+    // kind's own (a TV's 4:3).
+    std::int32_t aspectCode = 0;
 };
 
 // Source kinds (GetSourceKind, MediaFormat::sourceKind).

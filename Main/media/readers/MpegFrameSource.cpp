@@ -62,6 +62,12 @@ bool CMpegFrameSource::GetDisplaySize(int* displayWidth, int* displayHeight) con
     int code = 0;
     if (!displayWidth || !displayHeight || width <= 0 || height <= 0 || !GetAspectCode(&code))
         return false;
+    DisplaySizeOf(code, width, height, displayWidth, displayHeight);
+    return true;
+}
+
+void CMpegFrameSource::DisplaySizeOf(int code, int width, int height, int* displayWidth, int* displayHeight)
+{
     // Codes 2 to 4 name the display's shape, as MPEG-2 has them (and as the items show them); the
     // codes only MPEG-1 uses give the height of a pel over its width (ISO/IEC 11172-2: 8 is the
     // 625-line 4:3 raster, 12 the 525-line one). Whether a stream is MPEG-2 is known only once its
@@ -79,7 +85,6 @@ bool CMpegFrameSource::GetDisplaySize(int* displayWidth, int* displayHeight) con
         shape = static_cast<double>(width) / (static_cast<double>(height) * kPelAspect[code]);
     *displayHeight = height;
     *displayWidth = shape > 0 ? std::max(1, static_cast<int>(std::lround(height * shape))) : width;
-    return true;
 }
 
 bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v,

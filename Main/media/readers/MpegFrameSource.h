@@ -26,6 +26,8 @@ public:
     // ratio code makes it (720 x 480 coded for 4:3 shows 640 x 480, for 16:9 853 x 480); the coded
     // size for square pixels and codes without a meaning. False before a file is open.
     bool GetDisplaySize(int* displayWidth, int* displayHeight) const;
+    // The same for a frame of width x height whose header carries the code.
+    static void DisplaySizeOf(int code, int width, int height, int* displayWidth, int* displayHeight);
 
 protected:
     CMpegFrameSource();

@@ -67,9 +67,10 @@ namespace {
 // Time stamps count a 90 kHz clock in 33 bits.
 constexpr double kStampsPerSecond = 90000.0;
 constexpr int64_t kStampWrap = int64_t{1} << 33;
-// Sound stamped this far from its picture is on another clock.
+// Sound stamped this far after its picture is on another clock.
 constexpr double kFarStampSeconds = 4.0;
-// Decodes ahead while dropping the sound before a new position (a few seconds of it at most).
+// Decodes ahead (a packet of sound or more each) while the sound before a new position or the
+// first picture is dropped.
 constexpr int kMostAlignDecodes = 400;
 } // namespace
 
@@ -223,37 +224,52 @@ void CMpegReader::AlignAudio()
             m_audioEnded = true;
         }
     };
-    if (m_demuxer->AvailablePcm() == 0 && !m_audioEnded)
-        decodeMore();
-    const int64_t stamp = m_demuxer->PcmStartStamp();
-    if (stamp < 0)
-        return;
-    int64_t difference = (stamp - m_videoStamp) % kStampWrap;
-    if (difference >= kStampWrap / 2)
-        difference -= kStampWrap;
-    else if (difference < -kStampWrap / 2)
-        difference += kStampWrap;
-    const double perSecond = static_cast<double>(m_soundRate) * m_soundChannels;
-    const double soundAt = static_cast<double>(difference) / kStampsPerSecond +
-                           static_cast<double>(m_demuxer->PcmTaken()) / perSecond;
     double shownAt = 0;
     GetShownStart(&shownAt);
     if (alignMs >= 0)
         shownAt = alignMs / 1000.0;
-    const double lead = shownAt - soundAt;
-    // Stamps that far apart are not of one clock (a stream joined from others): the sound plays on.
-    if (std::fabs(lead) > kFarStampSeconds)
-        return;
-    int64_t samples = std::llround(lead * m_soundRate) * m_soundChannels;
+    const double perSecond = static_cast<double>(m_soundRate) * m_soundChannels;
+    // The samples to drop before the picture (negative: the silence to put before the sound), by
+    // the stamp of the sound held; 0 with nothing to do.
+    auto samplesBefore = [&]() -> int64_t {
+        if (m_demuxer->AvailablePcm() == 0 && !m_audioEnded)
+            decodeMore();
+        const int64_t stamp = m_demuxer->PcmStartStamp();
+        if (stamp < 0)
+            return 0;
+        int64_t difference = (stamp - m_videoStamp) % kStampWrap;
+        if (difference >= kStampWrap / 2)
+            difference -= kStampWrap;
+        else if (difference < -kStampWrap / 2)
+            difference += kStampWrap;
+        const double soundAt = static_cast<double>(difference) / kStampsPerSecond +
+                               static_cast<double>(m_demuxer->PcmTaken()) / perSecond;
+        const double lead = shownAt - soundAt;
+        // Sound that far after the picture is not of its clock (a stream joined from others): it
+        // plays on rather than behind seconds of silence. Sound before the picture is dropped up
+        // to it however long it ran before (a recorder that starts the sound first).
+        if (lead < -kFarStampSeconds)
+            return 0;
+        return std::llround(lead * m_soundRate) * m_soundChannels;
+    };
+    int64_t samples = samplesBefore();
     if (samples < 0) {
         m_demuxer->InsertSilence(static_cast<int>(-samples));
         return;
     }
     for (int decodes = 0; samples > 0 && decodes < kMostAlignDecodes; ++decodes) {
+        const bool full = m_demuxer->IsPcmFull();
         samples -= m_demuxer->DropPcm(static_cast<int>(std::min<int64_t>(samples, INT32_MAX)));
-        if (samples > 0) {
-            if (m_audioEnded)
-                break;
+        if (samples <= 0 || m_audioEnded)
+            break;
+        if (full) {
+            // More sound lay before the picture than the buffer holds: what did not fit was passed
+            // while the pictures were read, so the sound read next is timed by its own stamp.
+            m_demuxer->RestampAudio();
+            samples = samplesBefore();
+            if (samples < 0)
+                m_demuxer->InsertSilence(static_cast<int>(-samples));
+        } else {
             decodeMore();
         }
     }

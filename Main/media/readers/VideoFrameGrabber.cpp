@@ -154,15 +154,37 @@ HRESULT CVideoFrameGrabber::Seek(int64_t ms, int64_t* frameIndex)
     }
     if (frameIndex)
     {
-        int64_t frameDuration = GetFrameDuration();
-        if (frameDuration <= 0)
-            frameDuration = kDefaultFrameDuration;
-        // The duration is rounded to 100 ns (666,667 at 15 a second), so a plain division puts a
-        // time that is exactly a picture's start (1 s: picture 15) into the picture before.
-        // Dividing by half a unit less keeps every picture's start in its own picture.
-        *frameIndex = (2 * m_currentTime) / (2 * frameDuration - 1);
+        int64_t numerator = 0, denominator = 0;
+        GetFrameRate(&numerator, &denominator);
+        *frameIndex = PictureAt(std::max<int64_t>(ms, 0), numerator, denominator);
     }
     return hr;
+}
+
+void CVideoFrameGrabber::GetFrameRate(int64_t* numerator, int64_t* denominator)
+{
+    int64_t n = 0, d = 0;
+    if (!m_videoStream || FAILED(m_videoStream->GetFrameRate(&n, &d)) || n <= 0 || d <= 0)
+    {
+        // A duration rounded to 100 ns, or one from an AVI header's frame count; the rest of the
+        // file counts 40 ms pictures.
+        d = GetFrameDuration();
+        if (d <= 0)
+            d = kDefaultFrameDuration;
+        n = kStreamTimePerMs * 1000;
+    }
+    if (numerator)
+        *numerator = n;
+    if (denominator)
+        *denominator = d;
+}
+
+int64_t CVideoFrameGrabber::PictureAt(int64_t ms, int64_t numerator, int64_t denominator)
+{
+    if (ms <= 0 || numerator <= 0 || denominator <= 0)
+        return 0;
+    // Wide enough for any rate a file may give over any time.
+    return static_cast<int64_t>(static_cast<__int128>(ms) * numerator / (static_cast<__int128>(denominator) * 1000));
 }
 
 HRESULT CVideoFrameGrabber::NextFrame()

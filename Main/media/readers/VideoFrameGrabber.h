@@ -24,7 +24,7 @@ public:
     // carries); on return it holds 1 when that mode is on. E_INVALIDARG for a null path.
     HRESULT Open(const char* path, int32_t* yuy2Request);
     // The next frame is the one shown at ms; *frameIndex (when wanted) is the index of the picture
-    // whose time holds ms, counted in frame durations (40 ms when the file does not tell it).
+    // whose time holds ms (PictureAt at the file's rate; 25 a second when the file does not tell it).
     HRESULT Seek(int64_t ms, int64_t* frameIndex);
     // Decodes the next frame into the sample picture. MS_S_ENDOFSTREAM after the last frame;
     // E_FAIL before Open.
@@ -45,6 +45,15 @@ public:
     int32_t FitFrameSize(int32_t* width, int32_t* height, bool exact) const;
     bool CanSeek();
     void Close();
+
+    // The pictures per second as a fraction (numerator over denominator): the file's own, else one
+    // picture per frame duration, else 25. Exact where the frame duration is rounded (30000/1001).
+    void GetFrameRate(int64_t* numerator, int64_t* denominator);
+
+    // The picture shown at ms at a rate of numerator / denominator pictures a second: picture n
+    // from n * denominator / numerator seconds on (its start included). Counted with the fraction,
+    // not a rounded duration, so that it stays exact however far into the file.
+    static int64_t PictureAt(int64_t ms, int64_t numerator, int64_t denominator);
 
     // This platform's readers offer everything the newest framework did.
     static bool IsDirectX9Available();

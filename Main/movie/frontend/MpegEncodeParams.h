@@ -17,6 +17,8 @@ struct CMpegEncodeParams
     // The rate of a frame_rate_code (MpegEncoderSettings.h) the pictures are coded at; 0, or a rate
     // without a code: the TV system's.
     double frameRate = 0;
+    // The sequence header's aspect_ratio_information; 0: the preset's (SMpegEncoderParams).
+    int aspectRatioCode = 0;
 };
 
 struct CWaveFormat

@@ -31,6 +31,7 @@ CMpegEncoder::CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* vi
     engineParams.tvSystem = params.tvStandard;
     engineParams.sampleRate = params.sampleRate;
     engineParams.frameRate = params.frameRate;
+    engineParams.aspectRatioCode = params.aspectRatioCode;
     m_engine = std::make_unique<CMpegEncoderEngine>(engineParams, video, &m_forward);
     m_videoHealthy = m_engine->Start(0) != 0;
     const MpegEncoderSettings& s = m_engine->Settings();

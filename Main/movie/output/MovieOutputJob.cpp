@@ -79,6 +79,8 @@ int CMovieOutputJob::Start()
     // A rate MPEG names is coded as it is (a 60 a second piece is not stamped 29.97); the coder
     // takes any other as its TV system's.
     params.frameRate = m_format.frameRate;
+    // A piece keeps its clip's shape (square samples, 16:9), which the preset's TV shape would change.
+    params.aspectRatioCode = m_format.aspectCode;
     m_videoQueue = std::make_unique<CVideoFrameQueue>(repeatRatio, m_format.width, m_format.height);
     const double rate = m_format.frameRate > 0 ? m_format.frameRate : 25.0;
     m_audioQueue = std::make_unique<CAudioSampleQueue>(repeatRatio, m_format.sampleRate, rate,

@@ -38,6 +38,8 @@ CMpegEncoderEngine::CMpegEncoderEngine(const SMpegEncoderParams& params, IEncode
     m_pal = params.tvSystem != eTvNtsc;
     m_settings = MakePresetSettings(params.kind, m_pal, m_width, m_height, params.sampleRate, params.audioBitRateIndex,
                                     params.frameRate);
+    if (params.aspectRatioCode >= 1 && params.aspectRatioCode <= (m_settings.Mpeg2() ? 4 : 14))
+        m_settings.aspectRatioCode = params.aspectRatioCode;
     m_brokenLink = 0;
     m_passedSinceI = 0;
 }

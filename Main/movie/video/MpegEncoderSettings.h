@@ -23,6 +23,9 @@ struct SMpegEncoderParams
     double frameRate = 0;
     int sampleRate = 48000;
     int audioBitRateIndex = 11;
+    // The sequence header's aspect_ratio_information (MPEG-1 1 to 14, MPEG-2 1 to 4); 0 or a code
+    // the kind does not have: the kind's own, a TV's 4:3.
+    int aspectRatioCode = 0;
 };
 
 struct MpegEncoderSettings

@@ -5,6 +5,7 @@
 #include "Main/media/readers/FrameFit.h"
 #include "MediaFixtures.h"
 #include "tests/support/Command.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,74 @@ TEST(VideoFrameGrabber, IndexOfAPicturesStartIsThatPicture)
         int64_t index = -1;
         ASSERT_EQ(grabber.Seek(r.ms, &index), S_OK);
         EXPECT_EQ(index, r.index) << r.ms << " ms";
+    }
+}
+
+// The index of the picture shown at a time, over hours of a file at every rate cameras and
+// editors write: at each picture's start (the first whole millisecond at or after it) the index is
+// that picture, a millisecond before it the one before, at every picture of stretches at the
+// start, an hour, three hours and ten hours in. Picture n starts at n * den / num seconds.
+TEST(VideoFrameGrabber, PictureAtCountsTheRateAsAFraction)
+{
+    const struct
+    {
+        int64_t num, den;
+    } rates[] = {{25, 1}, {30000, 1001}, {24000, 1001}, {12, 1}, {15, 1}, {30, 1}, {60000, 1001}};
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE(std::to_string(r.num) + "/" + std::to_string(r.den));
+        for (const int64_t hours : {0, 1, 3, 10})
+        {
+            const int64_t first = hours * 3600 * r.num / r.den;
+            int wrong = 0;
+            for (int64_t n = std::max<int64_t>(first - 1500, 1); n < first + 1500; ++n)
+            {
+                // In whole milliseconds, rounded up: the first millisecond the picture shows.
+                const int64_t starts = (n * r.den * 1000 + r.num - 1) / r.num;
+                wrong += CVideoFrameGrabber::PictureAt(starts, r.num, r.den) != n;
+                wrong += CVideoFrameGrabber::PictureAt(starts - 1, r.num, r.den) != n - 1;
+            }
+            EXPECT_EQ(wrong, 0) << hours << " h in";
+        }
+    }
+    EXPECT_EQ(CVideoFrameGrabber::PictureAt(0, 25, 1), 0);
+    EXPECT_EQ(CVideoFrameGrabber::PictureAt(-5, 25, 1), 0);
+    // A day of a rate with a large fraction (a stream's time base taken as its rate).
+    EXPECT_EQ(CVideoFrameGrabber::PictureAt(86400000, 90000, 3003), 2589410);
+}
+
+// An hour into a 25 a second AVI file, the grabber's index is the number ffmpeg drew into the
+// picture it grabbed, at every millisecond of three pictures: a picture at time n / 25 s carries
+// n as white squares (bit k at column 8k).
+TEST(VideoFrameGrabber, IndexAnHourInIsThePictureShown)
+{
+    CTempFolder folder;
+    const std::string file = folder.Path("hour.avi");
+    std::string filter = "color=c=black:s=136x8:r=25:d=3601";
+    for (int bit = 0; bit < 17; ++bit)
+        filter += ",drawbox=x=" + std::to_string(8 * bit) + ":y=0:w=8:h=8:c=white:t=fill:enable='bitand(n\\," +
+                  std::to_string(1 << bit) + ")'";
+    int code = 0;
+    RunCommand("ffmpeg -nostdin -v error -y -threads 1 -f lavfi -i " + ShellQuote(filter) +
+                   " -c:v mpeg4 -q:v 3 -g 25 " + ShellQuote(file) + " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    // ffmpeg's own clock: a picture starts at 3600 s (the interval is read from the key frame before).
+    const std::string times = RunCommand("ffprobe -v error -read_intervals 3599.9%+#40 -select_streams v "
+                                         "-show_entries frame=pts_time -of csv=p=0 " + ShellQuote(file));
+    ASSERT_NE(times.find("3600.000000"), std::string::npos) << times;
+    CVideoFrameGrabber grabber;
+    ASSERT_EQ(grabber.Open(file.c_str(), nullptr), S_OK);
+    CRasterImage picture(136, 8, 32);
+    for (int64_t ms = 3599960; ms < 3600080; ++ms)
+    {
+        int64_t index = -1;
+        ASSERT_EQ(grabber.Seek(ms, &index), S_OK);
+        ASSERT_EQ(grabber.GrabNextFrame(&picture), S_OK);
+        int64_t drawn = 0;
+        for (int bit = 0; bit < 17; ++bit)
+            drawn |= static_cast<int64_t>(picture.pixels[4 * picture.pitch + (8 * bit + 4) * 4 + 1] > 128) << bit;
+        EXPECT_EQ(index, drawn) << ms << " ms";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/VideoScene.h"
 #include "Main/mediafiles/ShellServices.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -389,8 +391,10 @@ std::string TimesOf(const std::vector<double>& times)
 // (its own, or twice a rate MPEG has not), with the flashes a second apart, each beep with its
 // flash, the sound ending with the pictures, and the file decoding without an error. A clip MPEG
 // cannot carry is refused, naming why, before a name is asked for. An AVI whose pictures start
-// 0.16 s after its sound (by its stream header) counts the piece from its first picture, as every
-// clip does: its first flash 0.84 s into the piece.
+// after its sound (by its stream header: 0.16 s, and on both sides of 10 s) counts the piece from
+// its first picture, as every clip does, its sound beeping only from there on: with 0.16 s its
+// first flash 0.84 s into the piece. The pieces of the clips whose pictures start seconds late run
+// from their first picture (read as the player reads a clip, from its start) or from 1 s.
 TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
 {
     struct SCase
@@ -404,6 +408,7 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         const char* refusal = nullptr;
         double picturesLate = 0; // the pictures' start after the sound's, set in the AVI stream header (s)
         bool videoCd = false; // the piece is a Video CD
+        int pieceStart = 1000; // ms; a piece from 0 is read from the clip's start, without a seek
     };
     // MPEG program streams name only MPEG's rates; the other files come at any.
     constexpr const char* kMpeg1 = "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg";
@@ -451,6 +456,11 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         {"QuickTime 60", "320x240", "60", 48000, kMov, "60/1"},
         {"AVI wider than MPEG", "4112x16", "25", 48000, kAvi, nullptr, "(4112 x 16) are larger"},
         {"AVI 25 pictures late", "320x240", "25", 44100, kAvi, "25/1", nullptr, 0.16},
+        {"AVI 25 pictures 10 s late", "320x240", "25", 44100, kAvi, "25/1", nullptr, 10, false, 0},
+        {"AVI 30 pictures 10.5 s late", "320x240", "30", 44100, kAvi, "30/1", nullptr, 10.5, false, 0},
+        {"AVI 25 pictures 12 s late", "320x240", "25", 44100, kAvi, "25/1", nullptr, 12, false, 0},
+        {"AVI 25 pictures 30 s late", "320x240", "25", 44100, kAvi, "25/1", nullptr, 30, false, 0},
+        {"AVI 25 pictures 30 s late, from 1 s", "320x240", "25", 44100, kAvi, "25/1", nullptr, 30},
     };
     SLibrary l;
     CEnglishDialogScope english;
@@ -467,13 +477,18 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         const std::string kind = c.options;
         const std::string clip = l.Media(std::string(c.name).replace(std::string(c.name).find(' '), 1, "-") + "." +
                                          kind.substr(0, kind.find(':')));
+        // Flashes and beeps on the file's whole seconds, or where the pictures start seconds late
+        // 0.6 s past the picture's whole seconds (so that none falls on the piece's ends); the
+        // sound runs from the file's start, beeping only from 0.2 s into the piece.
+        const std::string late = std::to_string(c.picturesLate);
+        const std::string phase = std::to_string(c.picturesLate >= 1 ? std::fmod(c.picturesLate + 0.6, 1.0) : 0.0);
         ASSERT_TRUE(Ffmpeg(
             "-threads 1 -f lavfi -i " +
             ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=4,drawbox=t=fill:c=white:enable='lt(mod(t+" +
-                       std::to_string(c.picturesLate) + "+1e-4,1),0.1)*gt(t+" + std::to_string(c.picturesLate) + ",1.5)'") +
+                       late + "-" + phase + "+1e-4,1),0.1)*gt(t+" + late + ",1.5)'") +
             " -f lavfi -i " +
-            ShellQuote("aevalsrc='if(lt(mod(t,1),0.06)*gt(t,1.5),0.6*sin(2*PI*1000*t),0)':s=" +
-                       std::to_string(c.soundRate) + ":d=4") +
+            ShellQuote("aevalsrc='if(lt(mod(t-" + phase + ",1),0.06)*gt(t," + late + "+" + std::to_string(c.pieceStart / 1000.0 + 0.2) + "),0.6*sin(2*PI*1000*t),0)':s=" +
+                       std::to_string(c.soundRate) + ":d=" + std::to_string(4 + c.picturesLate)) +
             " -ac 2 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact " + kind.substr(kind.find(':') + 1) +
             " " + ShellQuote(clip)));
         if (c.picturesLate > 0) {
@@ -483,7 +498,7 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         ASSERT_GE(id, 0);
         std::unique_ptr<CMediaItem> piece = l.mediaLibrary->CreateMediaItem(id);
         ASSERT_NE(piece, nullptr);
-        piece->fileInfo.rangeStart = 1000;
+        piece->fileInfo.rangeStart = c.pieceStart;
         piece->fileInfo.rangeLength = 2500;
         ASSERT_EQ(l.mediaLibrary->StoreItemInfo(piece.get(), id), 1);
         target = l.Media(std::string("piece-") + std::to_string(&c - cases) + ".mpg");
@@ -509,7 +524,8 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
         for (int k = 0; k < 2; ++k)
             EXPECT_NEAR(facts.beeps[k], facts.flashes[k], 0.04) << "beep " << k;
         if (c.picturesLate > 0) {
-            EXPECT_NEAR(facts.flashes[0] - facts.picturesStart, 1.0 - c.picturesLate, 1.0 / RateOf(c.fps) + 0.002)
+            const double first = std::fmod(std::stod(phase) - c.picturesLate + 100, 1.0);
+            EXPECT_NEAR(facts.flashes[0] - facts.picturesStart, first, 1.0 / RateOf(c.fps) + 0.002)
                 << "the piece starts where asked from the first picture";
         }
         // The piece's length, in pictures and in sound.
@@ -532,6 +548,141 @@ TEST(VideoControlBar, SaveAsKeepsEveryClipsSpeedOrSaysWhy)
                 EXPECT_EQ(read.overflows, 0) << id;
             }
         }
+    }
+}
+
+namespace {
+
+// The shape a file's pictures are shown at by ffmpeg (width x sample aspect / height); with
+// `content`, of their part that is not black (cropdetect), which bars drawn into the frame leave out.
+double FfmpegShape(const std::string& path, bool content)
+{
+    std::istringstream probe(RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                        "stream=width,height,sample_aspect_ratio -of default=nw=1 " + ShellQuote(path)));
+    double width = 0, height = 0, sar = 1;
+    for (std::string line; std::getline(probe, line);) {
+        int a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "width=%lf", &width) == 1 || std::sscanf(line.c_str(), "height=%lf", &height) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "sample_aspect_ratio=%d:%d", &a, &b) == 2 && a > 0 && b > 0)
+            sar = static_cast<double>(a) / b;
+    }
+    if (content) {
+        const std::string found = RunCommand("ffmpeg -nostdin -i " + ShellQuote(path) +
+                                             " -vf cropdetect=limit=64:round=2:reset=0 -f null - 2>&1");
+        const std::size_t at = found.rfind(" w:");
+        int w = 0, h = 0;
+        if (at == std::string::npos || std::sscanf(found.c_str() + at, " w:%d h:%d", &w, &h) != 2)
+            return 0;
+        width = w, height = h;
+    }
+    return height > 0 ? width * sar / height : 0;
+}
+
+// The aspect_ratio_information of the file's first MPEG sequence header, -1 without one.
+int MpegAspectCode(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = FileBytes(path);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3)
+            return bytes[i + 7] >> 4;
+    return -1;
+}
+
+// The shape the program shows a file's pictures at: its own still of the file at the size it is
+// shown, the part of it that is not black.
+double ProgramShape(const std::string& path)
+{
+    std::unique_ptr<CMediaItem> item = CreateMediaItem(path.c_str(), 0, -1);
+    std::unique_ptr<CImageBase> still = item ? item->LoadPicture(0, 0, 32, nullptr) : nullptr;
+    if (!still)
+        return 0;
+    const SRgbPicture rgb = RgbOf(still.get());
+    int left = rgb.width, right = -1, top = rgb.height, bottom = -1;
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x)
+            if (rgb.rgb[(static_cast<std::size_t>(y) * rgb.width + x) * 3 + 1] > 64)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    return right >= left && bottom >= top ? static_cast<double>(right - left + 1) / (bottom - top + 1) : 0;
+}
+
+} // namespace
+
+// Save as keeps the shape a clip is shown at, by ffmpeg and by the program: square-sample clips of
+// 4:3, 16:9 and other sizes at 12, 15, 25 and 29.97 pictures a second (coded again as MPEG-1 with
+// square samples, whatever TV rate they have), and MPEG clips of TV size with their own sample
+// shapes (a Video CD's, a DVD's 4:3 and 16:9), copied or coded again with their own aspect code.
+// The piece's pictures fill its frame (no bars) and are shown within 2 % of the clip's shape.
+TEST(VideoControlBar, SaveAsKeepsTheClipsShape)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* size;
+        const char* fps;
+        const char* options;
+        int code; // the piece's aspect code
+    };
+    constexpr const char* kAvi = "avi:-c:v mpeg4 -q:v 5 -c:a pcm_s16le -ar 48000";
+    constexpr const char* kMov = "mov:-c:v libx264 -pix_fmt yuv420p -c:a aac -ar 48000";
+    const SCase cases[] = {
+        {"AVI 4:3 12", "640x480", "12", kAvi, 1},
+        {"AVI 4:3 15", "640x480", "15", kAvi, 1},
+        {"AVI 4:3 25", "640x480", "25", kAvi, 1},
+        {"AVI 4:3 29.97", "640x480", "30000/1001", kAvi, 1},
+        {"AVI 640x352 29.97", "640x352", "30000/1001", kAvi, 1},
+        {"QuickTime 16:9 12", "640x360", "12", kMov, 1},
+        {"QuickTime 16:9 15", "640x360", "15", kMov, 1},
+        {"QuickTime 16:9 25", "640x360", "25", kMov, 1},
+        {"QuickTime 16:9 29.97", "640x360", "30000/1001", kMov, 1},
+        {"MPEG-1 4:3 25 copied", "640x480", "25", "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -ar 44100 -f mpeg", 1},
+        {"MPEG-1 16:9 29.97 copied", "640x360", "30000/1001", "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -ar 48000 -f mpeg", 1},
+        {"VCD PAL", "352x288", "25", "mpg:-target pal-vcd -aspect 4:3", 8},
+        {"VCD NTSC", "352x240", "30000/1001", "mpg:-target ntsc-vcd -aspect 4:3", 12},
+        {"DVD PAL 4:3 copied", "720x576", "25", "mpg:-target pal-dvd -aspect 4:3 -c:a mp2 -b:a 224k", 2},
+        {"DVD PAL 16:9 copied", "720x576", "25", "mpg:-target pal-dvd -aspect 16:9 -c:a mp2 -b:a 224k", 3},
+        // AC-3 sound: the piece is coded again.
+        {"DVD NTSC 16:9", "720x480", "30000/1001", "mpg:-target ntsc-dvd -aspect 16:9", 3},
+        {"MPEG-2 16:9 50", "720x576", "50", "mpg:-c:v mpeg2video -q:v 4 -aspect 16:9 -c:a mp2 -ar 48000 -f vob", 3},
+    };
+    SLibrary l;
+    CEnglishDialogScope english;
+    std::string target;
+    SVideoToolsHost host;
+    host.askSavePath = [&](CWnd*) { return target; };
+    SPane p(host);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kind = c.options;
+        std::string name = c.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+        const std::string clip = l.Media(name + "." + kind.substr(0, kind.find(':')));
+        ASSERT_TRUE(Ffmpeg("-threads 1 -f lavfi -i " +
+                           ShellQuote(std::string("color=c=white:s=") + c.size + ":r=" + c.fps + ":d=3") +
+                           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -fflags +bitexact "
+                           "-flags:v +bitexact -flags:a +bitexact " + kind.substr(kind.find(':') + 1) + " " +
+                           ShellQuote(clip)));
+        const MediaId id = l.Add(clip);
+        ASSERT_GE(id, 0);
+        std::unique_ptr<CMediaItem> piece = l.mediaLibrary->CreateMediaItem(id);
+        ASSERT_NE(piece, nullptr);
+        piece->fileInfo.rangeStart = 500;
+        piece->fileInfo.rangeLength = 2000;
+        ASSERT_EQ(l.mediaLibrary->StoreItemInfo(piece.get(), id), 1);
+        target = l.Media("piece-" + name + ".mpg");
+        CEnglishDialogScope::Messages().clear();
+        p.Tools()->SaveVideoAs(id);
+        ASSERT_EQ(CEnglishDialogScope::Messages().size(), 1u);
+        ASSERT_NE(CEnglishDialogScope::Messages()[0].find("saved as"), std::string::npos) << CEnglishDialogScope::Messages()[0];
+        const double clipShape = FfmpegShape(clip, false);
+        ASSERT_GT(clipShape, 0);
+        EXPECT_EQ(MpegAspectCode(target), c.code);
+        EXPECT_NEAR(FfmpegShape(target, false) / clipShape, 1.0, 0.02) << "the frame's shape, by ffmpeg";
+        EXPECT_NEAR(FfmpegShape(target, true) / clipShape, 1.0, 0.02) << "the pictures' shape, by ffmpeg";
+        const double ourClipShape = ProgramShape(clip);
+        ASSERT_GT(ourClipShape, 0);
+        EXPECT_NEAR(ProgramShape(target) / ourClipShape, 1.0, 0.02) << "the pictures' shape, as the program shows them";
     }
 }
 
