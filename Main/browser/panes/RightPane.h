@@ -75,6 +75,9 @@ public:
     void EnterFixMode(int fromBrowsing = 0);
     void LeaveFixMode();
     void ToggleFixMode();
+    // Fix mode's question before its picture goes (fix mode or the edit mode is left, the strip
+    // shows another media, the window closes): true when nothing unsaved stays behind.
+    bool FixesMayGo();
     CImageCanvas* GetImageCanvas() const { return m_canvas.get(); }
     CEditContainer* GetFixContainer() const { return m_fixContainer.get(); }
     CImageEditPane* GetImageEditPane() const { return m_editBar.get(); }
@@ -144,8 +147,6 @@ private:
     // Browse and Edit: the frame switches between browsing and its editing place, or the Browse
     // button opens its menu while browsing.
     void OnModeButton(UINT id);
-    // Fix mode's question before its picture goes: true when nothing unsaved stays behind.
-    bool FixesMayGo();
 
     void CreatePictureEditWindows();
     void DestroyPictureEditWindows();

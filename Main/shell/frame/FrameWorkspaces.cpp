@@ -396,6 +396,9 @@ LRESULT CMainFrame::OnCloseMode()
 
 void CMainFrame::ReturnToBrowse()
 {
+    // Leaving the edit mode takes the fixed picture with it: fixes not saved yet are asked about.
+    if (m_rightPane && m_rightPane->HasCombineBar() && !m_rightPane->FixesMayGo())
+        return;
     // The storyboard pane closes below: entering edit mode asks for one that holds clips alone too,
     // which nothing else would keep.
     const bool entering = m_rightPane && !m_rightPane->HasCombineBar();

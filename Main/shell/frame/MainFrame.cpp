@@ -495,7 +495,8 @@ void CMainFrame::OnClose()
     if (m_import)
         m_import->HoldWatchedChanges(true);
     StopCurrentPlayer();
-    if (AskSaveStoryboard() == IDCANCEL) {
+    // The picture in fix mode first, as it is the one in front; Cancel of either keeps the program.
+    if ((m_rightPane && !m_rightPane->FixesMayGo()) || AskSaveStoryboard() == IDCANCEL) {
         if (m_import)
             m_import->HoldWatchedChanges(false);
         return;

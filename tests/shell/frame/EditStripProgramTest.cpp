@@ -3,6 +3,7 @@
 // is sized again.
 
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixPane.h"
@@ -10,6 +11,7 @@
 #include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/library/database/MediaFileInfo.h"
@@ -17,6 +19,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/shell/options/Options.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/dialogs/FileDialog.h"
@@ -289,19 +292,30 @@ enum class EPending
     return ::testing::AssertionFailure();
 }
 
+enum class EWay
+{
+    Strip,  // another picture clicked in the strip
+    Browse, // the right pane's Browse button
+    Escape, // Escape in the strip
+    Exit,   // File > Exit
+    Close,  // the window's close
+    Print,  // Print of the strip's selection opens the print workspace; the window closes there
+};
+
 } // namespace
 
-// In fix mode a click on another picture of the strip while the picture has fixes not saved (red
-// eyes fixed, a turn, a one-click effect) asks the fix mode's question first. Yes saves the fixed
-// picture as Save does (a "_fixed" JPEG beside the original, which stays, or a new media under the
-// name the save dialog takes) and shows the other picture; No drops the fixes and shows it; Cancel
-// keeps the picture, its fixes and its selection.
-TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
+// In fix mode, whatever takes the picture away while it has fixes not saved (red eyes fixed, a
+// turn, a one-click effect) asks the fix mode's question first: a click on another picture of the
+// strip, the Browse button, Escape in the strip, File > Exit and the window's close, also from the
+// print workspace opened over the picture (which itself keeps the picture and asks nothing). Yes
+// saves the fixed picture as Save does (a "_fixed" JPEG beside the original, which stays, or a new
+// media under the name the save dialog takes) and goes on; No drops the fixes and goes on; Cancel,
+// or a save dialog left without a name, keeps the picture, its fixes, its selection and the
+// program.
+TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
 {
     ASSERT_TRUE(Start());
     ASSERT_NE(g_mediaLibrary, nullptr);
-    theApp.options->fixType = 0;
-    theApp.options->fixPromptShown = 0;
     // Faces with red eyes and a blue picture, JPEG files coded as cameras code them (4:2:0).
     const std::unique_ptr<CRasterImage> face = MakeRedEyeFace(SFaceParts{});
     const std::string bmp = m_home.Path("face.bmp");
@@ -312,17 +326,34 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         EPending pending;
         int answer;
         int fixType = 0; // 2: saved under a name the save dialog takes, as a new media
+        EWay way = EWay::Strip;
+        bool named = true; // false: the save dialog is left without a name
     } rows[] = {
-        {"eyes-yes", EPending::RedEye, IDYES}, {"eyes-no", EPending::RedEye, IDNO},
-        {"eyes-cancel", EPending::RedEye, IDCANCEL}, {"turn-yes", EPending::Turn, IDYES},
-        {"turn-no", EPending::Turn, IDNO}, {"turn-cancel", EPending::Turn, IDCANCEL},
-        {"grey-yes", EPending::Grey, IDYES}, {"grey-no", EPending::Grey, IDNO},
-        {"grey-cancel", EPending::Grey, IDCANCEL}, {"eyes-saveas", EPending::RedEye, IDYES, 2},
+        {"eyes-yes", EPending::RedEye, IDYES},
+        {"eyes-no", EPending::RedEye, IDNO},
+        {"eyes-cancel", EPending::RedEye, IDCANCEL},
+        {"turn-yes", EPending::Turn, IDYES},
+        {"turn-no", EPending::Turn, IDNO},
+        {"turn-cancel", EPending::Turn, IDCANCEL},
+        {"grey-yes", EPending::Grey, IDYES},
+        {"grey-no", EPending::Grey, IDNO},
+        {"grey-cancel", EPending::Grey, IDCANCEL},
+        {"eyes-saveas", EPending::RedEye, IDYES, 2},
+        {"browse-yes", EPending::RedEye, IDYES, 0, EWay::Browse},
+        {"browse-no", EPending::Grey, IDNO, 0, EWay::Browse},
+        {"browse-cancel", EPending::Turn, IDCANCEL, 0, EWay::Browse},
+        {"escape-cancel", EPending::RedEye, IDCANCEL, 0, EWay::Escape},
+        {"exit-yes", EPending::Turn, IDYES, 0, EWay::Exit},
+        {"exit-unnamed", EPending::Grey, IDYES, 2, EWay::Exit, false},
+        {"close-no", EPending::RedEye, IDNO, 0, EWay::Close},
+        {"close-cancel", EPending::Grey, IDCANCEL, 0, EWay::Close},
+        {"print-yes", EPending::Grey, IDYES, 0, EWay::Print},
+        {"print-cancel", EPending::Turn, IDCANCEL, 0, EWay::Print},
     };
     static std::string savedAs;
     const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
         *chosen = savedAs;
-        return TRUE;
+        return savedAs.empty() ? FALSE : TRUE;
     });
     const auto add = [&](const std::string& path, int width, int height) {
         CMediaFileInfo info(path.c_str());
@@ -339,15 +370,22 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         ASSERT_EQ(std::system(("cjpeg -quality 92 -sample 2x2 " + ShellQuote(bmp) + " >" + ShellQuote(path)).c_str()), 0);
         ids.push_back(add(path, kFaceWidth, kFaceHeight));
     }
-    g_mediaLibrary->MarkDirty();
-    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
-    DeleteFileAt(tree.GetPath().c_str());
-    tree.LoadOrBuild();
-    m_pane = GetMainFrame()->RightPane();
-    ASSERT_NE(m_pane, nullptr);
-    m_pane->ReloadItems(1);
-    ASSERT_EQ(m_pane->GetItemList()->GetCount(), 11);
-    SizeFrame(1500, 1000);
+    // The library's list, and again after each start the closes of the table make.
+    const auto showLibrary = [&] {
+        theApp.options->fixType = 0;
+        theApp.options->fixPromptShown = 0;
+        g_mediaLibrary->MarkDirty();
+        CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+        DeleteFileAt(tree.GetPath().c_str());
+        tree.LoadOrBuild();
+        m_pane = GetMainFrame()->RightPane();
+        ASSERT_NE(m_pane, nullptr);
+        m_pane->ReloadItems(1);
+        // The pictures saved as new media are there too.
+        ASSERT_GE(m_pane->GetItemList()->GetCount(), static_cast<int>(std::size(rows)) + 1);
+        SizeFrame(1500, 1000);
+    };
+    ASSERT_NO_FATAL_FAILURE(showLibrary());
     m_pane->EnterPictureEdit();
     m_pane->EnterFixMode();
     Pump();
@@ -390,6 +428,42 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         return p.width ? std::array<int, 3>{p.At(p.width / 2, 5, 0), p.At(p.width / 2, 5, 1), p.At(p.width / 2, 5, 2)}
                        : std::array<int, 3>{-1, -1, -1};
     };
+    // Fix mode as the user opens it (the program started again after a close, the edit mode from
+    // the selection, the edit bar's Fix button), on the media clicked in its strip.
+    const auto fixModeOn = [&](MediaId id) {
+        if (!GetMainFrame()) {
+            ASSERT_TRUE(Restart());
+            ASSERT_NO_FATAL_FAILURE(showLibrary());
+        }
+        if (!m_pane->IsEditMode()) {
+            m_pane->GetActiveView()->SelectAndShow(id, 1);
+            GetMainFrame()->SendMessage(WM_COMMAND, kMenuEditFullWindow, 0);
+            Pump();
+            ASSERT_TRUE(m_pane->IsEditMode());
+        }
+        if (!m_pane->IsFixMode()) {
+            m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
+            Pump();
+            ASSERT_TRUE(m_pane->IsFixMode());
+        }
+        canvas = m_pane->GetImageCanvas();
+        fix = m_pane->GetFixContainer()->FixPane();
+        ASSERT_TRUE(clickInStrip(id));
+        ASSERT_EQ(canvas->GetMediaId(), id);
+    };
+    // The way away from the picture, as the user takes it; the print workspace is reached before.
+    const auto leave = [&](EWay way) {
+        switch (way) {
+        case EWay::Strip: clickInStrip(other); return;
+        case EWay::Browse: m_pane->SendMessage(WM_COMMAND, kRightPaneBrowse, 0); break;
+        case EWay::Escape: m_pane->GetActiveView()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0); break;
+        case EWay::Exit: GetMainFrame()->SendMessage(WM_COMMAND, ID_APP_EXIT, 0); break;
+        case EWay::Close:
+        case EWay::Print: GetMainFrame()->SendMessage(WM_CLOSE); break;
+        }
+        Pump();
+    };
+    const auto closes = [](EWay way) { return way == EWay::Exit || way == EWay::Close || way == EWay::Print; };
 
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
@@ -397,13 +471,12 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
         const MediaId id = ids[i];
         const std::string path = m_home.Path(std::string(row.name) + ".jpg");
         const std::string fixed = m_home.Path(std::string(row.name) + (row.fixType == 2 ? "_saved.jpg" : "_fixed.jpg"));
-        theApp.options->fixType = row.fixType;
-        savedAs = fixed;
+        savedAs = row.named ? fixed : std::string();
         const std::string bytes = Read(path);
         const SRgbPicture original = Decoded(path);
         ASSERT_EQ(original.width, kFaceWidth);
-        ASSERT_TRUE(clickInStrip(id));
-        ASSERT_EQ(canvas->GetMediaId(), id);
+        ASSERT_NO_FATAL_FAILURE(fixModeOn(id));
+        theApp.options->fixType = row.fixType;
         switch (row.pending) {
         case EPending::RedEye: {
             fix->SendMessage(WM_COMMAND, kFixPaneRedEye, 0);
@@ -432,10 +505,25 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
 
         asked = 0;
         answer = row.answer;
-        ASSERT_TRUE(clickInStrip(other));
+        if (row.way == EWay::Print) {
+            // The print workspace covers the picture and keeps it: no question yet.
+            m_pane->GetActiveView()->ExecuteCommand(kCmdPrint);
+            Pump();
+            ASSERT_NE(GetMainFrame()->OutputWindow(), nullptr);
+            EXPECT_EQ(asked, 0);
+            EXPECT_TRUE(canvas->HasUnsavedFixes());
+        }
+        leave(row.way);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(Read(path), bytes) << "the original file stays as it was";
-        if (row.answer == IDCANCEL) {
+        if (row.answer == IDCANCEL || !row.named) {
+            ASSERT_NE(GetMainFrame(), nullptr) << "the program stays open";
+            if (row.way == EWay::Print) {
+                ASSERT_NE(GetMainFrame()->OutputWindow(), nullptr) << "and in the print workspace";
+                GetMainFrame()->SendMessage(UM_CLOSE_MODE);
+                Pump();
+            }
+            EXPECT_TRUE(m_pane->IsFixMode());
             EXPECT_EQ(canvas->GetMediaId(), id) << "the picture stays";
             EXPECT_EQ(m_pane->GetFirstSelected(), id) << "and is the strip's selection again";
             EXPECT_TRUE(canvas->HasUnsavedFixes());
@@ -444,31 +532,46 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
             EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
             // Leaving the picture later asks again; No lets it go.
             answer = IDNO;
-            ASSERT_TRUE(clickInStrip(other));
+            leave(row.way);
             EXPECT_EQ(asked, 2);
-        } else if (row.answer == IDYES) {
-            if (row.fixType == 2) {
+            EXPECT_FALSE(PathExists(fixed.c_str()));
+        } else {
+            if (closes(row.way)) {
+                EXPECT_EQ(GetMainFrame(), nullptr) << "the program ends";
+                // The library of the next start knows the media as it was left.
+                ASSERT_NO_FATAL_FAILURE(fixModeOn(other));
+            }
+            if (row.answer == IDNO) {
+                EXPECT_FALSE(PathExists(fixed.c_str()));
+                EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+            } else if (row.fixType == 2) {
                 EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
                 EXPECT_GE(g_mediaLibrary->FindMedia(fixed.c_str()), 0) << "the saved file is a media of its own";
+                EXPECT_TRUE(ShowsFix(row.pending, Decoded(fixed), original));
             } else {
                 EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), fixed) << "the media is the fixed file";
+                EXPECT_TRUE(ShowsFix(row.pending, Decoded(fixed), original));
             }
-            EXPECT_TRUE(ShowsFix(row.pending, Decoded(fixed), original));
-        } else {
-            EXPECT_FALSE(PathExists(fixed.c_str()));
-            EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
         }
-        EXPECT_EQ(canvas->GetMediaId(), other) << "the other picture shows";
-        EXPECT_FALSE(canvas->HasUnsavedFixes());
-        const std::array<int, 3> colour = shownColour();
-        EXPECT_NEAR(colour[0], 0x20, 12);
-        EXPECT_NEAR(colour[1], 0x40, 12);
-        EXPECT_NEAR(colour[2], 0xC0, 12);
-        fix->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+        if (row.way == EWay::Strip) {
+            EXPECT_EQ(canvas->GetMediaId(), other) << "the other picture shows";
+            EXPECT_FALSE(canvas->HasUnsavedFixes());
+            const std::array<int, 3> colour = shownColour();
+            EXPECT_NEAR(colour[0], 0x20, 12);
+            EXPECT_NEAR(colour[1], 0x40, 12);
+            EXPECT_NEAR(colour[2], 0xC0, 12);
+            fix->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+        } else if (GetMainFrame()) {
+            EXPECT_FALSE(m_pane->IsEditMode() && m_pane->IsFixMode() && canvas->HasUnsavedFixes());
+            if (row.way == EWay::Browse || row.way == EWay::Escape) {
+                EXPECT_FALSE(m_pane->IsEditMode()) << "browsing again";
+            }
+        }
     }
 
     // The Fix button's toggle (as the menu's) closes fix mode after the same question: Cancel stays
     // in fix mode with the fixes, No leaves without them; with nothing unsaved it does not ask.
+    ASSERT_NO_FATAL_FAILURE(fixModeOn(other));
     m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditRotateRight, 0);
     ASSERT_TRUE(canvas->HasUnsavedFixes());
     asked = 0;
@@ -488,6 +591,14 @@ TEST_F(EditStripProgram, AnotherPictureInTheStripAsksAboutUnsavedFixes)
     ASSERT_TRUE(m_pane->IsFixMode());
     m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditFix, 0);
     EXPECT_FALSE(m_pane->IsFixMode());
+    EXPECT_EQ(asked, 2);
+    // Nor do the Browse button and the window's close, with nothing unsaved in fix mode.
+    ASSERT_NO_FATAL_FAILURE(fixModeOn(other));
+    leave(EWay::Browse);
+    EXPECT_FALSE(m_pane->IsEditMode());
+    ASSERT_NO_FATAL_FAILURE(fixModeOn(other));
+    leave(EWay::Close);
+    EXPECT_EQ(GetMainFrame(), nullptr);
     EXPECT_EQ(asked, 2);
     SetSaveFileDialogHook(previousSave);
 }
