@@ -363,13 +363,19 @@ void Track(CWnd* view, int x, int y, SSelectionMenu& menu)
 
 } // namespace
 
+std::unique_ptr<SSelectionMenu> CMediaItemList::BuildShownContextMenu(int otherMedia)
+{
+    // The information panel's rows mark the left pane's current panel; beside the fix tools the
+    // rows that would take the picture away or change it behind them are grey.
+    IBrowserHost* host = BrowserHost();
+    return BuildContextMenu(otherMedia, host ? host->IsFixing() : 0, host ? host->InfoPanelMode() : 1);
+}
+
 void CMediaItemList::ShowContextMenu(CWnd* view, int x, int y, int otherMedia)
 {
     if (!view)
         return;
-    // The information panel's rows mark the left pane's current panel.
-    const int panel = BrowserHost() ? BrowserHost()->InfoPanelMode() : 1;
-    std::unique_ptr<SSelectionMenu> menu = BuildContextMenu(otherMedia, 0, panel);
+    std::unique_ptr<SSelectionMenu> menu = BuildShownContextMenu(otherMedia);
     if (menu)
         Track(view, x, y, *menu);
 }

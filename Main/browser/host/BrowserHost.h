@@ -52,6 +52,9 @@ public:
     virtual int InfoPanelMode() const { return 1; }
     // 1 while the list is the strip beside the editing place.
     virtual int IsEditing() const { return 0; }
+    // 1 while the list is the strip beside the fix tools: the selection menu and its keys leave
+    // alone what would take the picture being fixed away or change it behind them.
+    virtual int IsFixing() const { return 0; }
     // Removes the media from the library (and their files with deleteFiles); 1 when removed.
     virtual int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) { (void)ids, (void)deleteFiles; return 0; }
     // Imports dropped or pasted files as the frame imports files dropped on it; the frame frees

@@ -163,6 +163,9 @@ public:
     // ---- the selection menus (commands/SelectionMenu.cpp)
     // Builds the selection menu (otherMedia 0 for the picture variant) without showing it.
     std::unique_ptr<SSelectionMenu> BuildContextMenu(int otherMedia, int fixMode, int infoPanelMode);
+    // The selection menu as the view shows it and its keys follow: fix mode and the information
+    // panel as the browser host has them.
+    std::unique_ptr<SSelectionMenu> BuildShownContextMenu(int otherMedia);
     std::unique_ptr<SSelectionMenu> BuildVideoMenu(int kind);
     // Shows the menus at the view's client point; the command reaches the view as WM_COMMAND.
     void ShowContextMenu(CWnd* view, int x, int y, int otherMedia);

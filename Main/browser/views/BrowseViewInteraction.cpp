@@ -436,8 +436,7 @@ void CBrowseViewBase::RunSelectionShortcut(UINT key)
     default: return;
     }
     // The key does what the menu's row does, and nothing where the row is grey.
-    const std::unique_ptr<SSelectionMenu> menu =
-        list->BuildContextMenu(picture ? 0 : 1, 0, BrowserHost() ? BrowserHost()->InfoPanelMode() : 1);
+    const std::unique_ptr<SSelectionMenu> menu = list->BuildShownContextMenu(picture ? 0 : 1);
     const CGraphMenuItem* row = menu ? menu->Find(command) : nullptr;
     if (row && row->enabled)
         ExecuteCommand(static_cast<unsigned>(command));

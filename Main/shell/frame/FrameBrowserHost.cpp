@@ -138,6 +138,11 @@ int CFrameBrowserHost::IsEditing() const
     return m_frame->RightPane() && m_frame->RightPane()->HasCombineBar() ? 1 : 0;
 }
 
+int CFrameBrowserHost::IsFixing() const
+{
+    return m_frame->RightPane() && m_frame->RightPane()->IsFixMode() ? 1 : 0;
+}
+
 int CFrameBrowserHost::RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles)
 {
     if (ids.empty() || !m_frame->RemoveMediaItems(static_cast<int>(ids.size()), ids.data(), deleteFiles))

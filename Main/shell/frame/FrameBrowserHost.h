@@ -37,6 +37,7 @@ public:
     void PaneStateChanged() override;
     int InfoPanelMode() const override;
     int IsEditing() const override;
+    int IsFixing() const override;
     int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) override;
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;

@@ -199,6 +199,37 @@ TEST_F(EditStripProgram, WideLeftStripTallAndFixBottomStripEachWithABar)
 
 namespace {
 
+// The strip's selection menu, and the keys that follow it, beside the fix tools: what would take the
+// picture away or change its file behind the fixes (print, the storyboard, the information panel,
+// the turns, fix again) is grey; in the edit mode without the tools it is not.
+TEST_F(EditStripProgram, TheStripsMenuBesideTheFixToolsGreysWhatWouldTakeThePicture)
+{
+    StartWithMedia(3);
+    SizeFrame(1500, 760);
+    m_pane->GetActiveView()->SelectAndShow(0, 1);
+    m_pane->EnterPictureEdit();
+    Pump();
+    const int rows[] = {kCmdPrint, kCmdAddToStoryboard, kCmdRotateRight, kCmdRotateLeft, kCmdFixMode};
+    const auto states = [&] {
+        std::string text;
+        const std::unique_ptr<SSelectionMenu> menu = m_pane->GetItemList()->BuildShownContextMenu(0);
+        for (int command : rows) {
+            const CGraphMenuItem* row = menu ? menu->Find(command) : nullptr;
+            text += row ? (row->enabled ? '1' : '0') : '-';
+        }
+        return text;
+    };
+    ASSERT_TRUE(m_pane->IsEditMode());
+    EXPECT_EQ(states(), "11111") << "the edit mode's strip";
+    m_pane->EnterFixMode();
+    Pump();
+    ASSERT_TRUE(m_pane->IsFixMode());
+    EXPECT_EQ(states(), "00000") << "beside the fix tools";
+    m_pane->LeaveFixMode();
+    Pump();
+    EXPECT_EQ(states(), "11111") << "the fix tools left";
+}
+
 // A picture's pixels as rows of red, green and blue bytes.
 struct SRgbPicture
 {
