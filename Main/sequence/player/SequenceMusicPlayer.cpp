@@ -5,6 +5,7 @@
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/player/DShowAudioSession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +42,22 @@ struct CSequenceMusicPlayer::SShared
 };
 
 namespace {
+// Lets `ms` of playing time go by (paused time does not count); ends early on a stop.
+void WaitThroughSilence(CSequenceMusicPlayer::SShared& s, std::uint32_t ms)
+{
+    using Clock = std::chrono::steady_clock;
+    while (ms > 0 && s.state.load() != eStop) {
+        if (s.state.load() == ePause) {
+            s.Sleep(100, ePause);
+            continue;
+        }
+        const Clock::time_point before = Clock::now();
+        s.Sleep(static_cast<int>(std::min<std::uint32_t>(ms, 50)), ePlay);
+        const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+        ms -= static_cast<std::uint32_t>(std::clamp<long long>(slept, 0, ms));
+    }
+}
+
 void RunMusic(const std::shared_ptr<CSequenceMusicPlayer::SShared>& s, CClipList* track, int loop)
 {
     auto session = std::make_unique<CDShowAudioSession>();
@@ -95,8 +112,17 @@ void RunMusic(const std::shared_ptr<CSequenceMusicPlayer::SShared>& s, CClipList
             }
             s->current = next;
             auto* sound = static_cast<CAudioFileClip*>(next);
-            if (FAILED(session->Open(sound->GetPath().c_str())))
-                break;
+            if (FAILED(session->Open(sound->GetPath().c_str()))) {
+                // A song that cannot be opened (its file gone, or no sound in it) is silence for
+                // its length, as in the movie: the songs after it keep their times.
+                TraceMessage(0, "Music file %s cannot be played", sound->GetPath().c_str());
+                session->Release();
+                if (FAILED(session->Create()))
+                    break;
+                WaitThroughSilence(*s, next->End() - std::max(s->position, next->start));
+                needNext = true;
+                continue;
+            }
             session->SetVolume(s->volume.load());
             const STREAM_TIME offset =
                 s->position > next->start && s->position < next->End()

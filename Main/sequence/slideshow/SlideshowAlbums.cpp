@@ -262,8 +262,9 @@ void CAudioAlbum::Remove(int index)
 std::vector<std::string> CAudioAlbum::CheckedPaths() const
 {
     std::vector<std::string> paths;
-    for (const SMusicRecord& song : CheckedMusic())
-        paths.push_back(song.path);
+    for (const SAlbumEntry& entry : m_entries)
+        if (entry.checked && IsFile(entry.path))
+            paths.push_back(entry.path);
     return paths;
 }
 
@@ -271,7 +272,7 @@ std::vector<SMusicRecord> CAudioAlbum::CheckedMusic() const
 {
     std::vector<SMusicRecord> songs;
     for (const SAlbumEntry& entry : m_entries)
-        if (entry.checked && IsFile(entry.path))
+        if (entry.checked)
             songs.push_back(SMusicRecord{entry.path, entry.duration});
     return songs;
 }

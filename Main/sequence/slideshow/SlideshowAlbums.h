@@ -62,7 +62,9 @@ public:
     void Remove(int index);
     // The paths of the checked entries whose files still exist, in album order.
     std::vector<std::string> CheckedPaths() const;
-    // The same as songs with their lengths: the storyboard's music, as the editor lays it.
+    // The checked entries as songs with their lengths: the storyboard's music, as the editor lays
+    // it. A song whose file went missing since the album was read stays in its place, so that the
+    // movie is silent there and names it, rather than losing it without a word.
     std::vector<SMusicRecord> CheckedMusic() const;
     // Checks the entries of these songs' files and unchecks the others; a file the album does not
     // hold is added (when AddFile takes it) and checked. Each file is looked at once, however

@@ -90,3 +90,36 @@ TEST(SequenceMusic, SeekOpensTheFileOfThePosition)
     EXPECT_EQ(none.Start(1), 0);
     EXPECT_FALSE(none.Seek(0));
 }
+
+// A song whose file is gone is a second of silence in the preview, as in the movie: the song after
+// it opens from its start when its time comes, not at once and not never.
+TEST(SequenceMusic, AMissingSongIsSilenceForItsLength)
+{
+    CTempFolder folder;
+    CClipList track(1);
+    const std::string gone = folder.Path("gone.wav");
+    const std::string tone = folder.Path("tone.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=8000:duration=2\" -ac 1 -c:a pcm_s16le " +
+                       ShellQuote(tone)));
+    for (int k = 0; k < 2; ++k) {
+        auto clip = std::make_unique<CAudioFileClip>((k == 0 ? gone : tone).c_str());
+        clip->start = 1000u * k;
+        clip->length = 1000 + 1000u * k;
+        track.InsertAt(std::move(clip), k);
+    }
+    CFirstFile first;
+    CSequenceMusicPlayer player(&track, 0);
+    player.SetWatcher(&first);
+    const auto started = std::chrono::steady_clock::now();
+    player.Play(0);
+    {
+        std::unique_lock lock(first.mutex);
+        ASSERT_TRUE(first.opened.wait_for(lock, std::chrono::seconds(20), [&] { return first.offset >= 0; }));
+        EXPECT_EQ(first.path, tone);
+        EXPECT_EQ(first.offset, 0);
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(950)) << "the missing song's second went by first";
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(player.Stop());
+}

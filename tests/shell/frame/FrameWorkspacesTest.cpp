@@ -812,6 +812,104 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
     frame->SendMessage(UM_CLOSE_MODE);
 }
 
+// A ticked song whose file is gone by the time the movie is made is named before it is made, with
+// the other songs the movie cannot play, and the movie is silent where it would play while the
+// other songs keep their times; also when it is the only song. Before, the song was dropped
+// before the check, the songs after it moved forward and a lone song left a silent movie without
+// a word.
+TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
+{
+    const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
+    struct SSong
+    {
+        const char* name;
+        std::uint32_t ms;
+        bool gone;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<SSong> songs; // laid in this order from the start of the movie
+    } cases[] = {
+        {"between two songs", {{"first.wav", 1000, false}, {"gone.wav", 1000, true}, {"last.wav", 2000, false}}},
+        {"the only song", {{"lone.wav", 4000, true}}},
+    };
+    SMovieExportHost host;
+    host.reveal = [](const std::string&) {};
+    SetMovieExportHost(host);
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(60, 160, 90));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storyDuration = 4000;
+        ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+        auto clip = std::make_unique<CImageClip>(picture.c_str());
+        clip->length = 4000;
+        timeline->InsertClip(std::move(clip), 0);
+        timeline->UpdateLength();
+        frame->OpenVideoEditWindow();
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->Tabs()->SelectTab(kTabMusic);
+        CMusicPane* pane = editor->Tabs()->MusicPane();
+        // The rows of the songs, ticked as the user ticks them, after the rows an earlier case left.
+        const int first = pane->List()->GetItemCount();
+        std::vector<std::string> paths;
+        for (const SSong& song : c.songs) {
+            paths.push_back(m_home.Path(std::to_string(made) + song.name));
+            WriteMonoWave(paths.back(), 22050, 22050 * song.ms / 1000, sine);
+        }
+        for (int row = 0; row < first; ++row)
+            if (pane->Album().Entries()[static_cast<std::size_t>(row)].checked)
+                pane->ToggleRow(row);
+        ASSERT_EQ(pane->AddFiles(paths), static_cast<int>(paths.size()));
+        for (int row = first; row < first + static_cast<int>(paths.size()); ++row)
+            pane->ToggleRow(row);
+        for (std::size_t k = 0; k < c.songs.size(); ++k) {
+            if (c.songs[k].gone) {
+                ASSERT_TRUE(fs::remove(paths[k]));
+            }
+        }
+
+        const std::string movie = m_home.Path("movie" + std::to_string(made++) + ".mpg");
+        CExportAnswer user(movie);
+        Witness().messages.clear();
+        editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
+        ASSERT_EQ(Witness().messages.size(), 2u);
+        const std::string& warning = Witness().messages[0].text;
+        EXPECT_EQ(warning.rfind(FormatUiText(17520, ""), 0), 0u) << warning;
+        for (std::size_t k = 0; k < c.songs.size(); ++k) {
+            SCOPED_TRACE(paths[k]);
+            if (c.songs[k].gone)
+                EXPECT_NE(warning.find("\n" + paths[k] + ": " + UiText(17521)), std::string::npos) << warning;
+            else
+                EXPECT_EQ(warning.find(paths[k]), std::string::npos) << "a song it plays is not named";
+        }
+        EXPECT_NE(Witness().messages[1].text.find(movie), std::string::npos) << "the movie was saved";
+
+        // Each song's stretch of the movie: the tone where its file plays, silence where it is gone.
+        const std::vector<std::int16_t> sound = DecodedSound(movie);
+        ASSERT_GE(sound.size(), std::size_t(kToneMeterRate * 39 / 10));
+        std::size_t at = 0;
+        for (const SSong& song : c.songs) {
+            SCOPED_TRACE(song.name);
+            const std::size_t length = kToneMeterRate * song.ms / 1000;
+            const std::size_t from = at + kToneMeterRate / 8, count = length - kToneMeterRate / 4;
+            if (song.gone)
+                EXPECT_LT(PeakLevel(sound, from, count), 100);
+            else
+                EXPECT_GT(ToneLevel(sound, from, count, 440), 2000);
+            at += length;
+        }
+        frame->SendMessage(UM_CLOSE_MODE);
+        frame->CloseStoryboard();
+    }
+}
+
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
 // to browsing with everything as before, the slideshow's button too.
 TEST_F(FrameWorkspaces, PictureEditingAndBack)

@@ -455,11 +455,13 @@ int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
     std::uint32_t f = GetFrameInterval();
     if (f == 0)
         f = 40;
-    // Each song's file is asked for once; a missing one ends the laying where it comes.
-    std::vector<bool> there;
+    // A missing song is laid all the same: dropped here it would pull the songs after it forward
+    // and leave no trace for the movie's check to name.
+    int result = 1;
     for (const SMusicRecord& song : songs) {
         std::error_code error;
-        there.push_back(std::filesystem::is_regular_file(song.path, error));
+        if (!std::filesystem::is_regular_file(song.path, error))
+            result = 0;
     }
     std::uint32_t m = 0;
     int laid = 0;
@@ -471,8 +473,6 @@ int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
                 break;
             if (song.length <= 10 * f)
                 continue;
-            if (!there[k])
-                return 0;
             ++laid;
             auto clip = std::make_unique<CAudioFileClip>(song.path.c_str());
             clip->start = m;
@@ -483,7 +483,7 @@ int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
         if (m == before)
             break;
     }
-    return 1;
+    return result;
 }
 
 bool CStoryTimeline::IsMusicLongEnough() const { return GetMusicLength() >= m_duration; }

@@ -75,8 +75,8 @@ public:
     int ExtendMusic();
     // The music track laid anew from the songs, end to end and over again until the project's
     // end: a song counts only when longer than ten frames, and is cut to whole frames and to what
-    // is left. The songs become the music list. 0 when a song's file is missing (the music laid
-    // before it stays), else 1.
+    // is left. The songs become the music list. A song whose file is missing keeps its place (the
+    // movie is silent there and names it, the songs after it keep their times): 0 then, else 1.
     int LayMusic(const std::vector<SMusicRecord>& songs);
     bool IsMusicLongEnough() const;
     // Whether the editor's "Split" button is to be enabled at the current position.

@@ -292,7 +292,9 @@ TEST(StoryTimeline, ExtendMusic)
 }
 
 // Songs are laid end to end under the clips, but no more than the movie can hold: a short song under
-// a day of pictures stops at 20000 clips. A song whose file is gone ends the laying where it comes.
+// a day of pictures stops at 20000 clips. A song whose file is gone keeps its place (the movie is
+// silent there and names it), so the songs after it keep their times; the laying says a file was
+// missing.
 TEST(StoryTimeline, LayMusicIsBounded)
 {
     CTempFolder folder;
@@ -306,8 +308,24 @@ TEST(StoryTimeline, LayMusicIsBounded)
 
     CStoryTimeline gone;
     gone.InsertClip(PictureClip(10000), 0);
-    EXPECT_EQ(gone.LayMusic({{song, 3000}, {folder.Path("gone.mp3"), 3000}}), 0);
-    EXPECT_EQ(gone.GetTrack(kMusicTrack)->GetCount(), 1) << "the song before the missing one is laid, once";
+    const std::string missing = folder.Path("gone.mp3");
+    EXPECT_EQ(gone.LayMusic({{song, 3000}, {missing, 3000}}), 0);
+    const CClipList* music = gone.GetTrack(kMusicTrack);
+    ASSERT_EQ(music->GetCount(), 4);
+    const struct
+    {
+        std::string path;
+        std::uint32_t start, length;
+    } laid[] = {{song, 0, 3000}, {missing, 3000, 3000}, {song, 6000, 3000}, {missing, 9000, 1000}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto* clip = dynamic_cast<const CAudioFileClip*>(music->GetAt(i));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetPath(), laid[i].path);
+        EXPECT_EQ(clip->start, laid[i].start);
+        EXPECT_EQ(clip->length, laid[i].length);
+    }
+    EXPECT_EQ(gone.LayMusic({{song, 3000}}), 1);
 }
 
 // Records what the timeline tells its watcher.
