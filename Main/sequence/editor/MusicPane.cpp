@@ -5,6 +5,8 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/sequence/albums/AlbumDrag.h"
+#include "Main/sequence/export/MovieExportDlg.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/slideshow/MusicImport.h"
@@ -12,10 +14,12 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -25,6 +29,8 @@ constexpr COLORREF kControlText = 0xA37A56;
 constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr COLORREF kFrameColour = 0xC3A88E;
 constexpr unsigned kHintText = 14197;
+constexpr unsigned kSongUnreadableText = 17522;
+constexpr unsigned kFilesRefusedText = 17525;
 constexpr int kScrollArrow = 17;
 // Private: Del in the list.
 constexpr UINT UM_MUSIC_DELETE = WM_USER + 463;
@@ -206,12 +212,41 @@ int CMusicPane::AddFiles(const std::vector<std::string>& paths)
     return added;
 }
 
+std::string CMusicPane::AddChosenFiles(const std::vector<std::string>& paths)
+{
+    std::string refused;
+    for (const std::string& path : paths) {
+        // The movie's own check names the fault; a file it passes that the album cannot measure
+        // has no sound to read.
+        std::string reason = SongFaultText(CAudioFileClip::CheckFile(path));
+        if (reason.empty() && AddFiles({path}) == 0 && !HoldsFile(path))
+            reason = UiText(kSongUnreadableText);
+        if (!reason.empty())
+            refused += "\n" + path + ": " + reason;
+    }
+    return refused;
+}
+
+bool CMusicPane::HoldsFile(const std::string& path) const
+{
+    const auto& entries = m_album->Entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const SAlbumEntry& e) {
+        std::error_code error;
+        return e.path == path || std::filesystem::equivalent(e.path, path, error);
+    });
+}
+
 void CMusicPane::Import()
 {
     static const char kExtensions[][kExtensionEntry] = {"mp3", "wav", "wma", ""};
     std::unique_ptr<CStringArray> files = ChooseOpenFiles(m_hWnd, nullptr, "Audio files", kExtensions, 1000);
-    if (files)
-        ImportMusicFiles(m_hWnd, *files, [this](const std::string& path) { AddFiles({path}); });
+    if (!files)
+        return;
+    std::string refused;
+    ImportMusicFiles(m_hWnd, *files, [this, &refused](const std::string& path) { refused += AddChosenFiles({path}); });
+    // Files that were not added are named with the reason, rather than left out without a word.
+    if (!refused.empty())
+        MessageBoxA(m_hWnd, FormatUiText(kFilesRefusedText, refused).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
 BOOL CMusicPane::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -39,6 +39,9 @@ public:
     void DeleteSelected();
     // Adds the files the album takes (sound it can measure); the number of rows added.
     int AddFiles(const std::vector<std::string>& paths);
+    // Add...'s files: those a movie can play are added; for each one it cannot play, a line with
+    // its path and why. Empty when there is nothing to say (a file already listed is no fault).
+    std::string AddChosenFiles(const std::vector<std::string>& paths);
     void MarkMusicChanged(int changed);
     // What dragging a row onto the storyboard carries: its file and length (nothing for no row).
     SAlbumDragBlock DragBlockOfRow(int row) const;
@@ -55,6 +58,7 @@ protected:
 private:
     void FillRows();
     void Import();
+    bool HoldsFile(const std::string& path) const;
     void SetAllChecks(bool checked);
 
     SStoryEditorLink* m_link;

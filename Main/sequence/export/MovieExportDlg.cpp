@@ -104,16 +104,9 @@ std::string UnusableSongs(const CStoryTimeline& timeline)
         if (!song || std::find(checked.begin(), checked.end(), song->GetPath()) != checked.end())
             continue;
         checked.push_back(song->GetPath());
-        const SMusicCheck check = CAudioFileClip::CheckFile(song->GetPath());
-        std::string reason;
-        switch (check.fault) {
-        case eMusicUsable: continue;
-        case eMusicMissing: reason = UiText(kSongMissingText); break;
-        case eMusicUnreadable: reason = UiText(kSongUnreadableText); break;
-        case eMusicRate: reason = FormatUiText(kSongRateText, std::to_string(check.rate)); break;
-        case eMusicLayout: reason = UiText(kSongLayoutText); break;
-        }
-        lines += "\n" + song->GetPath() + ": " + reason;
+        const std::string reason = SongFaultText(CAudioFileClip::CheckFile(song->GetPath()));
+        if (!reason.empty())
+            lines += "\n" + song->GetPath() + ": " + reason;
     }
     return lines;
 }
@@ -129,6 +122,18 @@ SMovieExportHost& Host()
 void SetMovieExportHost(SMovieExportHost host)
 {
     Host() = std::move(host);
+}
+
+std::string SongFaultText(const SMusicCheck& check)
+{
+    switch (check.fault) {
+    case eMusicUsable: break;
+    case eMusicMissing: return UiText(kSongMissingText);
+    case eMusicUnreadable: return UiText(kSongUnreadableText);
+    case eMusicRate: return FormatUiText(kSongRateText, std::to_string(check.rate));
+    case eMusicLayout: return UiText(kSongLayoutText);
+    }
+    return {};
 }
 
 CExportDlg::CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player,

@@ -40,6 +40,10 @@ struct SMovieExportHost
 // The program sets it once at start-up.
 void SetMovieExportHost(SMovieExportHost host);
 
+struct SMusicCheck;
+// Why a movie cannot play a song (texts 17521-17524); empty when it can.
+std::string SongFaultText(const SMusicCheck& check);
+
 class CExportDlg : public CBaseDialog
 {
 public:
