@@ -157,7 +157,7 @@ void CStoryboardPane::EnableAddButton(bool on)
 
 int CStoryboardPane::AskSaveChanges()
 {
-    if (!HasView() || GetDuration() <= 0 || !HasEdits() || !IsModified())
+    if (!HasView() || GetDuration() <= 0 || !IsModified())
         return IDNO;
     const int answer = MessageBoxA(GetSafeHwnd(), UiText(kSaveChangesText).c_str(), "Tavelor",
                                    MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -51,8 +51,8 @@ public:
     void UpdateButtons();
     // Add (button 110) is enabled while the browser has media selected.
     void EnableAddButton(bool on);
-    // Before the storyboard is replaced: with unsaved edits (the close's rule: a duration, edits,
-    // the modified flag) asks text 14133 and on Yes saves the project. IDNO when nothing would be
+    // Before the storyboard is replaced: with unsaved work (the close's rule: a duration and the
+    // modified flag; clips alone count) asks text 14133 and on Yes saves the project. IDNO when nothing would be
     // lost; IDCANCEL when the user cancelled or the project was not written.
     int AskSaveChanges();
     // Runs the pane's command (101 delete ... 110 add); TRUE when it was the pane's.

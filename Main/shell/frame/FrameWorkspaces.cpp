@@ -201,10 +201,12 @@ int CMainFrame::CloseStoryboard()
     return 1;
 }
 
-void CMainFrame::CloseStoryboardIfIdle()
+bool CMainFrame::CloseStoryboardIfIdle()
 {
-    if (AskSaveStoryboard() != IDCANCEL)
-        CloseStoryboard();
+    if (AskSaveStoryboard() == IDCANCEL)
+        return false;
+    CloseStoryboard();
+    return true;
 }
 
 void CMainFrame::HideBrowsePanes()
@@ -399,10 +401,8 @@ void CMainFrame::ReturnToBrowse()
     // Leaving the edit mode takes the fixed picture with it: fixes not saved yet are asked about.
     if (m_rightPane && m_rightPane->HasCombineBar() && !m_rightPane->FixesMayGo())
         return;
-    // The storyboard pane closes below: entering edit mode asks for one that holds clips alone too,
-    // which nothing else would keep.
-    const bool entering = m_rightPane && !m_rightPane->HasCombineBar();
-    if (m_storyboard && AskSaveStoryboard(entering) == IDCANCEL)
+    // The storyboard pane closes below: its save question first.
+    if (m_storyboard && AskSaveStoryboard() == IDCANCEL)
         return;
     if (!m_leftPane || !m_rightPane)
         return;

@@ -415,11 +415,11 @@ int CMainFrame::OpenProjectFile(const char* path)
     return 1;
 }
 
-int CMainFrame::AskSaveStoryboard(bool clipsAlone)
+int CMainFrame::AskSaveStoryboard()
 {
+    // Clips put in order are work too: a storyboard of clips alone is asked about as an edited one.
     CStoryboardPane* pane = m_storyboard.get();
-    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || m_output || (!clipsAlone && !pane->HasEdits()) ||
-        !pane->IsModified())
+    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || m_output || !pane->IsModified())
         return IDNO;
     char text[260];
     const int answer = MessageBoxA(m_hWnd, theApp.LoadUIString(kSaveStoryboardText, text), "Tavelor",

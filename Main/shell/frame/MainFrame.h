@@ -80,10 +80,11 @@ public:
     static SIZE MinimumClientSize();
 
     // Storyboard questions.
-    // IDNO unless an edited (with clipsAlone, any) unsaved storyboard holds something and no output
-    // window is open; then the question, and on Yes the project is written: a cancelled or failed file choice, or a
-    // failed write, answers IDCANCEL so that nothing is lost.
-    int AskSaveStoryboard(bool clipsAlone = false);
+    // IDNO unless an unsaved storyboard holds something (clips alone, photos or videos, count as
+    // much as edits) and no output window is open; then the question, and on Yes the project is
+    // written: a cancelled or failed file choice, or a failed write, answers IDCANCEL so that
+    // nothing is lost.
+    int AskSaveStoryboard();
     // A storyboard project named on the command line or dropped on the window: the storyboard opens
     // and loads it (after asking to save the one it holds); 0 while the edit mode's combine bar is
     // open, when the question was cancelled or the project could not be read (and the user told).
@@ -101,7 +102,9 @@ public:
     // and the user cancelled it (the storyboard is then left as it is).
     int OpenStoryboardPane(int visible, int ask);
     int CloseStoryboard();
-    void CloseStoryboardIfIdle();
+    // Closes the storyboard pane after the save question; false (the pane kept) when it was
+    // cancelled.
+    bool CloseStoryboardIfIdle();
     void OpenVideoEditWindow();
     // What the storyboard asks of the frame: the browser's selection, its media drag, the import.
     SStoryboardHost StoryboardHost();

@@ -345,7 +345,9 @@ int CMediaApp::SwitchLibrary(const char* mediaFilePath)
     }
     CWaitCursor wait;
     if (auto* mainFrame = dynamic_cast<CMainFrame*>(frame)) {
-        mainFrame->CloseStoryboardIfIdle();
+        // Cancel of the storyboard's save question keeps the storyboard and the open library.
+        if (!mainFrame->CloseStoryboardIfIdle())
+            return 0;
         if (!mediaFilePath)
             mainFrame->UpdateWindow();
     }

@@ -14,6 +14,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/commands/SendMailOptionDlg.h"
 #include "Main/browser/views/BrowseViewBase.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/import/folders/MediaDetectManager.h"
@@ -47,6 +48,8 @@
 #include "Main/sequence/videotools/VideoEditOps.h"
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/DroppedProjects.h"
+#include "Main/shell/frame/FrameSplitters.h"
+#include "Main/shell/frame/MarginWnd.h"
 #include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
@@ -1813,4 +1816,132 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         frame->SendMessage(UM_CLOSE_MODE);
     }
     EXPECT_FALSE(fs::exists(m_home.Path("nowhere")));
+}
+
+// A storyboard of clips alone, photos or videos without a transition or any other edit, is work
+// the user has not saved: the storyboard pane's close box, File > Exit and switching the library
+// each ask first. Yes writes the project (naming the clips in order) and goes on, No goes on
+// without it, Cancel keeps the pane with its clips, the program and the open library.
+TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
+{
+    StartWith(true);
+    FillLibrary();
+    // The library's file, which the switch away writes.
+    const std::string library = (fs::path(theApp.options->defaultPath) / "Media.hmd").string();
+    const std::string other = m_home.Path("Other library/Media.hmd");
+    fs::create_directories(fs::path(other).parent_path());
+    std::vector<std::string> paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "scenes.mpg"})
+        paths.push_back(m_home.Path("Pictures") + "/" + name);
+    // The media by their files, in whichever library and run the program now has.
+    const auto refind = [&] {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            ids[i] = g_mediaLibrary->FindMedia(paths[i].c_str());
+    };
+    enum class EWay { CloseBox, Exit, SwitchLibrary };
+    const struct
+    {
+        const char* name;
+        bool videos; // video clips alone, else photos alone
+        EWay way;
+        int answer;
+    } rows[] = {
+        {"photos-box-yes", false, EWay::CloseBox, IDYES},   {"photos-box-no", false, EWay::CloseBox, IDNO},
+        {"photos-box-cancel", false, EWay::CloseBox, IDCANCEL}, {"videos-box-yes", true, EWay::CloseBox, IDYES},
+        {"videos-box-no", true, EWay::CloseBox, IDNO},     {"videos-box-cancel", true, EWay::CloseBox, IDCANCEL},
+        {"photos-switch-yes", false, EWay::SwitchLibrary, IDYES},
+        {"videos-switch-no", true, EWay::SwitchLibrary, IDNO},
+        {"videos-switch-cancel", true, EWay::SwitchLibrary, IDCANCEL},
+        {"photos-exit-cancel", false, EWay::Exit, IDCANCEL}, {"videos-exit-cancel", true, EWay::Exit, IDCANCEL},
+        {"videos-exit-yes", true, EWay::Exit, IDYES},      {"photos-exit-no", false, EWay::Exit, IDNO},
+    };
+    static std::string project;
+    const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
+        *chosen = project;
+        return TRUE;
+    });
+    const std::string question = theApp.LoadUIString(14133, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!GetMainFrame()) {
+            ASSERT_TRUE(Restart());
+            frame = GetMainFrame();
+            ASSERT_NE(frame, nullptr);
+        }
+        refind();
+        ASSERT_GE(Picture(0), 0);
+        ASSERT_GE(Video(), 0);
+        theApp.RefreshViews(0);
+        // The clips as the user adds them: the selection's Add to Storyboard.
+        const std::vector<int> clips = row.videos ? std::vector<int>{Video()} : std::vector<int>{Picture(0), Picture(2)};
+        for (MediaId id : ids)
+            g_mediaLibrary->SetSelected(id, std::find(clips.begin(), clips.end(), id) != clips.end());
+        theApp.ShowTreeSelection(nullptr, 0);
+        frame->RightPane()->GetActiveView()->ExecuteCommand(kCmdAddToStoryboard);
+        ASSERT_NE(frame->StoryboardPane(), nullptr);
+        CStoryboardView* board = frame->StoryboardPane()->View();
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->GetClipMediaIds(), clips);
+        ASSERT_FALSE(frame->StoryboardPane()->HasEdits()) << "clips alone";
+        ASSERT_EQ(frame->StoryboardPane()->HasVideoClips() != 0, row.videos);
+        project = m_home.Path(std::string(row.name) + ".hws");
+        int asked = 0;
+        Witness().answer = [&](const std::string& text, UINT type) {
+            if (text == question) {
+                ++asked;
+                EXPECT_EQ(type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+                return row.answer;
+            }
+            return IDOK;
+        };
+        switch (row.way) {
+        case EWay::CloseBox:
+            ASSERT_NE(frame->MarginWindow()->StorySplitter(), nullptr);
+            frame->MarginWindow()->StorySplitter()->SendMessage(WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);
+            break;
+        case EWay::Exit: frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); break;
+        case EWay::SwitchLibrary: theApp.SwitchLibrary(other.c_str()); break;
+        }
+        Pump();
+        Witness().answer = nullptr;
+        EXPECT_EQ(asked, 1);
+        if (row.answer == IDYES) {
+            // The project written names the clips' files in their order.
+            ASSERT_TRUE(fs::exists(project));
+            const std::string bytes = Read(project);
+            EXPECT_EQ(bytes.compare(0, 5, "SOLPJ"), 0);
+            std::size_t at = 0;
+            for (int id : clips) {
+                const std::string& file = paths[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin())];
+                at = bytes.find(file, at);
+                ASSERT_NE(at, std::string::npos) << file;
+            }
+        } else {
+            EXPECT_FALSE(fs::exists(project));
+        }
+        if (row.answer == IDCANCEL) {
+            ASSERT_EQ(GetMainFrame(), frame) << "the program stays";
+            ASSERT_NE(frame->StoryboardPane(), nullptr) << "and the storyboard with it";
+            EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), clips);
+            EXPECT_GE(g_mediaLibrary->FindMedia(paths[0].c_str()), 0) << "the library stays open";
+            frame->CloseStoryboard();
+            continue;
+        }
+        switch (row.way) {
+        case EWay::CloseBox:
+            EXPECT_EQ(GetMainFrame(), frame);
+            EXPECT_EQ(frame->StoryboardPane(), nullptr);
+            break;
+        case EWay::Exit:
+            EXPECT_EQ(GetMainFrame(), nullptr) << "the program ends";
+            frame = nullptr;
+            break;
+        case EWay::SwitchLibrary:
+            EXPECT_EQ(frame->StoryboardPane(), nullptr);
+            EXPECT_LT(g_mediaLibrary->FindMedia(paths[0].c_str()), 0) << "the other library is open";
+            ASSERT_EQ(theApp.SwitchLibrary(library.c_str()), 1);
+            break;
+        }
+    }
+    SetSaveFileDialogHook(previousSave);
 }

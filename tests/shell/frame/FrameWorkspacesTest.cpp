@@ -1071,9 +1071,10 @@ TEST_F(FrameWorkspaces, TopRightBarKeepsItsLeftEdge)
     EXPECT_EQ(bar->LogoPosition().x, Client(bar).right - (width - 98));
 }
 
-// Closing with an edited storyboard asks; the program stays open when the answer is Cancel, when
-// no project file was chosen or when it could not be written, and closes after a written project or
-// No. Without edits, or while the output window is open, it closes without asking.
+// Closing with an unsaved storyboard asks, one of clips alone as an edited one; the program stays
+// open when the answer is Cancel, when no project file was chosen or when it could not be written,
+// and closes after a written project or No. A saved storyboard, or one while the output window is
+// open, closes without asking.
 TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
 {
     struct SCase
@@ -1087,6 +1088,7 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
         bool asked;
         bool closes;
         bool written;
+        int modified = 1;
     };
     const SCase cases[] = {
         {"cancel", 1, false, IDCANCEL, 1, 1, true, false, false},
@@ -1094,7 +1096,9 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
         {"write failed", 1, false, IDYES, 1, 0, true, false, true},
         {"written", 1, false, IDYES, 1, 1, true, true, true},
         {"no", 1, false, IDNO, 1, 1, true, true, false},
-        {"no edits", 0, false, IDCANCEL, 1, 1, false, true, false},
+        {"clips alone, cancel", 0, false, IDCANCEL, 1, 1, true, false, false},
+        {"clips alone, no", 0, false, IDNO, 1, 1, true, true, false},
+        {"saved", 1, false, IDCANCEL, 1, 1, false, true, false, 0},
         {"output open", 1, true, IDCANCEL, 1, 1, false, true, false},
     };
     for (const SCase& c : cases) {
@@ -1107,7 +1111,7 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
             ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
         }
         story->edits = c.edits;
-        story->modified = 1;
+        story->modified = c.modified;
         story->chooses = c.chooses;
         story->saves = c.saves;
         if (c.output)
