@@ -501,7 +501,8 @@ constexpr SMenuCommand kMenuCommands[] = {
              frame.SendMediaByMail(frame.RightPane()->GetSelectedIds());
      },
      &MailProgramFound, kNoMailProgramReason},
-    {kMenuWebAlbum, [](CMainFrame& frame, UINT) { frame.OpenOutputWindow(1, frame.OutputWindow() ? 0 : 1, 0); }},
+    // The web album of the library's selection, also while the storyboard pane holds other media.
+    {kMenuWebAlbum, [](CMainFrame& frame, UINT) { frame.OpenOutputWorkspace(1, 1, 0, true); }},
     {kMenuBatchPages, [](CMainFrame& frame, UINT) { frame.OpenOutputWorkspace(2, 1, 0); }},
     {kMenuEmailPages, [](CMainFrame& frame, UINT) { frame.OpenOutputWorkspace(3, 1, 0); }},
     {kMenuExportMedia, &ExportMedia},

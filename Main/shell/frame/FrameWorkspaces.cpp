@@ -267,17 +267,18 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
     OpenOutputWorkspace(kind, layoutFlag, option);
 }
 
-void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option)
+void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option, bool fromSelection)
 {
     if (m_output)
         return;
     // The workspace takes the storyboard's media, or the browser's selection when the storyboard
-    // is empty.
+    // is empty (or when asked for the selection).
+    const bool storyboardSource = m_storyboard && !fromSelection;
     std::vector<std::int32_t> selection;
-    if (m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
+    if (m_rightPane && (!storyboardSource || m_storyboard->GetDuration() == 0))
         for (MediaId id : m_rightPane->GetSelectedIds())
             selection.push_back(static_cast<std::int32_t>(id));
-    if (m_storyboard && selection.empty()) {
+    if (storyboardSource && selection.empty()) {
         if (m_storyboard->GetDuration() == 0) {
             Beep();
             return;
@@ -296,8 +297,8 @@ void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option)
     m_output = std::make_unique<COutputSetupPane>();
     m_output->SetOutputKind(kind);
     m_output->SetOutputOption(option);
-    m_output->mediaSource = [this, selection] {
-        CStoryboardView* view = m_storyboard ? m_storyboard->View() : nullptr;
+    m_output->mediaSource = [this, selection, fromSelection] {
+        CStoryboardView* view = m_storyboard && !fromSelection ? m_storyboard->View() : nullptr;
         if (view && view->GetClipCount() > 0) {
             const std::vector<int> clips = view->GetClipMediaIds();
             return std::vector<std::int32_t>(clips.begin(), clips.end());
@@ -321,7 +322,7 @@ void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option)
     if (layoutFlag)
         m_output->LayoutMedia(layoutFlag, option);
     // The workspace stays open; it only warns that videos of the storyboard are left out.
-    if (m_storyboard && m_storyboard->HasVideoClips()) {
+    if (storyboardSource && m_storyboard->HasVideoClips()) {
         char text[260];
         MessageBoxA(m_hWnd, theApp.LoadUIString(kVideoClipsText, text), "Warning", MB_ICONWARNING);
     }

@@ -110,8 +110,10 @@ public:
     SStoryboardHost StoryboardHost();
     void OpenOutputWindow(int kind, int layoutFlag, int option);
     // The output workspace of any kind (0 print, 1 web album, 2 batch, 3 e-mail), where
-    // OpenOutputWindow hands e-mail straight to the mail program.
-    void OpenOutputWorkspace(int kind, int layoutFlag, int option);
+    // OpenOutputWindow hands e-mail straight to the mail program. It takes the storyboard's media,
+    // or the browser's selection while the storyboard is empty; with fromSelection always the
+    // selection, and the storyboard is left as it stands.
+    void OpenOutputWorkspace(int kind, int layoutFlag, int option, bool fromSelection = false);
     // The e-mail dialog over the media; nothing for none.
     void SendMediaByMail(const std::vector<std::int32_t>& ids);
     // The export of the storyboard's media as it stands; a failed export's reason in a message.

@@ -53,6 +53,7 @@
 #include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
+#include "Platform/base/Profile.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
@@ -1944,4 +1945,59 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
         }
     }
     SetSaveFileDialogHook(previousSave);
+}
+
+// Create > Web Album makes the album of the photos selected in the library, also while the
+// storyboard pane is open with other media (a photo and a video): the workspace lays out the
+// selection, warns of no storyboard video, and the pages written name exactly the selected files;
+// the storyboard is left as it was and shows again afterwards.
+TEST_F(FrameMenu, WebAlbumFromTheMenuTakesTheSelectionWithTheStoryboardOpen)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    const std::string out = m_home.Path("Web albums");
+    fs::create_directories(out);
+    const std::string mainCfg = m_home.dataFolder + "/Main.cfg";
+    // The album captions each picture with its file name.
+    ASSERT_TRUE(WritePrivateProfileString("WebSetting", "OutputPath", out.c_str(), mainCfg.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("WebSetting", "CheckedFields", "256,", mainCfg.c_str()));
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryboardView* board = frame->StoryboardPane()->View();
+    ASSERT_NE(board, nullptr);
+    board->AppendMediaIds({Video(), Picture(0)});
+    const std::vector<int> story = board->GetClipMediaIds();
+    ASSERT_EQ(story, (std::vector<int>{Video(), Picture(0)}));
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(1) || id == Picture(2));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Witness().messages.clear();
+    Command(kMenuWebAlbum);
+    COutputSetupPane* output = frame->OutputWindow();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetOutputKind(), 1);
+    ASSERT_TRUE(output->mediaSource);
+    EXPECT_EQ(output->mediaSource(), (std::vector<std::int32_t>{Picture(1), Picture(2)}));
+    EXPECT_EQ(output->LayoutPane()->Pages()->TotalItems(), 2);
+    EXPECT_TRUE(Witness().messages.empty()) << "no warning of the storyboard's video";
+
+    const std::size_t opened = Witness().opened.size();
+    output->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+    PumpMessagesUntil([&] { return Witness().opened.size() > opened; }, 60000);
+    ASSERT_GT(Witness().opened.size(), opened) << "the start page opens";
+    std::string pages;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.path().extension() == ".html")
+            pages += Read(entry.path().string());
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.find("b.jpg"), std::string::npos);
+    EXPECT_NE(pages.find("c.jpg"), std::string::npos);
+    EXPECT_EQ(pages.find("a.jpg"), std::string::npos) << "the storyboard's photo is not in the album";
+    EXPECT_EQ(pages.find("scenes"), std::string::npos) << "nor its video";
+
+    frame->SendMessage(UM_CLOSE_MODE);
+    ASSERT_EQ(frame->OutputWindow(), nullptr);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), story);
 }
