@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu]
+#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|storymusicadd|exportmissing]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -119,6 +119,12 @@
 # the editor, which leaves the progress window above it, and Escape, which asks the cancel question.
 # "exportmusic" is "exportprogress" with two songs checked in the editor's music, the first a WAV of
 # 2^31 Hz (a rate no movie can play): the message naming it and why, before the movie is made.
+# "exportmissing" is "exportprogress" with two songs checked in the editor's music, the first one's
+# file deleted once the editor is open: the message naming it as not found, before the movie is made.
+# "storyclosebox" goes on from "storystrip" (a storyboard of clips alone) with the close box of the
+# bar above the storyboard pane (SHOT_CLOSE_BOX): the question to save the storyboard first.
+# "storymusicadd" goes on from "storyframe" with the music tab's Add... and a text file named
+# "Notes.wav" typed into the file dialog: the message that says why it is not added.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -264,14 +270,18 @@ album_menu=
 album_drop=
 export_cancel=
 export_music=
+export_missing=
+story_close=
 case "$mode" in
   albummenu) album_menu=1; mode=albumview ;;
   exportcancel) export_cancel=1; mode=exportprogress ;;
   exportmusic) export_music=1; mode=exportprogress ;;
+  exportmissing) export_missing=1; mode=exportprogress ;;
+  storyclosebox) story_close=1; mode=storystrip ;;
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
-  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot)
+  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot|storymusicadd)
     story_pane=$mode; mode=storyframe ;;
   storyprint|storymail|storybatch) story_button=$mode; mode=storystrip ;;
   storytransdrag) story_drag=1; mode=storyeditor ;;
@@ -807,6 +817,19 @@ sys.stdout.buffer.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
   printf '[Main]\nTotal=2\nNodes=0,1,\n[Audio0]\nPath=%s\nDuration=10000\n[Audio1]\nPath=%s\nDuration=20000\n' \
     "$home/Music/Broken rate.wav" "$home/Music/Morning walk.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
+if [ -n "$export_missing" ]; then
+  # Two songs of the audio album, both checked; the first one's file goes once the editor is open.
+  mkdir -p "$home/Music"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=10" "$home/Music/Gone song.wav"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=660:duration=20" "$home/Music/Morning walk.wav"
+  printf '[Main]\nTotal=2\nNodes=0,1,\n[Audio0]\nPath=%s\nDuration=10000\n[Audio1]\nPath=%s\nDuration=20000\n' \
+    "$home/Music/Gone song.wav" "$home/Music/Morning walk.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
+fi
+if [ "$story_pane" = storymusicadd ]; then
+  # A text file named as a song, for the music tab's Add...
+  mkdir -p "$home/Music"
+  printf 'Shopping list: bread, milk, tea.\n' > "$home/Music/Notes.wav"
+fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
   [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
   [ "$mode" = authordialog ]; then
@@ -886,6 +909,12 @@ story_pane_steps() {
     storysettings) xdotool mousemove --window "$window" 49 67 click 1 ;;
     storymusic) xdotool mousemove --window "$window" 124 67 click 1; sleep 1
       xdotool mousemove --window "$window" 120 150 click 1 ;;
+    storymusicadd)
+      # The music tab, its Add..., and the text file's path typed into the file dialog.
+      xdotool mousemove --window "$window" 124 67 click 1; sleep 1
+      xdotool mousemove --window "$window" ${SHOT_MUSIC_ADD:-60 100} click 1; sleep 2
+      xdotool type --delay 20 "$HOME/Music/Notes.wav"; sleep 0.5
+      xdotool key Return ;;
     storyeffects) xdotool mousemove --window "$window" 199 67 click 1; sleep 1
       xdotool mousemove --window "$window" 120 175 click 1 ;;
     storytransitions)
@@ -1011,6 +1040,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
+    if [ -n '$story_close' ]; then
+      # The close box of the bar above the storyboard pane.
+      xdotool mousemove --window \$window ${SHOT_CLOSE_BOX:-1248 596} click 1
+      sleep 2
+    fi
     if [ -n '$story_button' ]; then
       # The pane's Print, E-mail or Batch button.
       case '$story_button' in
@@ -1025,6 +1059,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
+      [ -n '$export_missing' ] && rm -f '$home/Music/Gone song.wav'
     fi
     if [ '$mode' = albumview ]; then
       # The Transition tab, then two transitions: a click and a Ctrl+click.
