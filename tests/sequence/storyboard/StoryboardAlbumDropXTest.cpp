@@ -7,6 +7,7 @@
 #include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/editor/MusicPane.h"
 #include "Main/sequence/editor/TextClipPane.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -463,7 +465,8 @@ TEST_F(AlbumDrop, EffectsAndCaptionsOntoTheClip)
 }
 
 // Music laid under the whole storyboard, song after song and over again, each cut to whole frames;
-// a missing file ends the laying there.
+// a missing file keeps its place (the movie is silent there and names it), the songs after it
+// keep their times.
 TEST_F(AlbumDrop, MusicUnderTheStoryboard)
 {
     const std::string folder = ::testing::TempDir() + "album-drop-music";
@@ -487,7 +490,14 @@ TEST_F(AlbumDrop, MusicUnderTheStoryboard)
 
     music.entries = {{0, 7000, a}, {1, 3000, folder + "/gone.wav"}};
     EXPECT_EQ(Drag(WriteAlbumDragBlock(music), {{board.Screen(board.Clip(3)), kNoWait}}), DROPEFFECT_MOVE);
-    EXPECT_EQ(board.Timeline().GetTrack(kMusicTrack)->GetCount(), 1);
+    std::vector<std::pair<std::string, std::uint32_t>> laid;
+    for (int i = 0; i < board.Timeline().GetTrack(kMusicTrack)->GetCount(); ++i) {
+        const auto* song = dynamic_cast<const CAudioFileClip*>(board.Timeline().GetClip(kMusicTrack, i));
+        ASSERT_NE(song, nullptr);
+        laid.emplace_back(song->GetPath(), song->start);
+    }
+    const std::string gone = folder + "/gone.wav";
+    EXPECT_EQ(laid, (std::vector<std::pair<std::string, std::uint32_t>>{{a, 0}, {gone, 7000}, {a, 10000}, {gone, 17000}}));
     std::filesystem::remove_all(folder);
 }
 
