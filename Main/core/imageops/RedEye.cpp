@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,19 @@ void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* valu
 
 namespace {
 
-constexpr int kMaxEyeSide = 120;
+// The largest eye: a close portrait from a camera of today shows a pupil 200 pixels across and more,
+// with its soft edge. A red area wider or higher is no pupil (a wall, a band).
+constexpr int kMaxEyeSide = 240;
 // Red regions looked at in one rectangle: two eyes of a few faces and the specks beside them.
 constexpr int kMaxRegions = 32;
+// The work a rectangle over a large red area may cost, whatever the picture's size: the red pixels
+// waiting as seeds at a time (the highest scores), the passes over the rectangle that gather them,
+// and the pixels of red areas larger than an eye marked as seen beyond the regions grown.
+constexpr std::size_t kMaxSeeds = std::size_t{1} << 16;
+constexpr int kMaxSeedPasses = 3;
+constexpr std::size_t kMaxHeldPixels = std::size_t{16} * kMaxEyeSide * kMaxEyeSide;
+// Seeds score saturation plus value, each in percent.
+constexpr int kScores = 201;
 // The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
 // softened a little, never left red.
 constexpr int kMinPupilWeight = 224;
@@ -70,9 +81,19 @@ constexpr int kMaxEdgeHue = 12;
 // or a ring leaves gaps or a hole no catch light makes. Below this side a few pixels of a small
 // pupil look like a block: they are not judged.
 constexpr int kMinShapeSide = 8;
+// The layers of faint red around a pupil that are no part of its outline: the coarse colour of a
+// compressed photo reaches two pixels past the red.
+constexpr int kFaintRimLayers = 2;
 // The catch light (with the pink around it) takes at most this share of a pupil, whether the
 // pupil encloses it or it opens onto a lid.
 constexpr int kMaxHolePercent = 25;
+// and spans at most this share of its diameter, plus the pink a lens spreads around it.
+constexpr int kMaxLightPercent = 50;
+constexpr int kLightSlack = 4;
+constexpr int kMaxLightSaturation = 30;
+constexpr int kMinLightValue = 60;
+// A pixel enclosed by the pupil's red this dark (value in percent) is the pupil's own.
+constexpr int kMaxDarkValue = 40;
 // How far the rows' ends may lie from the outline: the pixel grid, the soft edge a lens makes, and
 // the blocks of a compressed photo.
 constexpr double kOutlineSlack = 1.25;
@@ -96,6 +117,46 @@ constexpr double kMinSmallFill = 0.6;
 // inside the disc, as a share of the radius plus a pixel.
 constexpr double kLidSagPerRadius = 0.1;
 
+// The number of the region that took each pixel of the window (from 1), 0 for none yet, kept in
+// tiles made when a region first reaches them: a rectangle over a whole large picture costs only
+// what its regions cover.
+class CVisitedMap
+{
+public:
+    CVisitedMap(int width, int height)
+        : m_columns((width + kTile - 1) >> kShift),
+          m_tiles(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>((height + kTile - 1) >> kShift))
+    {
+    }
+    std::uint8_t Get(int x, int y) const
+    {
+        const std::unique_ptr<std::uint8_t[]>& tile = m_tiles[Tile(x, y)];
+        return tile ? tile[Offset(x, y)] : 0;
+    }
+    void Set(int x, int y, std::uint8_t number)
+    {
+        std::unique_ptr<std::uint8_t[]>& tile = m_tiles[Tile(x, y)];
+        if (!tile)
+            tile = std::make_unique<std::uint8_t[]>(kTile * kTile);
+        tile[Offset(x, y)] = number;
+    }
+
+private:
+    static constexpr int kShift = 6;
+    static constexpr int kTile = 1 << kShift;
+    std::size_t Tile(int x, int y) const
+    {
+        return static_cast<std::size_t>(y >> kShift) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(x >> kShift);
+    }
+    static std::size_t Offset(int x, int y)
+    {
+        return static_cast<std::size_t>(y & (kTile - 1)) * kTile + static_cast<std::size_t>(x & (kTile - 1));
+    }
+
+    int m_columns;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_tiles;
+};
+
 struct SColour
 {
     int r = 0, g = 0, b = 0;
@@ -113,8 +174,12 @@ struct SRegion
     // It borders a region grown before it, from a redder seed: the softened rim of that one (the
     // pinker pixels a lens spreads around a pupil or a block), no pupil of its own.
     bool rim = false;
-    // Pixels taken because the region's own pixels enclose them: the catch light.
+    // Pixels taken because the region's own pixels enclose them, neither dark nor red: the catch
+    // light. A dark centre is the pupil's own (not lit red, or darkened by a fix of a part of it
+    // before), and so is red too pale or mottled to be grown over (the blocks of a photo).
     std::size_t holes = 0;
+    // The width and height of the white it encloses.
+    int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
     std::uint8_t number = 0;
     // The centre of the pupil's disc or ellipse, once its shape was judged.
@@ -150,7 +215,7 @@ public:
                    std::min<LONG>(picture->height, rect.bottom + kMaxEyeSide)},
           m_w(m_window.right - m_window.left), m_h(m_window.bottom - m_window.top),
           m_rect{rect.left - m_window.left, rect.top - m_window.top, rect.right - m_window.left, rect.bottom - m_window.top},
-          m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
+          m_visited(m_w, m_h)
     {
     }
 
@@ -160,7 +225,6 @@ public:
     int Run()
     {
         EstimateBackground();
-        OrderRedPixels();
         std::vector<SRegion> regions;
         POINT seed{};
         while (static_cast<int>(regions.size()) < kMaxRegions && NextSeed(&seed))
@@ -230,30 +294,76 @@ private:
         return ((c.h > 340 || c.h <= 9) && c.s >= 36 && c.v > 30) || (c.r >= 61 && c.g + c.b < c.r);
     }
 
-    // The red pixels of the rectangle, highest score (saturation plus value) first, then in scan
-    // order: each seed is the first pixel of the highest score that no region took yet.
-    void OrderRedPixels()
+    // The dark of a pupil the flash did not light red, or of a part of it fixed before.
+    static bool IsDark(const SColour& c) { return c.v <= kMaxDarkValue && !IsRed(c); }
+
+    // The white of a catch light, or of a sign's bar or lettering.
+    static bool IsLight(const SColour& c) { return c.s <= kMaxLightSaturation && c.v >= kMinLightValue; }
+
+    // Gathers the red pixels of the rectangle no region took yet, highest score (saturation plus
+    // value) first, then in scan order; only the first kMaxSeeds of that order are kept, so that a
+    // rectangle over a large red area costs no more memory than a small one.
+    void GatherSeeds()
     {
-        std::vector<std::pair<int, std::size_t>> scored;
+        for (std::vector<std::size_t>& bucket : m_seeds)
+            bucket.clear();
+        m_seedCount = 0;
+        m_seedsCut = false;
+        int lowest = kScores;
         for (int y = m_rect.top; y < m_rect.bottom; ++y)
             for (int x = m_rect.left; x < m_rect.right; ++x)
-                if (const SColour c = At(x, y); IsRed(c))
-                    scored.emplace_back(-(c.s + c.v), Index(x, y));
-        std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_order.reserve(scored.size());
-        for (const auto& s : scored)
-            m_order.push_back(s.second);
+            {
+                const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+                // A pixel whose red is not above both green and blue is red by neither rule.
+                if (p[2] <= std::max(p[0], p[1]) || m_visited.Get(x, y))
+                    continue;
+                const SColour c = At(x, y);
+                if (!IsRed(c))
+                    continue;
+                const int score = c.s + c.v;
+                if (m_seedCount >= kMaxSeeds)
+                {
+                    m_seedsCut = true;
+                    if (score <= lowest)
+                        continue;
+                    m_seeds[lowest].pop_back();
+                    --m_seedCount;
+                    while (m_seeds[lowest].empty())
+                        ++lowest;
+                }
+                m_seeds[score].push_back(Index(x, y));
+                ++m_seedCount;
+                lowest = std::min(lowest, score);
+            }
+        m_seedScore = kScores - 1;
+        m_seedNext = 0;
+        ++m_seedPasses;
     }
 
+    // Each seed is the first pixel of the highest score that no region took yet. When the seeds kept
+    // are all taken, the rectangle is gathered again, a few times at most.
     bool NextSeed(POINT* seed)
     {
-        for (; m_next < m_order.size(); ++m_next)
-            if (const std::size_t i = m_order[m_next]; !m_visited[i])
-            {
-                *seed = POINT{static_cast<LONG>(i % static_cast<std::size_t>(m_w)), static_cast<LONG>(i / static_cast<std::size_t>(m_w))};
-                return true;
-            }
-        return false;
+        if (m_seedPasses == 0)
+            GatherSeeds();
+        for (;;)
+        {
+            for (; m_seedScore >= 0; --m_seedScore, m_seedNext = 0)
+                for (const std::vector<std::size_t>& bucket = m_seeds[static_cast<std::size_t>(m_seedScore)];
+                     m_seedNext < bucket.size(); ++m_seedNext)
+                {
+                    const std::size_t i = bucket[m_seedNext];
+                    const int x = static_cast<int>(i % static_cast<std::size_t>(m_w)), y = static_cast<int>(i / static_cast<std::size_t>(m_w));
+                    if (!m_visited.Get(x, y))
+                    {
+                        *seed = POINT{x, y};
+                        return true;
+                    }
+                }
+            if (!m_seedsCut || m_seedPasses >= kMaxSeedPasses)
+                return false;
+            GatherSeeds();
+        }
     }
 
     static int HueDistance(int a, int b)
@@ -307,7 +417,7 @@ private:
         const std::uint8_t number = ++m_regions;
         region.number = number;
         auto widen = [&](int x, int y) {
-            m_visited[Index(x, y)] = number;
+            m_visited.Set(x, y, number);
             region.pixels.push_back({x, y});
             RECT& b = region.box;
             b.left = std::min<LONG>(b.left, x);
@@ -330,7 +440,7 @@ private:
                 for (int k = 0; k < 8; ++k)
                 {
                     const int x = at.x + kDx[k], y = at.y + kDy[k];
-                    if (x >= 0 && y >= 0 && x < m_w && y < m_h && !m_visited[Index(x, y)] && IsEyeColoured(x, y, region.seed))
+                    if (x >= 0 && y >= 0 && x < m_w && y < m_h && !m_visited.Get(x, y) && IsEyeColoured(x, y, region.seed))
                         take(x, y);
                 }
             }
@@ -338,14 +448,23 @@ private:
         add(seed.x, seed.y);
         grow(pending, add);
         region.truncated = !held.empty();
+        // A red area much larger than the window of the largest eye is marked only in part: the rest
+        // of it seeds regions that border this one, the rims of no pupil.
+        if (held.size() > m_heldLeft)
+            held.resize(m_heldLeft);
+        m_heldLeft -= held.size();
         grow(held, [&](int x, int y) {
-            m_visited[Index(x, y)] = number;
-            held.push_back({x, y});
+            m_visited.Set(x, y, number);
+            if (m_heldLeft > 0)
+            {
+                --m_heldLeft;
+                held.push_back({x, y});
+            }
         });
         for (const POINT& p : region.pixels)
             for (int k = 0; k < 8 && !region.rim; ++k) {
                 const int x = p.x + kDx[k], y = p.y + kDy[k];
-                if (x >= 0 && y >= 0 && x < m_w && y < m_h && m_visited[Index(x, y)] && m_visited[Index(x, y)] != number)
+                if (x >= 0 && y >= 0 && x < m_w && y < m_h && m_visited.Get(x, y) && m_visited.Get(x, y) != number)
                     region.rim = true;
             }
 
@@ -360,13 +479,26 @@ private:
             columnFirst[x] = std::min(columnFirst[x], y);
             columnLast[x] = std::max(columnLast[x], y);
         }
-        const std::size_t grown = region.pixels.size();
+        RECT light{w, h, -1, -1};
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (((x > rowFirst[y] && x < rowLast[y]) || (y > columnFirst[x] && y < columnLast[x])) &&
-                    !m_visited[Index(box.left + x, box.top + y)])
+                    !m_visited.Get(box.left + x, box.top + y))
+                {
                     widen(box.left + x, box.top + y);
-        region.holes = region.pixels.size() - grown;
+                    const SColour c = At(box.left + x, box.top + y);
+                    if (IsDark(c) || IsRedEdge(c))
+                        continue;
+                    ++region.holes;
+                    if (IsLight(c))
+                        light = RECT{std::min<LONG>(light.left, x), std::min<LONG>(light.top, y), std::max<LONG>(light.right, x),
+                                 std::max<LONG>(light.bottom, y)};
+                }
+        if (light.right >= 0)
+        {
+            region.lightWidth = static_cast<int>(light.right - light.left + 1);
+            region.lightHeight = static_cast<int>(light.bottom - light.top + 1);
+        }
         return region;
     }
 
@@ -379,9 +511,11 @@ private:
         return box;
     }
 
-    // The rows of the region's outline. A spur a pixel or two wide (where a compressed photo's
-    // blocks give the lid beside the pupil a red cast) is no part of the outline: it is opened
-    // away first, unless that would take half the region.
+    // The rows of the region's outline. The faint rim around the red (a compressed photo keeps the
+    // colour at half the resolution and spreads it over the iris and lids beside the pupil, a lens
+    // softens it) is peeled off first, layer by layer, so that the outline is where the red is;
+    // then a spur a pixel or two wide (where a compressed photo's blocks give the lid beside the
+    // pupil a red cast) is opened away. Neither may take half the region.
     SRows Rows(const SRegion& region) const
     {
         const RECT& b = region.box;
@@ -389,6 +523,33 @@ private:
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
         for (const POINT& p : region.pixels)
             mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
+        if (w >= kMinArcWidth)
+        {
+            const int strong = 2 * (region.seed.r - std::max(region.seed.g, region.seed.b)) / 3;
+            std::vector<std::uint8_t> peeled = mask, next;
+            const auto in = [&](const std::vector<std::uint8_t>& m, int x, int y) {
+                return x >= 0 && y >= 0 && x < w && y < h && m[static_cast<std::size_t>(y) * w + x];
+            };
+            std::size_t kept = region.pixels.size();
+            for (int layer = 0; layer < kFaintRimLayers; ++layer)
+            {
+                next = peeled;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (in(peeled, x, y) && !(in(peeled, x - 1, y) && in(peeled, x + 1, y) && in(peeled, x, y - 1) && in(peeled, x, y + 1)))
+                        {
+                            const std::uint8_t* p = Pixel(m_window.left + b.left + x, m_window.top + b.top + y);
+                            if (p[2] - std::max(p[0], p[1]) < strong)
+                            {
+                                next[static_cast<std::size_t>(y) * w + x] = 0;
+                                --kept;
+                            }
+                        }
+                peeled.swap(next);
+            }
+            if (2 * kept >= region.pixels.size())
+                mask.swap(peeled);
+        }
         if (w >= kMinArcWidth && h >= kMinArcWidth)
         {
             const auto all = [&](const std::vector<std::uint8_t>& m, int x, int y, bool every) {
@@ -468,6 +629,10 @@ private:
             spans += static_cast<std::size_t>(rows.last[y] - rows.first[y] + 1);
         const std::size_t n = region.pixels.size();
         if (100 * (region.holes + spans - rows.pixels) > static_cast<std::size_t>(kMaxHolePercent) * n)
+            return false;
+        // A catch light is a spot; light across most of a red disc is a sign's lettering or bar.
+        const int diameter = std::max(rows.width, rows.height);
+        if (100 * (std::max(region.lightWidth, region.lightHeight) - kLightSlack) > kMaxLightPercent * diameter)
             return false;
         if (rows.width < kMinArcWidth && rows.height < kMinArcWidth)
             return FillsLikeAPupil(rows);
@@ -729,7 +894,7 @@ private:
         const RECT& b = region.box;
         const double cx = region.centreX, cy = region.centreY;
         const auto inWindow = [&](int x, int y) { return x >= 0 && y >= 0 && x < m_w && y < m_h; };
-        const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited[Index(x, y)] == region.number; };
+        const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited.Get(x, y) == region.number; };
         std::vector<SChange> changes;
         for (int y = b.top - kEdgeReach; y < b.bottom + kEdgeReach; ++y)
             for (int x = b.left - kEdgeReach; x < b.right + kEdgeReach; ++x)
@@ -795,10 +960,16 @@ private:
     int m_w;
     int m_h;
     RECT m_rect;
-    // The number of the region that took each pixel of the window (from 1), 0 for none yet.
-    std::vector<std::uint8_t> m_visited;
-    std::vector<std::size_t> m_order;
-    std::size_t m_next = 0;
+    CVisitedMap m_visited;
+    // The seeds kept, window indices by score, each in scan order; where the next one is looked for.
+    std::vector<std::size_t> m_seeds[kScores];
+    std::size_t m_seedCount = 0;
+    bool m_seedsCut = false;
+    int m_seedPasses = 0;
+    int m_seedScore = 0;
+    std::size_t m_seedNext = 0;
+    // The pixels of red areas larger than an eye still to be marked as seen.
+    std::size_t m_heldLeft = kMaxHeldPixels;
     std::uint8_t m_regions = 0;
     SColour m_background;
 };
