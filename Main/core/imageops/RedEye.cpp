@@ -43,10 +43,12 @@ constexpr int kMaxEyeSide = 240;
 constexpr int kMaxRegions = 32;
 // The work a rectangle over a large red area may cost, whatever the picture's size: the red pixels
 // waiting as seeds at a time (the highest scores), the passes over the rectangle that gather them,
-// and the pixels of red areas larger than an eye marked as seen beyond the regions grown.
+// the pixels the regions may take in all (a few faces' eyes, lips and hair take far fewer), and
+// those of red areas larger than an eye marked as seen beyond the regions grown.
 constexpr std::size_t kMaxSeeds = std::size_t{1} << 16;
-constexpr int kMaxSeedPasses = 3;
-constexpr std::size_t kMaxHeldPixels = std::size_t{16} * kMaxEyeSide * kMaxEyeSide;
+constexpr int kMaxSeedPasses = 2;
+constexpr std::size_t kMaxGrownPixels = std::size_t{16} * kMaxEyeSide * kMaxEyeSide;
+constexpr std::size_t kMaxHeldPixels = std::size_t{4} * kMaxEyeSide * kMaxEyeSide;
 // Seeds score saturation plus value, each in percent.
 constexpr int kScores = 201;
 // The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
@@ -227,8 +229,12 @@ public:
         EstimateBackground();
         std::vector<SRegion> regions;
         POINT seed{};
-        while (static_cast<int>(regions.size()) < kMaxRegions && NextSeed(&seed))
+        std::size_t grown = 0;
+        while (static_cast<int>(regions.size()) < kMaxRegions && grown < kMaxGrownPixels && NextSeed(&seed))
+        {
             regions.push_back(Grow(seed));
+            grown += regions.back().pixels.size();
+        }
         const SRegion* reference = nullptr;
         int fixed = 0;
         for (SRegion& region : regions)
@@ -300,6 +306,24 @@ private:
     // The white of a catch light, or of a sign's bar or lettering.
     static bool IsLight(const SColour& c) { return c.s <= kMaxLightSaturation && c.v >= kMinLightValue; }
 
+    // Saturation plus value of a colour whose largest channel is `most` and smallest `least`, as
+    // RgbToHsv gives them, from a table made once.
+    static int SaturationPlusValue(int most, int least)
+    {
+        static const std::vector<std::uint8_t> table = [] {
+            std::vector<std::uint8_t> t(256 * 256);
+            for (int m = 0; m < 256; ++m)
+                for (int l = 0; l <= m; ++l)
+                {
+                    int h = 0, s = 0, v = 0;
+                    RgbToHsv(m, l, l, &h, &s, &v);
+                    t[static_cast<std::size_t>(m) * 256 + static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(s + v);
+                }
+            return t;
+        }();
+        return table[static_cast<std::size_t>(most) * 256 + static_cast<std::size_t>(least)];
+    }
+
     // Gathers the red pixels of the rectangle no region took yet, highest score (saturation plus
     // value) first, then in scan order; only the first kMaxSeeds of that order are kept, so that a
     // rectangle over a large red area costs no more memory than a small one.
@@ -317,10 +341,14 @@ private:
                 // A pixel whose red is not above both green and blue is red by neither rule.
                 if (p[2] <= std::max(p[0], p[1]) || m_visited.Get(x, y))
                     continue;
-                const SColour c = At(x, y);
-                if (!IsRed(c))
+                // Red by the second rule, whatever its hue: its score is read from the table.
+                int score = 0;
+                if (p[2] >= 61 && p[0] + p[1] < p[2])
+                    score = SaturationPlusValue(p[2], std::min(p[0], p[1]));
+                else if (const SColour c = At(x, y); IsRed(c))
+                    score = c.s + c.v;
+                else
                     continue;
-                const int score = c.s + c.v;
                 if (m_seedCount >= kMaxSeeds)
                 {
                     m_seedsCut = true;
@@ -375,9 +403,11 @@ private:
         return std::abs(a - b);
     }
 
+    // The rules that need only the channels come first: over a red area the hue is seldom worked out.
     bool IsEyeColoured(int x, int y, const SColour& s) const
     {
-        const SColour c = At(x, y);
+        const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+        SColour c{p[2], p[1], p[0]};
         const int d = std::abs(c.r - s.r) + std::abs(c.g - s.g) + std::abs(c.b - s.b);
         if (d <= 14)
             return true;
@@ -387,6 +417,7 @@ private:
             return true;
         if ((c.r > 60 && 4 * (c.g + c.b) / 3 < c.r) || (c.r > 120 && c.g + c.b < c.r) || (c.g + c.b < c.r && d < 30))
             return true;
+        RgbToHsv(c.r, c.g, c.b, &c.h, &c.s, &c.v);
         auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
         if ((in(c.h, 0, 5) && in(c.s, 60, 100) && in(c.v, 60, 100)) ||
             (c.h > 5 && c.h <= 10 && in(c.s, 70, 100) && in(c.v, 70, 100)) ||
@@ -413,7 +444,11 @@ private:
         SRegion region;
         region.seed = At(seed.x, seed.y);
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
-        std::vector<POINT> pending, held;
+        // The queues are kept from region to region: their memory is reused.
+        std::vector<POINT>& pending = m_pending;
+        std::vector<POINT>& held = m_held;
+        pending.clear();
+        held.clear();
         const std::uint8_t number = ++m_regions;
         region.number = number;
         auto widen = [&](int x, int y) {
@@ -970,6 +1005,7 @@ private:
     std::size_t m_seedNext = 0;
     // The pixels of red areas larger than an eye still to be marked as seen.
     std::size_t m_heldLeft = kMaxHeldPixels;
+    std::vector<POINT> m_pending, m_held;
     std::uint8_t m_regions = 0;
     SColour m_background;
 };
