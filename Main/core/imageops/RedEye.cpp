@@ -51,6 +51,9 @@ constexpr std::size_t kMaxGrownPixels = std::size_t{16} * kMaxEyeSide * kMaxEyeS
 constexpr std::size_t kMaxHeldPixels = std::size_t{4} * kMaxEyeSide * kMaxEyeSide;
 // Seeds score saturation plus value, each in percent.
 constexpr int kScores = 201;
+// A flash lights a pupil a deep red; pale pink (skin beside a pupil in a compressed photo, the
+// pink around a catch light) is never a pupil's reddest pixel.
+constexpr int kMinPupilSaturation = 50;
 // The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
 // softened a little, never left red.
 constexpr int kMinPupilWeight = 224;
@@ -74,6 +77,8 @@ constexpr double kMinEdgeHeading = 0.95;
 // Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
 constexpr int kEdgeRedMargin = 16;
 constexpr int kMaxEdgeHue = 12;
+// The outline is where the region's red ends; the pupil's mottled rim reaches this much further.
+constexpr double kRimReach = 0.5;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
 // aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
@@ -106,6 +111,9 @@ constexpr int kMinArcWidth = 16;
 // A catch light on the pupil's edge, or a lid's arc, pulls in the ends of some rows: this share of
 // the ends is not held to the outline on its inner side.
 constexpr std::size_t kMaxNotchedPercent = 25;
+// The blocks of a compressed photo push out the ends of a few rows: this share of the ends is not
+// held to the outline on its outer side.
+constexpr std::size_t kMaxBumpPercent = 3;
 // Width over height. Seen whole, a pupil lies between these (a foreshortened one is an ellipse);
 // the lids may narrow it further, to a quarter of its height.
 constexpr double kMinRatio = 0.3;
@@ -165,6 +173,17 @@ struct SColour
     int h = 0, s = 0, v = 0;
 };
 
+// The rows of a region's outline: where each starts and ends (from the outline's box), and which
+// ends lie on the picture's edge, where the region may go on unseen.
+struct SRows
+{
+    int left = 0, top = 0; // in window coordinates
+    int width = 0, height = 0;
+    std::size_t pixels = 0;
+    std::vector<int> first, last;
+    std::vector<std::uint8_t> openLeft, openRight;
+};
+
 // One region grown from a seed, in coordinates of the window the fixer looks at.
 struct SRegion
 {
@@ -184,25 +203,16 @@ struct SRegion
     int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
     std::uint8_t number = 0;
-    // The centre of the pupil's disc or ellipse, once its shape was judged.
-    double centreX = 0, centreY = 0;
+    // The centre of the pupil's disc or ellipse, and the rows of its outline, once its shape was
+    // judged.
+    double centreX = 0, centreY = 0, radiusX = 0, radiusY = 0;
+    SRows outline;
 };
 
 // A pixel's new colour.
 struct SChange
 {
     int x, y, r, g, b;
-};
-
-// The rows of a region's outline: where each starts and ends (from the outline's box), and which
-// ends lie on the picture's edge, where the region may go on unseen.
-struct SRows
-{
-    int left = 0, top = 0; // in window coordinates
-    int width = 0, height = 0;
-    std::size_t pixels = 0;
-    std::vector<int> first, last;
-    std::vector<std::uint8_t> openLeft, openRight;
 };
 
 class CRedEyeFixer
@@ -546,19 +556,19 @@ private:
         return box;
     }
 
-    // The rows of the region's outline. The faint rim around the red (a compressed photo keeps the
-    // colour at half the resolution and spreads it over the iris and lids beside the pupil, a lens
-    // softens it) is peeled off first, layer by layer, so that the outline is where the red is;
-    // then a spur a pixel or two wide (where a compressed photo's blocks give the lid beside the
-    // pupil a red cast) is opened away. Neither may take half the region.
-    SRows Rows(const SRegion& region) const
+    // The rows of the region's outline. When asked, the faint rim around the red (a compressed
+    // photo keeps the colour at half the resolution and spreads it over the iris and lids beside
+    // the pupil) is peeled off first, layer by layer, so that the outline is where the red is. Then
+    // a spur a pixel or two wide (where a compressed photo's blocks give the lid beside the pupil a
+    // red cast) is opened away. Neither may take half the region.
+    SRows Rows(const SRegion& region, bool peel) const
     {
         const RECT& b = region.box;
         const int w = b.right - b.left, h = b.bottom - b.top;
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
         for (const POINT& p : region.pixels)
             mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
-        if (w >= kMinArcWidth)
+        if (peel)
         {
             const int strong = 2 * (region.seed.r - std::max(region.seed.g, region.seed.b)) / 3;
             std::vector<std::uint8_t> peeled = mask, next;
@@ -646,13 +656,43 @@ private:
     // Shaped like a pupil: not larger than the largest eye, neither too wide nor too narrow, no
     // ring, no letter, and its outline a disc the lids may cut or an ellipse; a small one fills its
     // box as a pupil does.
+    // A region the coding spread over its surroundings is judged by the outline of its red too.
     bool IsPupil(SRegion& region) const
     {
-        if (region.truncated)
+        if (region.truncated || region.seed.s < kMinPupilSaturation || IsInsideRed(region))
             return false;
-        const SRows rows = Rows(region);
+        if (IsPupilShaped(region, Rows(region, false)))
+            return true;
+        return region.box.right - region.box.left >= kMinArcWidth && IsPupilShaped(region, Rows(region, true));
+    }
+
+    // A region ringed by red lies inside a larger red area (the pink around a catch light in a red
+    // area larger than an eye): a pupil is ringed by its iris, lids or the white.
+    bool IsInsideRed(const SRegion& region) const
+    {
+        const RECT& b = region.box;
+        int red = 0, all = 0;
+        for (int d = kEdgeReach + 1; d <= kEdgeReach + 2; ++d)
+            for (int y = b.top - d; y < b.bottom + d; ++y)
+                for (int x = b.left - d; x < b.right + d; ++x)
+                {
+                    if (y != b.top - d && y != b.bottom + d - 1 && x != b.left - d && x != b.right + d - 1)
+                        continue;
+                    if (x < 0 || y < 0 || x >= m_w || y >= m_h)
+                        continue;
+                    ++all;
+                    red += IsRed(At(x, y));
+                }
+        return all > 0 && 2 * red > all;
+    }
+
+    bool IsPupilShaped(SRegion& region, const SRows& rows) const
+    {
+        region.outline = rows;
         region.centreX = rows.left + rows.width / 2.0;
         region.centreY = rows.top + rows.height / 2.0;
+        region.radiusX = rows.width / 2.0;
+        region.radiusY = rows.height / 2.0;
         if (rows.width < kMinShapeSide && rows.height < kMinShapeSide)
             return true;
         // Width over height of the box the recolouring takes, one pixel wider on the left.
@@ -676,6 +716,7 @@ private:
         if (IsDiscUnderLids(rows, ratio >= kMaxRatio, &centre))
         {
             region.centreY = rows.top + centre;
+            region.radiusY = region.radiusX;
             return true;
         }
         return ratio < kMaxRatio && IsEllipse(rows);
@@ -685,8 +726,14 @@ private:
 
     // How far the rows' ends miss an outline: the farthest any lies outside it, and how far inside
     // they lie, leaving out the share a catch light (or a lid's arc) may pull in.
-    static double Misfit(double outside, std::vector<double>& inside, std::size_t ends)
+    static double Misfit(std::vector<double>& outsides, std::vector<double>& inside, std::size_t ends)
     {
+        double outside = 0;
+        if (const std::size_t bumps = ends * kMaxBumpPercent / 100; outsides.size() > bumps)
+        {
+            std::nth_element(outsides.begin(), outsides.begin() + static_cast<std::ptrdiff_t>(bumps), outsides.end(), std::greater<>());
+            outside = outsides[bumps];
+        }
         const std::size_t spared = ends * kMaxNotchedPercent / 100;
         if (inside.size() <= spared)
             return outside;
@@ -727,7 +774,7 @@ private:
     static bool IsEllipse(const SRows& rows)
     {
         const double a = rows.width / 2.0, b = rows.height / 2.0;
-        double outside = 0;
+        std::vector<double> outside;
         std::vector<double> inside;
         std::size_t ends = 0;
         for (int y = 0; y < rows.height; ++y)
@@ -741,7 +788,7 @@ private:
                 ++ends;
                 const double off = RadialMiss(x[k], dy, a, b);
                 if (off > 0)
-                    outside = std::max(outside, off);
+                    outside.push_back(off);
                 else
                     inside.push_back(-off);
             }
@@ -765,7 +812,7 @@ private:
         std::vector<double> inside;
         for (double cy = 0; cy <= rows.height; cy += 0.25)
         {
-            double outside = 0;
+            std::vector<double> outside;
             std::size_t ends = 0;
             inside.clear();
             for (int y = 0; y < rows.height; ++y)
@@ -780,7 +827,7 @@ private:
                     ++ends;
                     const double off = std::hypot(x[k], dy) - radius;
                     if (off > 0)
-                        outside = std::max(outside, off);
+                        outside.push_back(off);
                     else if (!byLid)
                         inside.push_back(-off);
                 }
@@ -861,6 +908,37 @@ private:
         return (c.h >= 340 || c.h <= kMaxEdgeHue) && c.s >= 36 && c.v > 30 && c.r > std::max(c.g, c.b) + kEdgeRedMargin;
     }
 
+    // The pixel's centre lies on the pupil's disc or ellipse, between its top and bottom rows, and
+    // at most a pixel past the ends of its row; in the rows along a lid's arc, between the row's
+    // ends (the lid's corners lie on the disc).
+    static bool InPupil(const SRegion& region, int x, int y)
+    {
+        const SRows& rows = region.outline;
+        if (y < rows.top || y >= rows.top + rows.height || region.radiusX <= 0 || region.radiusY <= 0)
+            return false;
+        const double dx = (x + 0.5 - region.centreX) / (region.radiusX + kRimReach),
+                     dy = (y + 0.5 - region.centreY) / (region.radiusY + kRimReach);
+        if (dx * dx + dy * dy > 1.0)
+            return false;
+        const double sag = kLidSagPerRadius * region.radiusX + 1.0;
+        const int row = y - rows.top;
+        const int reach = row + 0.5 >= sag && rows.height - (row + 0.5) >= sag ? 1 : 0;
+        return x >= rows.left + rows.first[row] - reach && x <= rows.left + rows.last[row] + reach;
+    }
+
+    // Within `margin` pixels of the outline's rows (the row above its top and below its bottom
+    // taking the nearest row's ends).
+    static bool InOutline(const SRows& rows, int x, int y, int margin)
+    {
+        if (rows.height <= 0 || y < rows.top - margin || y >= rows.top + rows.height + margin)
+            return false;
+        const int row = std::clamp(y - rows.top, 0, rows.height - 1);
+        for (int k = std::max(0, row - margin); k <= std::min(rows.height - 1, row + margin); ++k)
+            if (rows.last[k] >= rows.first[k] && x >= rows.left + rows.first[k] - margin && x <= rows.left + rows.last[k] + margin)
+                return true;
+        return false;
+    }
+
     // The pull of a red pixel toward the dark target, with weight h of 255.
     static void PullToDark(int h, int* red, int* green, int* blue)
     {
@@ -894,7 +972,7 @@ private:
         int changed = 0;
         for (const POINT& at : region.pixels)
         {
-            if (!InRect(at.x, at.y) || !IsRed(At(at.x, at.y)))
+            if (!InRect(at.x, at.y) || !InOutline(region.outline, at.x, at.y, kEdgeReach) || !IsRed(At(at.x, at.y)))
                 continue;
             const int ry = at.y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
             const double q = std::min(0.95, term(at.y - cy, ry) + term(at.x - cx, rx));
@@ -942,6 +1020,15 @@ private:
                         near = ours(x + i, y + j);
                 if (!near)
                     continue;
+                // On the pupil's disc a compressed photo mottles the red in any hue: a pixel still
+                // plainly red there is the pupil's.
+                if (const SColour c = At(x, y); InPupil(region, x, y) && c.r > std::max(c.g, c.b) + kEdgeRedMargin)
+                {
+                    SChange change{x, y, c.r, c.g, c.b};
+                    PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
+                    changes.push_back(change);
+                    continue;
+                }
                 // Out from the pupil's centre (under a lid that is not its box's centre).
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, length = std::hypot(dx, dy);
                 if (length < 1.0)
