@@ -77,6 +77,10 @@ constexpr double kMinEdgeHeading = 0.95;
 // Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
 constexpr int kEdgeRedMargin = 16;
 constexpr int kMaxEdgeHue = 12;
+// On the pupil's disc a compressed photo leaves red in hues toward orange or purple (a brown iris
+// or skin beside it lies further toward yellow).
+constexpr int kMaxRimHue = 20;
+constexpr int kMinRimHue = 300;
 // The outline is where the region's red ends; the pupil's mottled rim reaches this much further.
 constexpr double kRimReach = 0.5;
 
@@ -91,6 +95,7 @@ constexpr int kMinShapeSide = 8;
 // The layers of faint red around a pupil that are no part of its outline: the coarse colour of a
 // compressed photo reaches two pixels past the red.
 constexpr int kFaintRimLayers = 2;
+constexpr std::size_t kMinRimPercent = 4;
 // The catch light (with the pink around it) takes at most this share of a pupil, whether the
 // pupil encloses it or it opens onto a lid.
 constexpr int kMaxHolePercent = 25;
@@ -592,8 +597,12 @@ private:
                         }
                 peeled.swap(next);
             }
-            if (2 * kept >= region.pixels.size())
-                mask.swap(peeled);
+            // A rim the coding spread is a ring around the whole region; a few faint corners
+            // (a bar's, rounded by the coding) are none, and leave nothing new to judge.
+            const std::size_t n = region.pixels.size();
+            if (2 * kept < n || 100 * (n - kept) < kMinRimPercent * n)
+                return SRows{};
+            mask.swap(peeled);
         }
         if (w >= kMinArcWidth && h >= kMinArcWidth)
         {
@@ -663,7 +672,10 @@ private:
             return false;
         if (IsPupilShaped(region, Rows(region, false)))
             return true;
-        return region.box.right - region.box.left >= kMinArcWidth && IsPupilShaped(region, Rows(region, true));
+        if (region.box.right - region.box.left < kMinArcWidth)
+            return false;
+        const SRows peeled = Rows(region, true);
+        return peeled.height > 0 && IsPupilShaped(region, peeled);
     }
 
     // A region ringed by red lies inside a larger red area (the pink around a catch light in a red
@@ -1022,7 +1034,8 @@ private:
                     continue;
                 // On the pupil's disc a compressed photo mottles the red in any hue: a pixel still
                 // plainly red there is the pupil's.
-                if (const SColour c = At(x, y); InPupil(region, x, y) && c.r > std::max(c.g, c.b) + kEdgeRedMargin)
+                if (const SColour c = At(x, y);
+                    InPupil(region, x, y) && c.r > std::max(c.g, c.b) + kEdgeRedMargin && (c.h < kMaxRimHue || c.h >= kMinRimHue))
                 {
                     SChange change{x, y, c.r, c.g, c.b};
                     PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
