@@ -56,6 +56,8 @@ struct SEye
     SSceneRgb iris = kBrownIris;
     SSceneRgb skin = kLightSkin;
     double turned = 1.0;           // the face turned aside: the eye seen this much narrower
+    int spread = 0;                // pixels further the picture's coding spreads each colour (a
+                                   // JPEG photo's chroma at half resolution)
 };
 
 // What a fix may do to each pixel.
@@ -164,9 +166,10 @@ inline SScene MakeEye(const SEye& e)
     case ERect::muchLarger: scene.rect = RECT{0, 0, width, height}; break;
     }
 
-    // A pupil pixel whose smoothing window is mostly pupil, with no catch light in it, must be
-    // darkened; a pixel within the window's reach of a pupil pixel may change; the rest stays.
-    const int reach = e.blur + 1;
+    // A pupil pixel whose smoothing window is mostly pupil, with no catch light within its reach
+    // (and the coding's), must be darkened; a pixel within the window's and the coding's reach of a
+    // pupil pixel may change; the rest stays.
+    const int reach = e.blur + 1 + e.spread;
     const int window = (2 * e.blur + 1) * (2 * e.blur + 1);
     scene.rule.assign(labels.size(), kMustStay);
     const auto label = [&](int x, int y) {
@@ -180,10 +183,11 @@ inline SScene MakeEye(const SEye& e)
                 for (int i = -reach; i <= reach; ++i) {
                     const int l = label(x + i, y + j);
                     near = near || l == kPupil || l == kGlint;
-                    if (std::max(std::abs(i), std::abs(j)) <= e.blur) {
+                    const int away = std::max(std::abs(i), std::abs(j));
+                    if (away <= e.blur)
                         pupils += l == kPupil;
+                    if (away <= e.blur + e.spread)
                         glinted = glinted || l == kGlint;
-                    }
                 }
             std::uint8_t& rule = scene.rule[static_cast<std::size_t>(y) * width + x];
             if (label(x, y) == kPupil && 3 * pupils >= 2 * window && !glinted)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,24 @@ void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* valu
 
 namespace {
 
-constexpr int kMaxEyeSide = 120;
+// The largest eye: a close portrait from a camera of today shows a pupil 200 pixels across and more,
+// with its soft edge. A red area wider or higher is no pupil (a wall, a band).
+constexpr int kMaxEyeSide = 240;
 // Red regions looked at in one rectangle: two eyes of a few faces and the specks beside them.
 constexpr int kMaxRegions = 32;
+// The work a rectangle over a large red area may cost, whatever the picture's size: the red pixels
+// waiting as seeds at a time (the highest scores), the passes over the rectangle that gather them,
+// the pixels the regions may take in all (a few faces' eyes, lips and hair take far fewer), and
+// those of red areas larger than an eye marked as seen beyond the regions grown.
+constexpr std::size_t kMaxSeeds = std::size_t{1} << 16;
+constexpr int kMaxSeedPasses = 2;
+constexpr std::size_t kMaxGrownPixels = std::size_t{16} * kMaxEyeSide * kMaxEyeSide;
+constexpr std::size_t kMaxHeldPixels = std::size_t{4} * kMaxEyeSide * kMaxEyeSide;
+// Seeds score saturation plus value, each in percent.
+constexpr int kScores = 201;
+// A flash lights a pupil a deep red; pale pink (skin beside a pupil in a compressed photo, the
+// pink around a catch light) is never a pupil's reddest pixel.
+constexpr int kMinPupilSaturation = 50;
 // The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
 // softened a little, never left red.
 constexpr int kMinPupilWeight = 224;
@@ -61,6 +77,12 @@ constexpr double kMinEdgeHeading = 0.95;
 // Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
 constexpr int kEdgeRedMargin = 16;
 constexpr int kMaxEdgeHue = 12;
+// On the pupil's disc a compressed photo leaves red in hues toward orange or purple (a brown iris
+// or skin beside it lies further toward yellow).
+constexpr int kMaxRimHue = 20;
+constexpr int kMinRimHue = 300;
+// The outline is where the region's red ends; the pupil's mottled rim reaches this much further.
+constexpr double kRimReach = 0.5;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
 // aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
@@ -70,9 +92,20 @@ constexpr int kMaxEdgeHue = 12;
 // or a ring leaves gaps or a hole no catch light makes. Below this side a few pixels of a small
 // pupil look like a block: they are not judged.
 constexpr int kMinShapeSide = 8;
+// The layers of faint red around a pupil that are no part of its outline: the coarse colour of a
+// compressed photo reaches two pixels past the red.
+constexpr int kFaintRimLayers = 2;
+constexpr std::size_t kMinRimPercent = 4;
 // The catch light (with the pink around it) takes at most this share of a pupil, whether the
 // pupil encloses it or it opens onto a lid.
 constexpr int kMaxHolePercent = 25;
+// and spans at most this share of its diameter, plus the pink a lens spreads around it.
+constexpr int kMaxLightPercent = 50;
+constexpr int kLightSlack = 4;
+constexpr int kMaxLightSaturation = 30;
+constexpr int kMinLightValue = 60;
+// A pixel enclosed by the pupil's red this dark (value in percent) is the pupil's own.
+constexpr int kMaxDarkValue = 40;
 // How far the rows' ends may lie from the outline: the pixel grid, the soft edge a lens makes, and
 // the blocks of a compressed photo.
 constexpr double kOutlineSlack = 1.25;
@@ -83,6 +116,9 @@ constexpr int kMinArcWidth = 16;
 // A catch light on the pupil's edge, or a lid's arc, pulls in the ends of some rows: this share of
 // the ends is not held to the outline on its inner side.
 constexpr std::size_t kMaxNotchedPercent = 25;
+// The blocks of a compressed photo push out the ends of a few rows: this share of the ends is not
+// held to the outline on its outer side.
+constexpr std::size_t kMaxBumpPercent = 3;
 // Width over height. Seen whole, a pupil lies between these (a foreshortened one is an ellipse);
 // the lids may narrow it further, to a quarter of its height.
 constexpr double kMinRatio = 0.3;
@@ -96,10 +132,61 @@ constexpr double kMinSmallFill = 0.6;
 // inside the disc, as a share of the radius plus a pixel.
 constexpr double kLidSagPerRadius = 0.1;
 
+// The number of the region that took each pixel of the window (from 1), 0 for none yet, kept in
+// tiles made when a region first reaches them: a rectangle over a whole large picture costs only
+// what its regions cover.
+class CVisitedMap
+{
+public:
+    CVisitedMap(int width, int height)
+        : m_columns((width + kTile - 1) >> kShift),
+          m_tiles(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>((height + kTile - 1) >> kShift))
+    {
+    }
+    std::uint8_t Get(int x, int y) const
+    {
+        const std::unique_ptr<std::uint8_t[]>& tile = m_tiles[Tile(x, y)];
+        return tile ? tile[Offset(x, y)] : 0;
+    }
+    void Set(int x, int y, std::uint8_t number)
+    {
+        std::unique_ptr<std::uint8_t[]>& tile = m_tiles[Tile(x, y)];
+        if (!tile)
+            tile = std::make_unique<std::uint8_t[]>(kTile * kTile);
+        tile[Offset(x, y)] = number;
+    }
+
+private:
+    static constexpr int kShift = 6;
+    static constexpr int kTile = 1 << kShift;
+    std::size_t Tile(int x, int y) const
+    {
+        return static_cast<std::size_t>(y >> kShift) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(x >> kShift);
+    }
+    static std::size_t Offset(int x, int y)
+    {
+        return static_cast<std::size_t>(y & (kTile - 1)) * kTile + static_cast<std::size_t>(x & (kTile - 1));
+    }
+
+    int m_columns;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_tiles;
+};
+
 struct SColour
 {
     int r = 0, g = 0, b = 0;
     int h = 0, s = 0, v = 0;
+};
+
+// The rows of a region's outline: where each starts and ends (from the outline's box), and which
+// ends lie on the picture's edge, where the region may go on unseen.
+struct SRows
+{
+    int left = 0, top = 0; // in window coordinates
+    int width = 0, height = 0;
+    std::size_t pixels = 0;
+    std::vector<int> first, last;
+    std::vector<std::uint8_t> openLeft, openRight;
 };
 
 // One region grown from a seed, in coordinates of the window the fixer looks at.
@@ -113,29 +200,24 @@ struct SRegion
     // It borders a region grown before it, from a redder seed: the softened rim of that one (the
     // pinker pixels a lens spreads around a pupil or a block), no pupil of its own.
     bool rim = false;
-    // Pixels taken because the region's own pixels enclose them: the catch light.
+    // Pixels taken because the region's own pixels enclose them, neither dark nor red: the catch
+    // light. A dark centre is the pupil's own (not lit red, or darkened by a fix of a part of it
+    // before), and so is red too pale or mottled to be grown over (the blocks of a photo).
     std::size_t holes = 0;
+    // The width and height of the white it encloses.
+    int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
     std::uint8_t number = 0;
-    // The centre of the pupil's disc or ellipse, once its shape was judged.
-    double centreX = 0, centreY = 0;
+    // The centre of the pupil's disc or ellipse, and the rows of its outline, once its shape was
+    // judged.
+    double centreX = 0, centreY = 0, radiusX = 0, radiusY = 0;
+    SRows outline;
 };
 
 // A pixel's new colour.
 struct SChange
 {
     int x, y, r, g, b;
-};
-
-// The rows of a region's outline: where each starts and ends (from the outline's box), and which
-// ends lie on the picture's edge, where the region may go on unseen.
-struct SRows
-{
-    int left = 0, top = 0; // in window coordinates
-    int width = 0, height = 0;
-    std::size_t pixels = 0;
-    std::vector<int> first, last;
-    std::vector<std::uint8_t> openLeft, openRight;
 };
 
 class CRedEyeFixer
@@ -150,7 +232,7 @@ public:
                    std::min<LONG>(picture->height, rect.bottom + kMaxEyeSide)},
           m_w(m_window.right - m_window.left), m_h(m_window.bottom - m_window.top),
           m_rect{rect.left - m_window.left, rect.top - m_window.top, rect.right - m_window.left, rect.bottom - m_window.top},
-          m_visited(static_cast<std::size_t>(m_w) * m_h, 0)
+          m_visited(m_w, m_h)
     {
     }
 
@@ -160,11 +242,14 @@ public:
     int Run()
     {
         EstimateBackground();
-        OrderRedPixels();
         std::vector<SRegion> regions;
         POINT seed{};
-        while (static_cast<int>(regions.size()) < kMaxRegions && NextSeed(&seed))
+        std::size_t grown = 0;
+        while (static_cast<int>(regions.size()) < kMaxRegions && grown < kMaxGrownPixels && NextSeed(&seed))
+        {
             regions.push_back(Grow(seed));
+            grown += regions.back().pixels.size();
+        }
         const SRegion* reference = nullptr;
         int fixed = 0;
         for (SRegion& region : regions)
@@ -230,30 +315,98 @@ private:
         return ((c.h > 340 || c.h <= 9) && c.s >= 36 && c.v > 30) || (c.r >= 61 && c.g + c.b < c.r);
     }
 
-    // The red pixels of the rectangle, highest score (saturation plus value) first, then in scan
-    // order: each seed is the first pixel of the highest score that no region took yet.
-    void OrderRedPixels()
+    // The dark of a pupil the flash did not light red, or of a part of it fixed before.
+    static bool IsDark(const SColour& c) { return c.v <= kMaxDarkValue && !IsRed(c); }
+
+    // The white of a catch light, or of a sign's bar or lettering.
+    static bool IsLight(const SColour& c) { return c.s <= kMaxLightSaturation && c.v >= kMinLightValue; }
+
+    // Saturation plus value of a colour whose largest channel is `most` and smallest `least`, as
+    // RgbToHsv gives them, from a table made once.
+    static int SaturationPlusValue(int most, int least)
     {
-        std::vector<std::pair<int, std::size_t>> scored;
-        for (int y = m_rect.top; y < m_rect.bottom; ++y)
-            for (int x = m_rect.left; x < m_rect.right; ++x)
-                if (const SColour c = At(x, y); IsRed(c))
-                    scored.emplace_back(-(c.s + c.v), Index(x, y));
-        std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_order.reserve(scored.size());
-        for (const auto& s : scored)
-            m_order.push_back(s.second);
+        static const std::vector<std::uint8_t> table = [] {
+            std::vector<std::uint8_t> t(256 * 256);
+            for (int m = 0; m < 256; ++m)
+                for (int l = 0; l <= m; ++l)
+                {
+                    int h = 0, s = 0, v = 0;
+                    RgbToHsv(m, l, l, &h, &s, &v);
+                    t[static_cast<std::size_t>(m) * 256 + static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(s + v);
+                }
+            return t;
+        }();
+        return table[static_cast<std::size_t>(most) * 256 + static_cast<std::size_t>(least)];
     }
 
+    // Gathers the red pixels of the rectangle no region took yet, highest score (saturation plus
+    // value) first, then in scan order; only the first kMaxSeeds of that order are kept, so that a
+    // rectangle over a large red area costs no more memory than a small one.
+    void GatherSeeds()
+    {
+        for (std::vector<std::size_t>& bucket : m_seeds)
+            bucket.clear();
+        m_seedCount = 0;
+        m_seedsCut = false;
+        int lowest = kScores;
+        for (int y = m_rect.top; y < m_rect.bottom; ++y)
+            for (int x = m_rect.left; x < m_rect.right; ++x)
+            {
+                const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+                // A pixel whose red is not above both green and blue is red by neither rule.
+                if (p[2] <= std::max(p[0], p[1]) || m_visited.Get(x, y))
+                    continue;
+                // Red by the second rule, whatever its hue: its score is read from the table.
+                int score = 0;
+                if (p[2] >= 61 && p[0] + p[1] < p[2])
+                    score = SaturationPlusValue(p[2], std::min(p[0], p[1]));
+                else if (const SColour c = At(x, y); IsRed(c))
+                    score = c.s + c.v;
+                else
+                    continue;
+                if (m_seedCount >= kMaxSeeds)
+                {
+                    m_seedsCut = true;
+                    if (score <= lowest)
+                        continue;
+                    m_seeds[lowest].pop_back();
+                    --m_seedCount;
+                    while (m_seeds[lowest].empty())
+                        ++lowest;
+                }
+                m_seeds[score].push_back(Index(x, y));
+                ++m_seedCount;
+                lowest = std::min(lowest, score);
+            }
+        m_seedScore = kScores - 1;
+        m_seedNext = 0;
+        ++m_seedPasses;
+    }
+
+    // Each seed is the first pixel of the highest score that no region took yet. When the seeds kept
+    // are all taken, the rectangle is gathered again, a few times at most.
     bool NextSeed(POINT* seed)
     {
-        for (; m_next < m_order.size(); ++m_next)
-            if (const std::size_t i = m_order[m_next]; !m_visited[i])
-            {
-                *seed = POINT{static_cast<LONG>(i % static_cast<std::size_t>(m_w)), static_cast<LONG>(i / static_cast<std::size_t>(m_w))};
-                return true;
-            }
-        return false;
+        if (m_seedPasses == 0)
+            GatherSeeds();
+        for (;;)
+        {
+            for (; m_seedScore >= 0; --m_seedScore, m_seedNext = 0)
+                for (const std::vector<std::size_t>& bucket = m_seeds[static_cast<std::size_t>(m_seedScore)];
+                     m_seedNext < bucket.size(); ++m_seedNext)
+                {
+                    const std::size_t i = bucket[m_seedNext];
+                    const int x = static_cast<int>(i % static_cast<std::size_t>(m_w)), y = static_cast<int>(i / static_cast<std::size_t>(m_w));
+                    if (!m_visited.Get(x, y))
+                    {
+                        *seed = POINT{x, y};
+                        return true;
+                    }
+                }
+            if (!m_seedsCut || m_seedPasses >= kMaxSeedPasses)
+                return false;
+            GatherSeeds();
+        }
     }
 
     static int HueDistance(int a, int b)
@@ -265,9 +418,11 @@ private:
         return std::abs(a - b);
     }
 
+    // The rules that need only the channels come first: over a red area the hue is seldom worked out.
     bool IsEyeColoured(int x, int y, const SColour& s) const
     {
-        const SColour c = At(x, y);
+        const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+        SColour c{p[2], p[1], p[0]};
         const int d = std::abs(c.r - s.r) + std::abs(c.g - s.g) + std::abs(c.b - s.b);
         if (d <= 14)
             return true;
@@ -277,6 +432,7 @@ private:
             return true;
         if ((c.r > 60 && 4 * (c.g + c.b) / 3 < c.r) || (c.r > 120 && c.g + c.b < c.r) || (c.g + c.b < c.r && d < 30))
             return true;
+        RgbToHsv(c.r, c.g, c.b, &c.h, &c.s, &c.v);
         auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
         if ((in(c.h, 0, 5) && in(c.s, 60, 100) && in(c.v, 60, 100)) ||
             (c.h > 5 && c.h <= 10 && in(c.s, 70, 100) && in(c.v, 70, 100)) ||
@@ -303,11 +459,15 @@ private:
         SRegion region;
         region.seed = At(seed.x, seed.y);
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
-        std::vector<POINT> pending, held;
+        // The queues are kept from region to region: their memory is reused.
+        std::vector<POINT>& pending = m_pending;
+        std::vector<POINT>& held = m_held;
+        pending.clear();
+        held.clear();
         const std::uint8_t number = ++m_regions;
         region.number = number;
         auto widen = [&](int x, int y) {
-            m_visited[Index(x, y)] = number;
+            m_visited.Set(x, y, number);
             region.pixels.push_back({x, y});
             RECT& b = region.box;
             b.left = std::min<LONG>(b.left, x);
@@ -330,7 +490,7 @@ private:
                 for (int k = 0; k < 8; ++k)
                 {
                     const int x = at.x + kDx[k], y = at.y + kDy[k];
-                    if (x >= 0 && y >= 0 && x < m_w && y < m_h && !m_visited[Index(x, y)] && IsEyeColoured(x, y, region.seed))
+                    if (x >= 0 && y >= 0 && x < m_w && y < m_h && !m_visited.Get(x, y) && IsEyeColoured(x, y, region.seed))
                         take(x, y);
                 }
             }
@@ -338,14 +498,23 @@ private:
         add(seed.x, seed.y);
         grow(pending, add);
         region.truncated = !held.empty();
+        // A red area much larger than the window of the largest eye is marked only in part: the rest
+        // of it seeds regions that border this one, the rims of no pupil.
+        if (held.size() > m_heldLeft)
+            held.resize(m_heldLeft);
+        m_heldLeft -= held.size();
         grow(held, [&](int x, int y) {
-            m_visited[Index(x, y)] = number;
-            held.push_back({x, y});
+            m_visited.Set(x, y, number);
+            if (m_heldLeft > 0)
+            {
+                --m_heldLeft;
+                held.push_back({x, y});
+            }
         });
         for (const POINT& p : region.pixels)
             for (int k = 0; k < 8 && !region.rim; ++k) {
                 const int x = p.x + kDx[k], y = p.y + kDy[k];
-                if (x >= 0 && y >= 0 && x < m_w && y < m_h && m_visited[Index(x, y)] && m_visited[Index(x, y)] != number)
+                if (x >= 0 && y >= 0 && x < m_w && y < m_h && m_visited.Get(x, y) && m_visited.Get(x, y) != number)
                     region.rim = true;
             }
 
@@ -360,13 +529,26 @@ private:
             columnFirst[x] = std::min(columnFirst[x], y);
             columnLast[x] = std::max(columnLast[x], y);
         }
-        const std::size_t grown = region.pixels.size();
+        RECT light{w, h, -1, -1};
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (((x > rowFirst[y] && x < rowLast[y]) || (y > columnFirst[x] && y < columnLast[x])) &&
-                    !m_visited[Index(box.left + x, box.top + y)])
+                    !m_visited.Get(box.left + x, box.top + y))
+                {
                     widen(box.left + x, box.top + y);
-        region.holes = region.pixels.size() - grown;
+                    const SColour c = At(box.left + x, box.top + y);
+                    if (IsDark(c) || IsRedEdge(c))
+                        continue;
+                    ++region.holes;
+                    if (IsLight(c))
+                        light = RECT{std::min<LONG>(light.left, x), std::min<LONG>(light.top, y), std::max<LONG>(light.right, x),
+                                 std::max<LONG>(light.bottom, y)};
+                }
+        if (light.right >= 0)
+        {
+            region.lightWidth = static_cast<int>(light.right - light.left + 1);
+            region.lightHeight = static_cast<int>(light.bottom - light.top + 1);
+        }
         return region;
     }
 
@@ -379,16 +561,49 @@ private:
         return box;
     }
 
-    // The rows of the region's outline. A spur a pixel or two wide (where a compressed photo's
-    // blocks give the lid beside the pupil a red cast) is no part of the outline: it is opened
-    // away first, unless that would take half the region.
-    SRows Rows(const SRegion& region) const
+    // The rows of the region's outline. When asked, the faint rim around the red (a compressed
+    // photo keeps the colour at half the resolution and spreads it over the iris and lids beside
+    // the pupil) is peeled off first, layer by layer, so that the outline is where the red is. Then
+    // a spur a pixel or two wide (where a compressed photo's blocks give the lid beside the pupil a
+    // red cast) is opened away. Neither may take half the region.
+    SRows Rows(const SRegion& region, bool peel) const
     {
         const RECT& b = region.box;
         const int w = b.right - b.left, h = b.bottom - b.top;
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
         for (const POINT& p : region.pixels)
             mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
+        if (peel)
+        {
+            const int strong = 2 * (region.seed.r - std::max(region.seed.g, region.seed.b)) / 3;
+            std::vector<std::uint8_t> peeled = mask, next;
+            const auto in = [&](const std::vector<std::uint8_t>& m, int x, int y) {
+                return x >= 0 && y >= 0 && x < w && y < h && m[static_cast<std::size_t>(y) * w + x];
+            };
+            std::size_t kept = region.pixels.size();
+            for (int layer = 0; layer < kFaintRimLayers; ++layer)
+            {
+                next = peeled;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (in(peeled, x, y) && !(in(peeled, x - 1, y) && in(peeled, x + 1, y) && in(peeled, x, y - 1) && in(peeled, x, y + 1)))
+                        {
+                            const std::uint8_t* p = Pixel(m_window.left + b.left + x, m_window.top + b.top + y);
+                            if (p[2] - std::max(p[0], p[1]) < strong)
+                            {
+                                next[static_cast<std::size_t>(y) * w + x] = 0;
+                                --kept;
+                            }
+                        }
+                peeled.swap(next);
+            }
+            // A rim the coding spread is a ring around the whole region; a few faint corners
+            // (a bar's, rounded by the coding) are none, and leave nothing new to judge.
+            const std::size_t n = region.pixels.size();
+            if (2 * kept < n || 100 * (n - kept) < kMinRimPercent * n)
+                return SRows{};
+            mask.swap(peeled);
+        }
         if (w >= kMinArcWidth && h >= kMinArcWidth)
         {
             const auto all = [&](const std::vector<std::uint8_t>& m, int x, int y, bool every) {
@@ -450,13 +665,46 @@ private:
     // Shaped like a pupil: not larger than the largest eye, neither too wide nor too narrow, no
     // ring, no letter, and its outline a disc the lids may cut or an ellipse; a small one fills its
     // box as a pupil does.
+    // A region the coding spread over its surroundings is judged by the outline of its red too.
     bool IsPupil(SRegion& region) const
     {
-        if (region.truncated)
+        if (region.truncated || region.seed.s < kMinPupilSaturation || IsInsideRed(region))
             return false;
-        const SRows rows = Rows(region);
+        if (IsPupilShaped(region, Rows(region, false)))
+            return true;
+        if (region.box.right - region.box.left < kMinArcWidth)
+            return false;
+        const SRows peeled = Rows(region, true);
+        return peeled.height > 0 && IsPupilShaped(region, peeled);
+    }
+
+    // A region ringed by red lies inside a larger red area (the pink around a catch light in a red
+    // area larger than an eye): a pupil is ringed by its iris, lids or the white.
+    bool IsInsideRed(const SRegion& region) const
+    {
+        const RECT& b = region.box;
+        int red = 0, all = 0;
+        for (int d = kEdgeReach + 1; d <= kEdgeReach + 2; ++d)
+            for (int y = b.top - d; y < b.bottom + d; ++y)
+                for (int x = b.left - d; x < b.right + d; ++x)
+                {
+                    if (y != b.top - d && y != b.bottom + d - 1 && x != b.left - d && x != b.right + d - 1)
+                        continue;
+                    if (x < 0 || y < 0 || x >= m_w || y >= m_h)
+                        continue;
+                    ++all;
+                    red += IsRed(At(x, y));
+                }
+        return all > 0 && 2 * red > all;
+    }
+
+    bool IsPupilShaped(SRegion& region, const SRows& rows) const
+    {
+        region.outline = rows;
         region.centreX = rows.left + rows.width / 2.0;
         region.centreY = rows.top + rows.height / 2.0;
+        region.radiusX = rows.width / 2.0;
+        region.radiusY = rows.height / 2.0;
         if (rows.width < kMinShapeSide && rows.height < kMinShapeSide)
             return true;
         // Width over height of the box the recolouring takes, one pixel wider on the left.
@@ -469,6 +717,10 @@ private:
         const std::size_t n = region.pixels.size();
         if (100 * (region.holes + spans - rows.pixels) > static_cast<std::size_t>(kMaxHolePercent) * n)
             return false;
+        // A catch light is a spot; light across most of a red disc is a sign's lettering or bar.
+        const int diameter = std::max(rows.width, rows.height);
+        if (100 * (std::max(region.lightWidth, region.lightHeight) - kLightSlack) > kMaxLightPercent * diameter)
+            return false;
         if (rows.width < kMinArcWidth && rows.height < kMinArcWidth)
             return FillsLikeAPupil(rows);
         // A disc under the lids has its centre where the rows fit it, not in its box's middle.
@@ -476,6 +728,7 @@ private:
         if (IsDiscUnderLids(rows, ratio >= kMaxRatio, &centre))
         {
             region.centreY = rows.top + centre;
+            region.radiusY = region.radiusX;
             return true;
         }
         return ratio < kMaxRatio && IsEllipse(rows);
@@ -485,8 +738,14 @@ private:
 
     // How far the rows' ends miss an outline: the farthest any lies outside it, and how far inside
     // they lie, leaving out the share a catch light (or a lid's arc) may pull in.
-    static double Misfit(double outside, std::vector<double>& inside, std::size_t ends)
+    static double Misfit(std::vector<double>& outsides, std::vector<double>& inside, std::size_t ends)
     {
+        double outside = 0;
+        if (const std::size_t bumps = ends * kMaxBumpPercent / 100; outsides.size() > bumps)
+        {
+            std::nth_element(outsides.begin(), outsides.begin() + static_cast<std::ptrdiff_t>(bumps), outsides.end(), std::greater<>());
+            outside = outsides[bumps];
+        }
         const std::size_t spared = ends * kMaxNotchedPercent / 100;
         if (inside.size() <= spared)
             return outside;
@@ -527,7 +786,7 @@ private:
     static bool IsEllipse(const SRows& rows)
     {
         const double a = rows.width / 2.0, b = rows.height / 2.0;
-        double outside = 0;
+        std::vector<double> outside;
         std::vector<double> inside;
         std::size_t ends = 0;
         for (int y = 0; y < rows.height; ++y)
@@ -541,7 +800,7 @@ private:
                 ++ends;
                 const double off = RadialMiss(x[k], dy, a, b);
                 if (off > 0)
-                    outside = std::max(outside, off);
+                    outside.push_back(off);
                 else
                     inside.push_back(-off);
             }
@@ -565,7 +824,7 @@ private:
         std::vector<double> inside;
         for (double cy = 0; cy <= rows.height; cy += 0.25)
         {
-            double outside = 0;
+            std::vector<double> outside;
             std::size_t ends = 0;
             inside.clear();
             for (int y = 0; y < rows.height; ++y)
@@ -580,7 +839,7 @@ private:
                     ++ends;
                     const double off = std::hypot(x[k], dy) - radius;
                     if (off > 0)
-                        outside = std::max(outside, off);
+                        outside.push_back(off);
                     else if (!byLid)
                         inside.push_back(-off);
                 }
@@ -661,6 +920,37 @@ private:
         return (c.h >= 340 || c.h <= kMaxEdgeHue) && c.s >= 36 && c.v > 30 && c.r > std::max(c.g, c.b) + kEdgeRedMargin;
     }
 
+    // The pixel's centre lies on the pupil's disc or ellipse, between its top and bottom rows, and
+    // at most a pixel past the ends of its row; in the rows along a lid's arc, between the row's
+    // ends (the lid's corners lie on the disc).
+    static bool InPupil(const SRegion& region, int x, int y)
+    {
+        const SRows& rows = region.outline;
+        if (y < rows.top || y >= rows.top + rows.height || region.radiusX <= 0 || region.radiusY <= 0)
+            return false;
+        const double dx = (x + 0.5 - region.centreX) / (region.radiusX + kRimReach),
+                     dy = (y + 0.5 - region.centreY) / (region.radiusY + kRimReach);
+        if (dx * dx + dy * dy > 1.0)
+            return false;
+        const double sag = kLidSagPerRadius * region.radiusX + 1.0;
+        const int row = y - rows.top;
+        const int reach = row + 0.5 >= sag && rows.height - (row + 0.5) >= sag ? 1 : 0;
+        return x >= rows.left + rows.first[row] - reach && x <= rows.left + rows.last[row] + reach;
+    }
+
+    // Within `margin` pixels of the outline's rows (the row above its top and below its bottom
+    // taking the nearest row's ends).
+    static bool InOutline(const SRows& rows, int x, int y, int margin)
+    {
+        if (rows.height <= 0 || y < rows.top - margin || y >= rows.top + rows.height + margin)
+            return false;
+        const int row = std::clamp(y - rows.top, 0, rows.height - 1);
+        for (int k = std::max(0, row - margin); k <= std::min(rows.height - 1, row + margin); ++k)
+            if (rows.last[k] >= rows.first[k] && x >= rows.left + rows.first[k] - margin && x <= rows.left + rows.last[k] + margin)
+                return true;
+        return false;
+    }
+
     // The pull of a red pixel toward the dark target, with weight h of 255.
     static void PullToDark(int h, int* red, int* green, int* blue)
     {
@@ -694,7 +984,7 @@ private:
         int changed = 0;
         for (const POINT& at : region.pixels)
         {
-            if (!InRect(at.x, at.y) || !IsRed(At(at.x, at.y)))
+            if (!InRect(at.x, at.y) || !InOutline(region.outline, at.x, at.y, kEdgeReach) || !IsRed(At(at.x, at.y)))
                 continue;
             const int ry = at.y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
             const double q = std::min(0.95, term(at.y - cy, ry) + term(at.x - cx, rx));
@@ -729,7 +1019,7 @@ private:
         const RECT& b = region.box;
         const double cx = region.centreX, cy = region.centreY;
         const auto inWindow = [&](int x, int y) { return x >= 0 && y >= 0 && x < m_w && y < m_h; };
-        const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited[Index(x, y)] == region.number; };
+        const auto ours = [&](int x, int y) { return inWindow(x, y) && m_visited.Get(x, y) == region.number; };
         std::vector<SChange> changes;
         for (int y = b.top - kEdgeReach; y < b.bottom + kEdgeReach; ++y)
             for (int x = b.left - kEdgeReach; x < b.right + kEdgeReach; ++x)
@@ -742,6 +1032,16 @@ private:
                         near = ours(x + i, y + j);
                 if (!near)
                     continue;
+                // On the pupil's disc a compressed photo mottles the red in any hue: a pixel still
+                // plainly red there is the pupil's.
+                if (const SColour c = At(x, y);
+                    InPupil(region, x, y) && c.r > std::max(c.g, c.b) + kEdgeRedMargin && (c.h < kMaxRimHue || c.h >= kMinRimHue))
+                {
+                    SChange change{x, y, c.r, c.g, c.b};
+                    PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
+                    changes.push_back(change);
+                    continue;
+                }
                 // Out from the pupil's centre (under a lid that is not its box's centre).
                 const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, length = std::hypot(dx, dy);
                 if (length < 1.0)
@@ -795,10 +1095,17 @@ private:
     int m_w;
     int m_h;
     RECT m_rect;
-    // The number of the region that took each pixel of the window (from 1), 0 for none yet.
-    std::vector<std::uint8_t> m_visited;
-    std::vector<std::size_t> m_order;
-    std::size_t m_next = 0;
+    CVisitedMap m_visited;
+    // The seeds kept, window indices by score, each in scan order; where the next one is looked for.
+    std::vector<std::size_t> m_seeds[kScores];
+    std::size_t m_seedCount = 0;
+    bool m_seedsCut = false;
+    int m_seedPasses = 0;
+    int m_seedScore = 0;
+    std::size_t m_seedNext = 0;
+    // The pixels of red areas larger than an eye still to be marked as seen.
+    std::size_t m_heldLeft = kMaxHeldPixels;
+    std::vector<POINT> m_pending, m_held;
     std::uint8_t m_regions = 0;
     SColour m_background;
 };

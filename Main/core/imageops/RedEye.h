@@ -10,8 +10,10 @@ class CImageBase;
 // blue first. Each red region the rectangle holds is judged whole, also where it goes on past the
 // rectangle's edge (a pupil the rectangle cuts, or one the rectangle was drawn inside). The
 // reddest region shaped like a pupil and those like it are fixed (both eyes of one rectangle). A
-// pupil is a disc, whole, foreshortened or narrowed by the lids; a region larger than an eye, a
-// band, bar or block, a ring or a letter is never fixed. Only the pupils' pixels inside the
+// pupil is a disc up to a little over 230 pixels across, whole, foreshortened or narrowed by the
+// lids, its centre perhaps dark (not lit red, or fixed before by a rectangle inside it); a region
+// larger than an eye, a band, bar or block, a ring or a letter is never fixed. The work is bounded
+// whatever the rectangle and the red area it covers. Only the pupils' pixels inside the
 // rectangle change, their soft edge by its share of pupil. 1 when a pupil was found and
 // recoloured; 0 (picture unchanged) when there is no red pixel, no red region is shaped like a
 // pupil, the rectangle or depth is refused, or the picture does not lock. Any thread, one picture
