@@ -2,7 +2,7 @@
 # Starts the program in a private home on a virtual display, waits for its first painted main
 # window and takes a screenshot of the whole screen; then closes the program.
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
-#                                 tavelor-main-window.png] [screen, 1280x800]
+#                                 tavelor-main-window.png] [screen, 1280x800|fixredeyebig]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
@@ -218,6 +218,8 @@
 # middle of the left pupil (its left half turns dark), the second around the right eye.
 # "fixredeyeband" is "fixredeye" with a red band 80 pixels tall across the first folder's pictures
 # and a rectangle dragged across it on the canvas: no pupil, the picture left, and the message.
+# "fixredeyebig" is "fixredeye" with one eye as close portraits show it, a red pupil 150 pixels
+# across in a brown iris, and a rectangle dragged around the pupil: the whole pupil turns dark.
 # "fixstripask" is "fixredeyelids" with the right eye fixed and then a click on the second picture
 # of the strip below: the fix mode's question about the fixes not saved yet.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
@@ -394,7 +396,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
-  fixredeye|fixredeyeband|fixredeyelids|fixstripask) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye|fixredeyeband|fixredeyelids|fixredeyebig|fixstripask) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -525,7 +527,7 @@ case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|rotatecut|tagsuntick|ctrlikey|namebreak|calendarempty|renamecount) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixkeyescape|fixstripask) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixredeyeband|fixredeyelids|fixredeyebig|fixkeyescape|fixstripask) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -568,6 +570,16 @@ if [ "$pictures_first" = 1 ]; then
           \( -size "$picture_size" xc:black -fill white -draw 'ellipse 220,240 75,12 0,360' \
              -draw 'ellipse 420,240 75,12 0,360' \) \
           -composite -blur 0x1 -quality 90 "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
+      done
+    fi
+    if [ "$mode" = fixredeyebig ]; then
+      # Skin, the white, a brown iris of radius 110 and a red pupil of radius 75 with a catch light.
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        convert -size "$picture_size" xc:'#e8b796' -fill '#f2eee8' -draw 'ellipse 320,240 200,125 0,360' \
+          -fill '#70482f' -draw 'circle 320,240 430,240' -fill '#d02a2c' -draw 'circle 320,240 395,240' \
+          -fill white -draw 'circle 300,220 310,220' -blur 0x1 -quality 90 "$file"
         touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
       done
     fi
@@ -665,7 +677,7 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
     [ "$mode" = fixredeyeband ] || [ "$mode" = fixredeyelids ] || [ "$mode" = fixkeyescape ] || [ "$mode" = editmenu ] ||
-    [ "$mode" = fixstripask ]; then
+    [ "$mode" = fixstripask ] || [ "$mode" = fixredeyebig ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = editmenu ] ||
@@ -683,6 +695,8 @@ if [ "$pictures_first" = 1 ]; then
     # 370,210 to 470,270 around the right eye.
     [ "$mode" = fixredeyelids ] && post_drag="${SHOT_REDEYE_DRAG:-606 307 654 384 798 317 894 375}"
     [ "$mode" = fixstripask ] && post_drag="${SHOT_REDEYE_DRAG:-798 317 894 375}"
+    # The picture's 230,150 to 410,330: around the pupil.
+    [ "$mode" = fixredeyebig ] && post_drag="${SHOT_REDEYE_DRAG:-664 259 837 432}"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
