@@ -335,7 +335,8 @@ void CMainFrame::SendMediaByMail(const std::vector<std::int32_t>& ids)
     }
     CAppOptions* options = theApp.appOptions;
     auto lookup = [](MediaId id, std::string* path, int* kind) {
-        return g_mediaLibrary && g_mediaLibrary->GetMediaPathAndKind(id, path, kind) >= 0;
+        // A video scene's id is negative: only -1 says the media is unknown.
+        return g_mediaLibrary && g_mediaLibrary->GetMediaPathAndKind(id, path, kind) != -1;
     };
     CSendMailOptionDlg dialog(this, lookup, options ? options->sendEmailOption : 2, options ? options->sendEmailQuality : 80);
     if (!dialog.SetMediaIds(ids))
