@@ -136,8 +136,14 @@ SStoryboardHost CMainFrame::StoryboardHost()
 void CMainFrame::ExportStoryboardMedia()
 {
     CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
-    if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (dialog.RunExport()) {
+        if (!dialog.DoneText().empty())
+            MessageBoxA(GetSafeHwnd(), dialog.DoneText().c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+    } else if (!dialog.ErrorText().empty()) {
         MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    }
 }
 
 int CMainFrame::OpenStoryboardPane(int visible, int ask)

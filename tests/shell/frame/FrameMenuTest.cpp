@@ -29,6 +29,7 @@
 #include "Main/browser/dialogs/FieldChoiceDlg.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/export/ExportDialog.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/publish/print/PrinterDevice.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
@@ -59,6 +60,8 @@
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
 #include "Platform/shell/MailHandoff.h"
+#include "Platform/burn/DiscRecorder.h"
+#include "Platform/burn/DiscStaging.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
@@ -1749,6 +1752,58 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
     EXPECT_FALSE(Read(withScene[1]) == Read(videoPath)) << "not the video's file again";
     for (const SShownMessage& m : Witness().messages)
         EXPECT_NE(m.text, FormatUiText(11039, videoPath)) << "the scene's file is there";
+}
+
+// Create > Export the Storyboard's Media to a disc: the pictures are written to the disc (here the
+// test recorder's image file) and the program says so, naming where; to a folder, the folder is
+// opened and nothing more is said.
+TEST_F(FrameMenu, MediaExportSaysWhereTheDiscWasWritten)
+{
+    CScopedEnv cache("XDG_CACHE_HOME", m_home.Path("cache").c_str());
+    CDiscStaging::SetDriveTablePath(m_home.Path("no-drives").c_str());
+    const std::string image = m_home.Path("disc.iso");
+    SetRecorderTestDrive(image);
+    ResetDiscRecorder();
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    // The dialog as the user answers it: the disc or the folder, then OK.
+    const auto exportTo = [&](UINT radio) {
+        QTimer::singleShot(0, [radio] {
+            CExportDialog* dialog = nullptr;
+            ASSERT_TRUE(PumpMessagesUntil([&] { return (dialog = dynamic_cast<CExportDialog*>(GetActiveModalWindow())) != nullptr; },
+                                          20000));
+            dialog->SetDlgItemText(2260, "Holiday");
+            dialog->CheckDlgButton(2278, radio == 2278 ? BST_CHECKED : BST_UNCHECKED);
+            dialog->CheckDlgButton(2279, radio == 2279 ? BST_CHECKED : BST_UNCHECKED);
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        Witness().messages.clear();
+        Witness().opened.clear();
+        Command(kMenuExportMedia);
+    };
+    exportTo(2278);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, FormatUiText(18921, image));
+    EXPECT_TRUE(Witness().messages[0].type & MB_ICONINFORMATION);
+    EXPECT_TRUE(Witness().opened.empty());
+    const std::string listing = RunCommand("xorriso -indev " + ShellQuote(image) + " -find / -type f 2>/dev/null");
+    EXPECT_EQ(listing, "'/Holiday/a.jpg'\n'/Holiday/b.jpg'\n");
+    EXPECT_EQ(RunCommand("xorriso -indev " + ShellQuote(image) + " -osirrox on -extract /Holiday/a.jpg " +
+                         ShellQuote(m_home.Path("back.jpg")) + " >/dev/null 2>&1; cmp " + ShellQuote(m_home.Path("back.jpg")) +
+                         " " + ShellQuote(m_home.Path("Pictures/a.jpg")) + " && echo same"),
+              "same\n");
+
+    exportTo(2279);
+    EXPECT_TRUE(Witness().messages.empty());
+    EXPECT_EQ(Witness().opened.size(), 1u) << "the folder shown instead";
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    CDiscStaging::SetDriveTablePath(nullptr);
 }
 
 namespace {
