@@ -2,7 +2,7 @@
 # Starts the program in a private home on a virtual display, waits for its first painted main
 # window and takes a screenshot of the whole screen; then closes the program.
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
-#                                 tavelor-main-window.png] [screen, 1280x800|fixredeyebig]
+#                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
@@ -24,7 +24,7 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|storymusicadd|exportmissing]
+#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -146,6 +146,10 @@
 # "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
 # picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
+# "mediaexportdisc" goes on with a test recorder (an image file "disc.iso"), Write to a disc (Alt+D)
+# and Return: the pictures written to the disc image, and the message that says where.
+# "exportsize" is "exportdialog" left until the dialog has measured its DVD movie: the expected
+# size, coded from the storyboard, where "Measuring..." stood.
 # "viewsort" imports the same pictures as "browse", clicks a thumbnail and chooses View > Sort By >
 # Name from the menu bar, then opens that popup again: the sorted list and its marked item.
 # "namebreak" imports the same pictures as "browse" with the first one named across a line break:
@@ -300,7 +304,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|burnvcd|authordialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportsize|exportprogress|albumview|burndialog|burnvcd|authordialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -489,6 +493,7 @@ PYTHON
 esac
 { [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; } && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
 [ "$mode" = burnvcd ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.bin"
+[ "$mode" = mediaexportdisc ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -520,7 +525,7 @@ program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
 case "$mode" in webalbum|webalbumpage|webcolour|webplates|albumtemplatebg) pictures_first=1 ;; esac
-case "$mode" in mediaexport) pictures_first=1 ;; esac
+case "$mode" in mediaexport|mediaexportdisc) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
@@ -784,7 +789,7 @@ if [ "$pictures_first" = 1 ]; then
         web_theme="${SHOT_WEB_THEME_CLICK:-60 $((259 - 17 * (11 - theme_row)))}"
       fi
     fi
-  elif [ "$mode" = mediaexport ]; then
+  elif [ "$mode" = mediaexport ] || [ "$mode" = mediaexportdisc ]; then
     # Eight thumbnails and the export command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c x'
@@ -845,7 +850,7 @@ if [ "$story_pane" = storymusicadd ]; then
   printf 'Shopping list: bread, milk, tea.\n' > "$home/Music/Notes.wav"
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
+  [ "$mode" = exportsize ] || [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
   [ "$mode" = authordialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -1038,7 +1043,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     done
   }
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
+    [ '$mode' = exportsize ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -1069,7 +1074,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool mousemove --window \$window \$spot click 1
       sleep 4
     fi
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportsize ] || [ '$mode' = exportprogress ] ||
+      [ '$mode' = albumview ] ||
       [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
@@ -1096,10 +1102,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
         sleep 1
       fi
     fi
-    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportsize ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] ||
+      [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
     fi
+    # The DVD movie's size is measured by coding the storyboard: its figure comes after a while.
+    [ '$mode' = exportsize ] && sleep \${SHOT_MEASURE_WAIT:-15}
     if [ '$mode' = exportprogress ]; then
       # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
       xdotool key Return
@@ -1222,6 +1231,12 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
+  if [ '$mode' = mediaexportdisc ]; then
+    # The export dialog over the storyboard: Write to a disc, OK, and the writing of the image.
+    sleep 2
+    xdotool key alt+d; sleep 1
+    xdotool key Return; sleep \${SHOT_BURN_WAIT:-20}
+  fi
   # The search runs in the background; the scan's box comes at its end.
   [ '$mode' = facetags ] && sleep 30
   [ '$mode' = scanskipped ] && sleep 8

@@ -89,7 +89,7 @@ int CMovieOutputJob::Start()
     m_encoder = std::make_unique<CMpegEncoder>(params, m_videoQueue.get(), m_audioQueue.get(), m_sink);
     if (m_source->Prepare(m_openMode, 0, 1, 1) != 1)
         return 0;
-    m_source->Seek(0);
+    m_source->Seek(m_stretches.empty() ? 0 : m_stretches.front().start);
     m_finished = false;
     m_thread = std::thread([this] { Run(); });
     return 1;
@@ -145,6 +145,8 @@ int CMovieOutputJob::RunLoop()
         return idle > kStallPasses;
     };
     bool stop = false;
+    std::size_t stretch = 0;
+    int stretchPictures = 0;
     do {
         int videoBytes = 0, audioBytes = 0, audioCompressed = 0, repeat = 0;
         std::uint32_t interval = 0;
@@ -206,6 +208,12 @@ int CMovieOutputJob::RunLoop()
             return kMovieFailed;
         }
         previousMode = mode;
+        if (!m_stretches.empty() && videoBytes > 0 && ++stretchPictures >= m_stretches[stretch].pictures) {
+            if (++stretch == m_stretches.size())
+                return kMovieDone;
+            stretchPictures = 0;
+            m_source->Seek(m_stretches[stretch].start);
+        }
         const int answer = Report(position, total);
         if (answer == 0)
             return kMovieCancelled;

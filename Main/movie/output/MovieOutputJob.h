@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class CAudioSampleQueue;
 class CBinaryOutput;
@@ -46,6 +47,13 @@ protected:
     ~IMovieOutputReports() = default;
 };
 
+// A stretch of the source to code: that many pictures from `start` (ms).
+struct SMovieStretch
+{
+    std::uint32_t start = 0;
+    int pictures = 0;
+};
+
 class CMovieOutputJob
 {
 public:
@@ -60,6 +68,9 @@ public:
     // Opens and prepares the source, makes the encoder and starts the thread: 1, or 0 when the
     // source refused to prepare. The owner's thread, once.
     int Start();
+    // Before Start: only these stretches are coded, one after another as if cut together, and the
+    // job is done after the last (a movie's size is measured so). None: the whole source.
+    void SetStretches(std::vector<SMovieStretch> stretches) { m_stretches = std::move(stretches); }
 
     // Whether the thread has ended, and its end code (meaningful once ended). Any thread.
     bool Finished() const { return m_finished.load(); }
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<CAudioSampleQueue> m_audioQueue;
     MediaFormat m_format;
     eMpegPreset m_preset;
+    std::vector<SMovieStretch> m_stretches;
     std::thread m_thread;
     int m_openMode = 0;
     int m_converted = 0;

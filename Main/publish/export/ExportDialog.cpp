@@ -55,6 +55,8 @@ constexpr unsigned kNotWrittenText = 18916;
 constexpr int kDiscWritingText = 18917;
 constexpr int kDiscStopText = 18918;
 constexpr unsigned kExportsFolderText = 18919;
+constexpr unsigned kDiscWrittenText = 18920;
+constexpr unsigned kImageWrittenText = 18921;
 
 constexpr char kSection[] = "ExportSetting";
 constexpr int kNameLimit = 90;
@@ -327,6 +329,7 @@ bool CExportDialog::ExportVideo(CClip* clip)
 int CExportDialog::RunExport()
 {
     m_error.clear();
+    m_done.clear();
     const int count = m_timeline ? m_timeline->GetClipCount() : 0;
     if (count < 1)
         return 0;
@@ -404,6 +407,14 @@ int CExportDialog::RunExport()
                 m_error += "\n\n" + m_staging->FailureText();
             return 0;
         }
+        // A disc has no window of its own to show: the user is told where the files went, the
+        // image file by its path when the recorder writes one.
+        std::string drive;
+        m_staging->GetRecorderDrive(&drive);
+        if (drive.compare(0, 6, "stdio:") == 0)
+            m_done = FormatUiText(kImageWrittenText, drive.substr(6));
+        else
+            m_done = FormatUiText(kDiscWrittenText, m_staging->RecorderName() + " (" + drive + ")");
         return 1;
     }
     if (stopped)

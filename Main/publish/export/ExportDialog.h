@@ -28,10 +28,12 @@ public:
     CExportDialog(CWnd* parent, CStoryTimeline* timeline);
     ~CExportDialog() override;
 
-    // 1 when every clip was exported (and the folder opened or the disc written); 0 when there was
-    // nothing to export, the user stopped it, or it failed (ErrorText then says why).
+    // 1 when every clip was exported (and the folder opened or the disc written: DoneText then
+    // says where it was written); 0 when there was nothing to export, the user stopped it, or it
+    // failed (ErrorText then says why).
     int RunExport();
     const std::string& ErrorText() const { return m_error; }
+    const std::string& DoneText() const { return m_done; }
 
     // The widths offered for re-encoded pictures, and what a stored width reads as.
     static constexpr int kWidths[] = {200, 320, 400, 640, 800, 1024, 1280};
@@ -68,6 +70,7 @@ private:
     std::string m_recorderDrive;
     std::string m_stagedFolder;
     std::string m_error;
+    std::string m_done;
     int m_imgWidth = 800;
     int m_location = 1;
     int m_imageSize = 1;

@@ -7,6 +7,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"
+#include "Main/movie/output/MovieSizeProbe.h"
 #include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
@@ -68,6 +69,10 @@ constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
 constexpr unsigned kNotBurntText = 18007;
 constexpr int kStopBurningText = 18008;
+constexpr unsigned kMeasuringText = 17526;
+
+constexpr UINT_PTR kProbeTimer = 1;
+constexpr UINT kProbeTimerMs = 100;
 
 // The choices of the disc and TV system lists, in list order.
 constexpr eMpegPreset kDiscChoices[] = {eMpegPresetDvd, eMpegPresetVcd, eMpegPresetSvcd};
@@ -217,6 +222,13 @@ BOOL CExportDlg::OnInitDialog()
 
 void CExportDlg::OnDestroy()
 {
+    StopProbe();
+    // The player takes the timeline again where it was.
+    if (m_playerReleased && m_player) {
+        m_player->ReloadSource();
+        m_player->SeekTo(m_playerPosition, 1);
+    }
+    m_playerReleased = false;
     if (m_monitorStopped && Host().startFolderMonitor)
         Host().startFolderMonitor();
     m_monitorStopped = false;
@@ -250,12 +262,63 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     SetDlgItemText(IDOK, UiText(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
 }
 
-void CExportDlg::ShowEstimate()
+void CExportDlg::ShowMegabytes(double megabytes)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f MB",
-                  EstimatedMovieMegabytes(m_timeline ? m_timeline->GetDuration() : 0, m_discType));
+    std::snprintf(text, sizeof text, "%.2f MB", megabytes);
     SetDlgItemText(kEstimate, text);
+}
+
+void CExportDlg::StopProbe()
+{
+    if (!m_probe)
+        return;
+    KillTimer(kProbeTimer);
+    m_probe.reset();
+    if (m_timeline)
+        m_timeline->postingMode = m_probePosting;
+}
+
+void CExportDlg::ShowEstimate()
+{
+    StopProbe();
+    const std::uint32_t duration = m_timeline && m_timeline->GetClipCount() > 0 ? m_timeline->GetDuration() : 0;
+    MediaFormat format;
+    if (duration > 0 && MovieFormatOf(m_discType, m_tvSystem, &format)) {
+        // The preset's nominal rate is far from what the coder writes (a held photo costs little, a
+        // moving clip much): the timeline is coded in part and measured. The player lets go of it
+        // meanwhile, as for the export itself.
+        if (m_player && m_player->GetSource() == m_timeline && !m_playerReleased) {
+            m_playerPosition = m_player->GetPosition();
+            m_player->Stop(0);
+            m_playerReleased = true;
+        }
+        m_probePosting = m_timeline->postingMode;
+        m_timeline->postingMode = 2;
+        m_probe = std::make_unique<CMovieSizeProbe>(m_timeline, format, m_discType);
+        if (m_probe->Start()) {
+            SetDlgItemText(kEstimate, UiText(kMeasuringText).c_str());
+            SetTimer(kProbeTimer, kProbeTimerMs);
+            return;
+        }
+        StopProbe();
+    }
+    ShowMegabytes(EstimatedMovieMegabytes(duration, m_discType));
+}
+
+void CExportDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kProbeTimer) {
+        CBaseDialog::OnTimer(id);
+        return;
+    }
+    if (!m_probe || !m_probe->Finished())
+        return;
+    const double bytes = m_probe->Bytes();
+    StopProbe();
+    // A measure that failed leaves the preset's nominal rate.
+    ShowMegabytes(bytes > 0 ? bytes / (1024.0 * 1024.0)
+                            : EstimatedMovieMegabytes(m_timeline ? m_timeline->GetDuration() : 0, m_discType));
 }
 
 BOOL CExportDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -270,6 +333,8 @@ BOOL CExportDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (id == kTvCombo && code == CBN_SELCHANGE) {
         m_tvSystem = ChoiceAt(kTvChoices, m_tvCombo.GetCurSel(), eTvNone);
+        // The picture size and rate follow the TV system, and the size with them.
+        ShowEstimate();
         return TRUE;
     }
     if ((id == kFileRadio || id == kBurnRadio) && code == BN_CLICKED) {
@@ -344,6 +409,8 @@ void CExportDlg::BurnOK()
     int answer;
     std::string volume;
     m_withMenu = IsDlgButtonChecked(kMenuCheck) == BST_CHECKED;
+    // The authoring dialog reads the clips for its pictures: no measure may read them meanwhile.
+    StopProbe();
     ShowWindow(SW_HIDE);
     if (m_withMenu) {
         // The authoring dialog goes on to the burning dialog itself; its picture is burnt later.
@@ -362,6 +429,7 @@ void CExportDlg::BurnOK()
     if (answer == kDialogBack) {
         m_author.reset();
         ShowWindow(SW_SHOW);
+        ShowEstimate();
         return;
     }
     if (answer != IDOK) {
@@ -433,7 +501,8 @@ bool CExportDlg::Export()
         Say(kEmptyStoryboardText, MB_ICONINFORMATION);
         return false;
     }
-    // The player lets go of the timeline: one reader at a time.
+    // The player lets go of the timeline: one reader at a time (a measure of its size too).
+    StopProbe();
     const bool hadPlayer = m_player && m_player->GetSource() == m_timeline;
     if (hadPlayer)
         m_player->Stop(0);
@@ -458,6 +527,7 @@ bool CExportDlg::Export()
         m_player->ReloadSource();
         m_player->SeekTo(0, 1);
     }
+    m_playerReleased = false;
     Finished(result);
     return true;
 }

@@ -14,11 +14,13 @@
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/ui/controls/ComboBox.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class CAuthorDlg;
+class CMovieSizeProbe;
 class CPlayerControlBar;
 class CStoryProjectSettings;
 class CStoryTimeline;
@@ -72,10 +74,16 @@ protected:
     void OnCancel() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
 
 private:
     void ApplyModeRule(int fromRadio);
+    // The expected size: measured by coding the timeline (on a thread of its own) in the chosen
+    // format; "measuring" is shown meanwhile.
     void ShowEstimate();
+    void ShowMegabytes(double megabytes);
+    // Stops a measure still running and hands the timeline back.
+    void StopProbe();
     void Browse();
     // Burn mode's OK: the burning dialog, then the movie into a temporary file, burnt.
     void BurnOK();
@@ -107,6 +115,10 @@ private:
     int m_lastResult = -1;
     bool m_monitorStopped = false;
     bool m_writing = false; // the movie is being written
+    std::unique_ptr<CMovieSizeProbe> m_probe;
+    int m_probePosting = 1;        // the timeline's posting mode before the measure
+    bool m_playerReleased = false; // the player let go of the timeline for a measure
+    std::uint32_t m_playerPosition = 0;
 };
 
 // The export dialog over the timeline, modal: IDOK when a movie was saved, IDCANCEL otherwise.

@@ -136,8 +136,14 @@ SStoryboardHost CMainFrame::StoryboardHost()
 void CMainFrame::ExportStoryboardMedia()
 {
     CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
-    if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (dialog.RunExport()) {
+        if (!dialog.DoneText().empty())
+            MessageBoxA(GetSafeHwnd(), dialog.DoneText().c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+    } else if (!dialog.ErrorText().empty()) {
         MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    }
 }
 
 int CMainFrame::OpenStoryboardPane(int visible, int ask)
@@ -338,7 +344,8 @@ void CMainFrame::SendMediaByMail(const std::vector<std::int32_t>& ids)
     }
     CAppOptions* options = theApp.appOptions;
     auto lookup = [](MediaId id, std::string* path, int* kind) {
-        return g_mediaLibrary && g_mediaLibrary->GetMediaPathAndKind(id, path, kind) >= 0;
+        // A video scene's id is negative: only -1 says the media is unknown.
+        return g_mediaLibrary && g_mediaLibrary->GetMediaPathAndKind(id, path, kind) != -1;
     };
     CSendMailOptionDlg dialog(this, lookup, options ? options->sendEmailOption : 2, options ? options->sendEmailQuality : 80);
     if (!dialog.SetMediaIds(ids))

@@ -1,6 +1,7 @@
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/EncodePresets.h"
 #include "Main/movie/output/MovieOutputJob.h"
+#include "Main/movie/output/MovieSizeProbe.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -351,4 +352,55 @@ TEST(MovieOutputJob, DestroyedWhileAReportWaitsAbandonsTheReports)
     EXPECT_TRUE(reports.released);
     EXPECT_EQ(reports.ends, std::vector<int>{kMovieFailed});
     EXPECT_EQ(source.frames, 1);
+}
+
+// A movie's size is measured on stretches of it: up to 270 pictures the whole is coded; one more
+// and six stretches of three GOPs each are, the first at the start and the last at the end, spread
+// between. The job codes exactly the stretches' pictures, each from its place in the source, and
+// ends done.
+TEST(MovieOutputJob, StretchesForTheSizeMeasure)
+{
+    for (const int pictures : {1, 269, 270, 271, 2500}) {
+        SCOPED_TRACE(pictures);
+        const std::uint32_t ms = static_cast<std::uint32_t>(pictures * 40);
+        const std::vector<SMovieStretch> stretches = CMovieSizeProbe::Stretches(ms, 25.0);
+        if (pictures <= 270) {
+            ASSERT_EQ(stretches.size(), 1u);
+            EXPECT_EQ(stretches[0].start, 0u);
+            EXPECT_EQ(stretches[0].pictures, pictures);
+            continue;
+        }
+        ASSERT_EQ(stretches.size(), 6u);
+        EXPECT_EQ(stretches.front().start, 0u);
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+            EXPECT_EQ(stretches[i].pictures, 45);
+            if (i > 0) {
+                EXPECT_GE(stretches[i].start, stretches[i - 1].start + 45 * 40) << "stretches do not overlap";
+            }
+        }
+        EXPECT_EQ(stretches.back().start + 45 * 40, ms) << "the last ends at the end";
+    }
+
+    CTempFolder folder;
+    CSyntheticSource source;
+    source.duration = 20000;
+    const std::vector<SMovieStretch> stretches = CMovieSizeProbe::Stretches(source.duration, 25.0);
+    const std::string path = folder.Path("stretches.mpg");
+    CRecordedReports reports;
+    CBufferedFileWriter sink(path.c_str(), 1 << 16);
+    {
+        CMovieOutputJob job(&source, &sink, &reports, FormatOf(352, 288, 25, 2, 44100, eTvPal), eMpegPresetVcd);
+        job.SetStretches(stretches);
+        ASSERT_EQ(job.Start(), 1);
+        ASSERT_TRUE(reports.WaitForEnd(60000));
+        EXPECT_EQ(reports.ends, std::vector<int>{kMovieDone});
+    }
+    std::vector<std::uint32_t> starts;
+    for (const SMovieStretch& s : stretches)
+        starts.push_back(s.start);
+    EXPECT_EQ(source.seeks, starts);
+    const auto streams = ProbeStreams(path);
+    const auto* video = StreamOf(streams, "video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 6 * 45);
 }

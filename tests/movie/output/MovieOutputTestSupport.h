@@ -35,7 +35,16 @@ public:
     long long samples = 0; // sample pairs delivered
 
     std::uint32_t GetDuration() override { return duration; }
-    int Seek(std::uint32_t ms) override { return ms == 0 ? (frames = 0, samples = 0, 1) : 0; }
+    std::vector<std::uint32_t> seeks; // every position sought, in turn
+    // To the frame at that time, its sound with it.
+    int Seek(std::uint32_t ms) override
+    {
+        seeks.push_back(ms);
+        const double fps = Fps();
+        frames = static_cast<int>(std::lround(ms * fps / 1000.0));
+        samples = static_cast<long long>(std::floor(frames * m_request.sampleRate / fps));
+        return 1;
+    }
     std::uint32_t GetFrameInterval() override { return static_cast<std::uint32_t>(1000 / Fps()); }
     int GetSampleRate() override { return m_request.sampleRate; }
     int Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*) override

@@ -259,7 +259,8 @@ TEST_F(ExportDialogTest, PicturesAndVideosGoToTheFolder)
 }
 
 // To a disc: the media are staged under the export's name and written to the test recorder's
-// image; a failed clip stops the export with its name and leaves the disc unwritten.
+// image, which the export names when done; a failed clip stops the export with its name and
+// leaves the disc unwritten.
 TEST_F(ExportDialogTest, StagedMediaAreWrittenToTheDisc)
 {
     const std::string image = folder.Path("disc.iso");
@@ -280,6 +281,7 @@ TEST_F(ExportDialogTest, StagedMediaAreWrittenToTheDisc)
                       }),
                   IDOK);
         EXPECT_EQ(dialog.RunExport(), 1) << dialog.ErrorText();
+        EXPECT_EQ(dialog.DoneText(), FormatUiText(18921, image)) << "where it was written";
     }
     const std::string listing = RunCommand("xorriso -indev " + ShellQuote(image) + " -find / -type f 2>/dev/null");
     EXPECT_EQ(listing, "'/Holiday/été.jpg'\n'/Holiday/été_1.jpg'\n");
@@ -290,6 +292,7 @@ TEST_F(ExportDialogTest, StagedMediaAreWrittenToTheDisc)
         EXPECT_EQ(Run(dialog, [&] { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); }), IDOK);
         EXPECT_EQ(dialog.RunExport(), 0);
         EXPECT_NE(dialog.ErrorText().find("gone.jpg"), std::string::npos) << dialog.ErrorText();
+        EXPECT_TRUE(dialog.DoneText().empty());
     }
     SetRecorderTestDrive("");
     ResetDiscRecorder();

@@ -16,6 +16,7 @@
 #include "Platform/base/Profile.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utf8CutCases.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,32 @@ TEST(WebPageText, LongCaptionsEndInAMarkAfterAWord)
         const std::string shown = FitCaption(c.text);
         EXPECT_EQ(shown, c.shown);
         EXPECT_LE(shown.size(), kMaxCaptionBytes);
+    }
+}
+
+// Around the 255-byte limit: a caption typed in the tag edit window's Title box is kept cut at its
+// last whole character there, and an album shows what was kept whole, without a mark; the same text
+// read from the file itself (its EXIF or IPTC title or comment) reaches the album whole and is
+// shown whole up to 255 bytes, longer cut at a character boundary (the texts have no blanks) before
+// "...".
+TEST(WebPageText, TypedCaptionsShowWholeAndLongerOnesFromFilesEndInAMark)
+{
+    for (const SUtf8CutCase& c : Utf8CutCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitCaption(c.kept), c.kept) << "typed: shown as the box kept it";
+        const std::string shown = FitCaption(c.text);
+        if (c.text.size() <= 255) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+        // The head: the longest run of whole characters that leaves room for the mark.
+        std::size_t head = 252;
+        while (head > 0 && (static_cast<unsigned char>(c.text[head]) & 0xC0) == 0x80)
+            --head;
+        EXPECT_EQ(shown, c.text.substr(0, head) + "...");
+        EXPECT_LE(shown.size(), 255u);
     }
 }
 

@@ -183,7 +183,89 @@ TEST(MovieExportDlg, TypedPathsAreNormalised)
     EXPECT_EQ(CExportDlg::NormalisedPath(std::string(5000, 'a')).size(), 4095u);
 }
 
-// The format combos drive the estimate; every disc kind saves to a file (without a recorder burning
+// The expected size against the size written, over the movies users make: held photos, moving
+// clips and both, short (coded whole for the estimate) and long (coded in stretches and scaled),
+// for each disc kind. The estimate is within a fifth of the file; the preset's nominal rate, which
+// the dialog showed before, was up to five times too high for DVD.
+TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
+{
+    const auto picture = [this](int n) {
+        const std::string path = folder.Path("photo" + std::to_string(n) + ".jpg");
+        if (!std::filesystem::exists(path))
+            Ffmpeg("-f lavfi -i testsrc2=size=800x600:rate=25 -vf \"hue=h=" + std::to_string(n * 37) + "\" -ss " +
+                   std::to_string(n) + " -frames:v 1 " + ShellQuote(path));
+        return path;
+    };
+    const auto video = [this](int seconds, const char* source) {
+        const std::string path = folder.Path(std::string(source) + std::to_string(seconds) + ".mpg");
+        if (!std::filesystem::exists(path))
+            Ffmpeg(std::string("-f lavfi -i ") + source + "=size=320x240:rate=25:duration=" + std::to_string(seconds) +
+                   " -f lavfi -i sine=frequency=500:duration=" + std::to_string(seconds) +
+                   " -c:v mpeg1video -q:v 3 -c:a mp2 " + ShellQuote(path));
+        return path;
+    };
+    struct SPiece
+    {
+        int photo;      // the photo's number, or -1 for a clip
+        int ms;         // how long it is shown
+        const char* clip; // the clip's picture source
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<SPiece> pieces;
+        int discRow; // 0 DVD, 1 VCD, 2 SVCD
+    };
+    const std::vector<SPiece> photosShort = {{0, 3000, ""}, {1, 3000, ""}};
+    std::vector<SPiece> photosLong;
+    for (int n = 0; n < 12; ++n)
+        photosLong.push_back({n, 5000, ""});
+    const std::vector<SPiece> clipShort = {{-1, 6000, "testsrc"}};
+    const std::vector<SPiece> clipLong = {{-1, 40000, "testsrc2"}};
+    const std::vector<SPiece> mixed = {{0, 5000, ""}, {-1, 12000, "testsrc2"}, {1, 5000, ""}, {2, 5000, ""},
+                                       {-1, 10000, "testsrc"}, {3, 6000, ""}};
+    const SCase cases[] = {
+        {"photos, short, DVD", photosShort, 0}, {"photos, long, DVD", photosLong, 0},
+        {"clip, short, DVD", clipShort, 0},     {"clip, long, DVD", clipLong, 0},
+        {"mixed, long, DVD", mixed, 0},         {"photos, long, VCD", photosLong, 1},
+        {"mixed, long, VCD", mixed, 1},         {"photos, short, SVCD", photosShort, 2},
+        {"mixed, long, SVCD", mixed, 2},
+    };
+    int number = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStoryTimeline timeline;
+        for (const SPiece& piece : c.pieces) {
+            std::unique_ptr<CClip> clip;
+            if (piece.photo >= 0)
+                clip = std::make_unique<CImageClip>(picture(piece.photo).c_str());
+            else
+                clip = std::make_unique<CItemClip>(video(piece.ms / 1000, piece.clip).c_str(), 0, static_cast<std::uint32_t>(piece.ms));
+            clip->length = static_cast<std::uint32_t>(piece.ms);
+            timeline.InsertClip(std::move(clip), timeline.GetClipCount());
+        }
+        const std::string path = folder.Path("movie" + std::to_string(number++) + ".mpg");
+        CExportDlg dialog(nullptr, &timeline);
+        std::string measuring, shown;
+        Run(dialog, [&] {
+            Choose(dialog, 4304, c.discRow);
+            Choose(dialog, 4306, 1);
+            measuring = dialog.GetDlgItemText(1037);
+            PumpMessagesUntil([&] { return dialog.GetDlgItemText(1037) != measuring; }, 120000);
+            shown = dialog.GetDlgItemText(1037);
+            dialog.SetDlgItemText(4310, path.c_str());
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        EXPECT_EQ(measuring, "Measuring...");
+        ASSERT_EQ(dialog.LastResult(), 1);
+        const double written = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+        const double expected = std::atof(shown.c_str());
+        EXPECT_NEAR(expected, written, 0.2 * written) << shown << " shown, " << written << " MB written";
+        std::filesystem::remove(path);
+    }
+}
+
+// The format combos drive the estimate, measured again for each; every disc kind saves to a file (without a recorder burning
 // is greyed, with its reason), and DVD keeps it so.
 TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
 {
@@ -193,16 +275,22 @@ TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
     timeline.InsertClip(std::move(clip), 0);
     CExportDlg dialog(nullptr, &timeline);
     std::vector<std::string> estimates;
+    // Each choice measures again: "Measuring..." until the figure comes.
+    const auto figure = [&] {
+        const std::string first = dialog.GetDlgItemText(1037);
+        PumpMessagesUntil([&] { return dialog.GetDlgItemText(1037) != first; }, 60000);
+        return first + " " + dialog.GetDlgItemText(1037);
+    };
     bool burnEnabled = true, pathEnabled = false;
     std::string okText, reason;
     EXPECT_EQ(Run(dialog,
                   [&] {
                       Choose(dialog, 4304, 1);
-                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      estimates.push_back(figure());
                       Choose(dialog, 4304, 0);
-                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      estimates.push_back(figure());
                       Choose(dialog, 4304, 2);
-                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      estimates.push_back(figure());
                       Choose(dialog, 4306, 0);
                       burnEnabled = dialog.GetDlgItem(4308)->IsWindowEnabled();
                       pathEnabled = dialog.GetDlgItem(4310)->IsWindowEnabled();
@@ -211,7 +299,18 @@ TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
                       dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
                   }),
               IDCANCEL);
-    EXPECT_EQ(estimates, (std::vector<std::string>{"1.65 MB", "4.49 MB", "3.15 MB"}));
+    ASSERT_EQ(estimates.size(), 3u);
+    std::vector<double> megabytes;
+    for (const std::string& e : estimates) {
+        EXPECT_EQ(e.rfind("Measuring... ", 0), 0u) << e;
+        EXPECT_EQ(e.substr(e.size() - 3), " MB") << e;
+        megabytes.push_back(std::atof(e.c_str() + std::string("Measuring... ").size()));
+    }
+    // 10 s of a held picture: VCD and SVCD keep their rates (1.15 and about 2.5 Mbit/s of pictures),
+    // DVD's fixed quantiser codes it in far less than its nominal 4.49 MB.
+    EXPECT_NEAR(megabytes[0], 1.65, 0.25);
+    EXPECT_LT(megabytes[1], 2.0);
+    EXPECT_GT(megabytes[2], megabytes[0]);
     EXPECT_EQ(dialog.DiscType(), eMpegPresetSvcd);
     EXPECT_EQ(dialog.TvSystem(), eTvNtsc);
     EXPECT_EQ(dialog.FileMode(), 1);

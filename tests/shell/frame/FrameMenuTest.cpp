@@ -30,6 +30,9 @@
 #include "Main/browser/dialogs/FieldChoiceDlg.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/export/ExportDialog.h"
+#include "Main/publish/print/PrintSettingsPane.h"
+#include "Main/publish/print/PrinterDevice.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/web/WebSettings.h"
@@ -61,6 +64,8 @@
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
 #include "Platform/shell/MailHandoff.h"
+#include "Platform/burn/DiscRecorder.h"
+#include "Platform/burn/DiscStaging.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
@@ -1712,8 +1717,13 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
     theApp.ShowTreeSelection(nullptr, 0);
     fs::remove(folder + "/c.jpg");
     Witness().messages.clear();
-    frame->UpdateAllMenus();
-    ASSERT_FALSE(Grey(kMenuEmail));
+    // The item follows the new selection once the window has taken it: its state is waited for.
+    ASSERT_TRUE(PumpMessagesUntil(
+        [&] {
+            frame->UpdateAllMenus();
+            return !Grey(kMenuEmail);
+        },
+        20000));
     Command(kMenuEmail);
     ASSERT_TRUE(PumpMessagesUntil([&] { return mail.HandOffs().size() == 2; }, 20000));
     ASSERT_EQ(answer.estimates.size(), 2u);
@@ -1725,6 +1735,79 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
     EXPECT_EQ(answer.estimates[1], kilobytes({videoPath, a, b}));
     ASSERT_EQ(Witness().messages.size(), 1u);
     EXPECT_EQ(Witness().messages[0].text, FormatUiText(11039, folder + "/c.jpg"));
+
+    // A video and one of its scenes on the storyboard: the scene goes as its frame picture (its
+    // video's file is there: nothing is said missing), the video's file once.
+    SelectOnly(Video());
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1676);
+    ASSERT_GE(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 1) << "the first piece's scene";
+    theApp.ToggleSceneView(1);
+    view->ClearAll();
+    view->AppendMediaIds({Video(), MakeVideoSceneId(Video(), 0)});
+    ASSERT_EQ(timeline->GetClipCount(), 2);
+    Witness().messages.clear();
+    frame->StoryboardPane()->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return mail.HandOffs().size() == 3; }, 20000));
+    const std::vector<std::string> withScene = mail.HandOffs()[2];
+    ASSERT_EQ(withScene.size(), 2u);
+    EXPECT_EQ(Read(withScene[0]), Read(videoPath)) << "the video's own file";
+    EXPECT_EQ(fs::path(withScene[1]).extension(), ".jpg") << "the scene's frame picture";
+    EXPECT_FALSE(Read(withScene[1]) == Read(videoPath)) << "not the video's file again";
+    for (const SShownMessage& m : Witness().messages)
+        EXPECT_NE(m.text, FormatUiText(11039, videoPath)) << "the scene's file is there";
+}
+
+// Create > Export the Storyboard's Media to a disc: the pictures are written to the disc (here the
+// test recorder's image file) and the program says so, naming where; to a folder, the folder is
+// opened and nothing more is said.
+TEST_F(FrameMenu, MediaExportSaysWhereTheDiscWasWritten)
+{
+    CScopedEnv cache("XDG_CACHE_HOME", m_home.Path("cache").c_str());
+    CDiscStaging::SetDriveTablePath(m_home.Path("no-drives").c_str());
+    const std::string image = m_home.Path("disc.iso");
+    SetRecorderTestDrive(image);
+    ResetDiscRecorder();
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    // The dialog as the user answers it: the disc or the folder, then OK.
+    const auto exportTo = [&](UINT radio) {
+        QTimer::singleShot(0, [radio] {
+            CExportDialog* dialog = nullptr;
+            ASSERT_TRUE(PumpMessagesUntil([&] { return (dialog = dynamic_cast<CExportDialog*>(GetActiveModalWindow())) != nullptr; },
+                                          20000));
+            dialog->SetDlgItemText(2260, "Holiday");
+            dialog->CheckDlgButton(2278, radio == 2278 ? BST_CHECKED : BST_UNCHECKED);
+            dialog->CheckDlgButton(2279, radio == 2279 ? BST_CHECKED : BST_UNCHECKED);
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        Witness().messages.clear();
+        Witness().opened.clear();
+        Command(kMenuExportMedia);
+    };
+    exportTo(2278);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, FormatUiText(18921, image));
+    EXPECT_TRUE(Witness().messages[0].type & MB_ICONINFORMATION);
+    EXPECT_TRUE(Witness().opened.empty());
+    const std::string listing = RunCommand("xorriso -indev " + ShellQuote(image) + " -find / -type f 2>/dev/null");
+    EXPECT_EQ(listing, "'/Holiday/a.jpg'\n'/Holiday/b.jpg'\n");
+    EXPECT_EQ(RunCommand("xorriso -indev " + ShellQuote(image) + " -osirrox on -extract /Holiday/a.jpg " +
+                         ShellQuote(m_home.Path("back.jpg")) + " >/dev/null 2>&1; cmp " + ShellQuote(m_home.Path("back.jpg")) +
+                         " " + ShellQuote(m_home.Path("Pictures/a.jpg")) + " && echo same"),
+              "same\n");
+
+    exportTo(2279);
+    EXPECT_TRUE(Witness().messages.empty());
+    EXPECT_EQ(Witness().opened.size(), 1u) << "the folder shown instead";
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    CDiscStaging::SetDriveTablePath(nullptr);
 }
 
 namespace {
@@ -1792,18 +1875,25 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         std::vector<std::string> typed;
         std::string file;
         std::vector<std::string> messages;
+        std::string given; // the file the print set-up names, when one is set
     };
     const SCase cases[] = {
-        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}},
-        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}},
-        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}},
+        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}, ""},
+        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}, ""},
+        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}, ""},
         {"a folder that is not there", {m_home.Path("nowhere") + "/x.pdf", out + "/again.pdf"}, out + "/again.pdf",
-         {noFolder, printed}},
+         {noFolder, printed}, ""},
+        // The printer settings' file box named a file in a folder that is not there: said before
+        // anything is printed, and the name asked for.
+        {"a set-up file in a folder that is not there", {out + "/instead.pdf"}, out + "/instead.pdf", {noFolder, printed},
+         m_home.Path("nowhere") + "/given.pdf"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         Command(1652);
         ASSERT_NE(frame->OutputWindow(), nullptr);
+        if (!c.given.empty())
+            frame->OutputWindow()->Settings()->Device()->SetOutputFile(c.given);
         typing = c.typed;
         Witness().messages.clear();
         frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
