@@ -24,7 +24,8 @@
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
-#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig]
+#                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|
+#                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
