@@ -37,8 +37,8 @@ namespace {
 // are off: it would start a flash with an I picture and tiny ones after it, which its own
 // multiplex stamps with another picture's time, and the clip's flash would be measured a picture
 // off.
-constexpr const char* kVcdPal = "-target pal-vcd -sc_threshold 1000000000";
-constexpr const char* kVcdNtsc = "-target ntsc-vcd -sc_threshold 1000000000";
+constexpr const char* kVcdPal = "-target pal-vcd -aspect 4:3 -sc_threshold 1000000000";
+constexpr const char* kVcdNtsc = "-target ntsc-vcd -aspect 4:3 -sc_threshold 1000000000";
 constexpr const char* kFastClip =
     "-c:v mpeg1video -b:v 1400k -sc_threshold 1000000000 -c:a mp2 -b:a 192k -ar 44100 -f mpeg";
 
