@@ -457,7 +457,7 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
     const bool same = s.width == t.width && s.height == t.height && RatesClose(s.frameRate, t.frameRate, 0.1) &&
                       s.sourceKind == t.sourceKind && s.streamKind == t.streamKind && s.tvStandard == t.tvStandard &&
                       s.channels == t.channels && s.sampleRate == t.sampleRate && s.bits == t.bits &&
-                      s.audioKind == t.audioKind && (t.aspectCode == 0 || t.aspectCode == s.aspectCode);
+                      s.audioKind == t.audioKind && s.aspectCode == RequestedAspectCode(t);
     if (mode == eOpenPassThrough) {
         if (!same || !WithinCopyLimits(s, t))
             return 0;
@@ -612,12 +612,9 @@ int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int*
 
 void CMpegVideoItem::GetDisplayAspect(int* a, int* b) const
 {
-    switch (m_aspectCode) {
-    case 1: *a = m_sourceFormat.width, *b = m_sourceFormat.height; break;
-    case 3: *a = 16, *b = 9; break;
-    case 4: *a = 221, *b = 100; break;
-    default: *a = 0, *b = 0; break;
-    }
+    // Until the stream is read its system is not known: the default code reads as a TV's 4:3.
+    CMpegFrameSource::DisplayShapeOf(m_aspectCode, m_sourceFormat.streamKind != 2, m_sourceFormat.width,
+                                     m_sourceFormat.height, a, b);
 }
 
 void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
@@ -631,15 +628,19 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     int a = 0, b = 0;
     GetDisplayAspect(&a, &b);
     // Square samples into a frame of their own size: the clip's own picture (its player, a
-    // snapshot), whole.
-    if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height)
+    // snapshot), whole. A movie's frame of that size has a shape of its own (a Video CD's 4:3).
+    if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height &&
+        m_targetFormat.aspectCode == 0)
         a = b = 0;
     // The movie's frame is a TV's 4:3, or the shape its request's aspect code gives it (a piece
     // saved in its clip's own format): a wider or narrower picture keeps all of itself between
     // black bars rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.
     int c = 4, d = 3;
     if (m_targetFormat.aspectCode != 0)
-        CMpegFrameSource::DisplaySizeOf(m_targetFormat.aspectCode, m_targetFormat.width, m_targetFormat.height, &c, &d);
+        CMpegFrameSource::DisplayShapeOf(m_targetFormat.aspectCode, m_targetFormat.streamKind == 1, m_targetFormat.width,
+                                         m_targetFormat.height, &c, &d);
+    if (!c)
+        c = 4, d = 3;
     if (!a)
         c = 0;
     if (!m_transition && !m_effect) {
@@ -859,7 +860,5 @@ int CMpegVideoItem::GetAspectRatio(int* x, int* y)
     if (!x || !y)
         return -2;
     GetDisplayAspect(x, y);
-    if (m_aspectCode == 2)
-        *x = 4, *y = 3;
     return 1;
 }

@@ -106,8 +106,9 @@ public:
     int GetFrameSize(int* width, int* height) override;
     int GetSourceKind() override { return eSourceMpegItem; }
     int GrabFrame(CImageBase* picture) override;
-    // By the stream's aspect ratio code: 1 the frame's size, 2 4:3, 3 16:9, 4 221:100, others 0:0.
-    // -2 for a null output.
+    // The shape the stream is shown at by its aspect ratio code: 1 the frame's size; MPEG-2's 2 4:3,
+    // 3 16:9, 4 221:100; MPEG-1's the frame's size over its samples' shape; others 0:0. -2 for a
+    // null output.
     int GetAspectRatio(int* x, int* y) override;
 
     // The source format as last opened (for the players' and the tests' eyes).

@@ -44,6 +44,13 @@ struct MediaFormat
     std::int32_t aspectCode = 0;
 };
 
+// The aspect code a request for an MPEG output asks of a stream to be copied: its own, or the
+// kind's TV 4:3 when it names none.
+inline std::int32_t RequestedAspectCode(const MediaFormat& request)
+{
+    return request.aspectCode != 0 ? request.aspectCode : TvAspectCode(request.streamKind == 1, request.tvStandard);
+}
+
 // Source kinds (GetSourceKind, MediaFormat::sourceKind).
 enum eSourceKind : std::int32_t
 {

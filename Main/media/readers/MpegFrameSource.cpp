@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <numeric>
+#include <utility>
 
 CMpegFrameSource::CMpegFrameSource() = default;
 
@@ -49,42 +53,70 @@ int CMpegFrameSource::ShiftForWidth(int pictureWidth, int frameWidth)
     return 3;
 }
 
-bool CMpegFrameSource::GetAspectCode(int* code) const
+bool CMpegFrameSource::GetAspectCode(int* code, bool* mpeg2) const
 {
     if (!m_decoder)
         return false;
     *code = m_decoder->AspectRatioInformation();
+    *mpeg2 = m_decoder->IsMpeg2();
     return true;
 }
 
 bool CMpegFrameSource::GetDisplaySize(int* displayWidth, int* displayHeight) const
 {
     int code = 0;
-    if (!displayWidth || !displayHeight || width <= 0 || height <= 0 || !GetAspectCode(&code))
+    bool mpeg2 = false;
+    if (!displayWidth || !displayHeight || width <= 0 || height <= 0 || !GetAspectCode(&code, &mpeg2))
         return false;
-    DisplaySizeOf(code, width, height, displayWidth, displayHeight);
+    DisplaySizeOf(code, mpeg2, width, height, displayWidth, displayHeight);
     return true;
 }
 
-void CMpegFrameSource::DisplaySizeOf(int code, int width, int height, int* displayWidth, int* displayHeight)
+void CMpegFrameSource::DisplayShapeOf(int code, bool mpeg2, int width, int height, int* a, int* b)
 {
-    // Codes 2 to 4 name the display's shape, as MPEG-2 has them (and as the items show them); the
-    // codes only MPEG-1 uses give the height of a pel over its width (ISO/IEC 11172-2: 8 is the
-    // 625-line 4:3 raster, 12 the 525-line one). Whether a stream is MPEG-2 is known only once its
-    // first extension is read, which a still's size cannot wait for.
-    constexpr double kPelAspect[15] = {0,      1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
-                                       0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
-    double shape = 0; // display width over display height
-    if (code == 2)
-        shape = 4.0 / 3.0;
-    else if (code == 3)
-        shape = 16.0 / 9.0;
-    else if (code == 4)
-        shape = 2.21;
-    else if (code >= 5 && code <= 14)
-        shape = static_cast<double>(width) / (static_cast<double>(height) * kPelAspect[code]);
+    *a = *b = 0;
+    if (code == 1 && width > 0 && height > 0) {
+        *a = width, *b = height;
+        return;
+    }
+    if (mpeg2) {
+        switch (code) {
+        case 2: *a = 4, *b = 3; break;
+        case 3: *a = 16, *b = 9; break;
+        case 4: *a = 221, *b = 100; break;
+        default: break;
+        }
+        return;
+    }
+    // MPEG-1's codes give the height of a sample over its width in ten-thousandths (ISO/IEC
+    // 11172-2); a sample that much narrower than tall makes the picture that much wider.
+    constexpr int kPelHeight[15] = {0,    10000, 6735, 7031,  7615,  8055,  8437, 8935,
+                                    9157, 9815,  10255, 10695, 10950, 11575, 12015};
+    if (code < 2 || code > 14 || width <= 0 || height <= 0)
+        return;
+    const long long across = 10000LL * width, down = static_cast<long long>(kPelHeight[code]) * height;
+    // At their rasters' sizes the TV codes are 4:3 or 16:9 to a few thousandths (8 and 12 on a
+    // Video CD, 3 and 6 at 720 samples a line): within 1 % a shape is the TV's, so such a picture
+    // fills a TV frame without a line of bar.
+    for (const auto& [tvA, tvB] : {std::pair{4, 3}, std::pair{16, 9}}) {
+        if (std::llabs(across * tvB - down * tvA) * 100 < down * tvA) {
+            *a = tvA, *b = tvB;
+            return;
+        }
+    }
+    const long long divisor = std::gcd(across, down);
+    *a = static_cast<int>(across / divisor), *b = static_cast<int>(down / divisor);
+}
+
+void CMpegFrameSource::DisplaySizeOf(int code, bool mpeg2, int width, int height, int* displayWidth,
+                                     int* displayHeight)
+{
+    int a = 0, b = 0;
+    DisplayShapeOf(code, mpeg2, width, height, &a, &b);
     *displayHeight = height;
-    *displayWidth = shape > 0 ? std::max(1, static_cast<int>(std::lround(height * shape))) : width;
+    *displayWidth = a > 0 && b > 0
+                        ? std::max(1, static_cast<int>((static_cast<long long>(height) * a * 2 + b) / (2LL * b)))
+                        : width;
 }
 
 bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v,
@@ -238,9 +270,13 @@ int CMpegSeekFrameSource::Open(const char* path, int, CByteStream*)
     return 1;
 }
 
-bool CMpegSeekFrameSource::GetAspectCode(int* code) const
+bool CMpegSeekFrameSource::GetAspectCode(int* code, bool* mpeg2) const
 {
-    return m_reader && m_reader->GetAspectRatioCode(code) == 0;
+    int isMpeg2 = 0;
+    if (!m_reader || m_reader->GetAspectRatioCode(code) != 0 || m_reader->IsMpeg2(&isMpeg2) != 0)
+        return false;
+    *mpeg2 = isMpeg2 != 0;
+    return true;
 }
 
 int CMpegSeekFrameSource::SetStartFrame(int ms)

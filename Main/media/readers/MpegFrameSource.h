@@ -26,8 +26,11 @@ public:
     // ratio code makes it (720 x 480 coded for 4:3 shows 640 x 480, for 16:9 853 x 480); the coded
     // size for square pixels and codes without a meaning. False before a file is open.
     bool GetDisplaySize(int* displayWidth, int* displayHeight) const;
-    // The same for a frame of width x height whose header carries the code.
-    static void DisplaySizeOf(int code, int width, int height, int* displayWidth, int* displayHeight);
+    // The same for a frame of width x height whose header carries the code, in MPEG-2 or MPEG-1.
+    static void DisplaySizeOf(int code, bool mpeg2, int width, int height, int* displayWidth, int* displayHeight);
+    // The shape (*a wide to *b high) a frame of width x height is shown at by its header's code;
+    // 0:0 for codes without a meaning. MPEG-2 names the display's shape, MPEG-1 a sample's.
+    static void DisplayShapeOf(int code, bool mpeg2, int width, int height, int* a, int* b);
 
 protected:
     CMpegFrameSource();
@@ -36,8 +39,8 @@ protected:
     static bool ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
                               int height);
 
-    // The aspect ratio code of the open stream's sequence header.
-    virtual bool GetAspectCode(int* code) const;
+    // The aspect ratio code of the open stream's sequence header, and whether the stream is MPEG-2.
+    virtual bool GetAspectCode(int* code, bool* mpeg2) const;
 
     std::unique_ptr<CMpegDemuxer> m_demuxer;
     std::unique_ptr<CMpegVideoDecoder> m_decoder;
@@ -73,7 +76,7 @@ public:
     int SetStartFrame(int ms);
 
 protected:
-    bool GetAspectCode(int* code) const override;
+    bool GetAspectCode(int* code, bool* mpeg2) const override;
 
 private:
     std::unique_ptr<CMpegReader> m_reader;

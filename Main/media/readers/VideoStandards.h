@@ -30,3 +30,10 @@ constexpr bool IsDiscPreset(eMpegPreset preset)
 {
     return preset == eMpegPresetDvd || preset == eMpegPresetVcd || preset == eMpegPresetSvcd;
 }
+
+// The aspect_ratio_information a TV's 4:3 picture carries: MPEG-2 names the display's shape (2),
+// MPEG-1 a sample's, that of the 625-line raster (8) or of the 525-line one (12).
+constexpr std::int32_t TvAspectCode(bool mpeg2, eTvSystem tv)
+{
+    return mpeg2 ? 2 : tv == eTvNtsc ? 12 : 8;
+}

@@ -47,6 +47,8 @@ bool MovieFormatOf(eMpegPreset disc, eTvSystem tvSystem, MediaFormat* format)
     f.channels = 2;
     f.bits = 16;
     f.audioKind = 2;
+    // The movie's own shape, a TV's 4:3: a clip of another shape is not copied into it.
+    f.aspectCode = TvAspectCode(d->streamKind == 1, tvSystem);
     *format = f;
     return true;
 }

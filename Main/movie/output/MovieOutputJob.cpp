@@ -51,6 +51,11 @@ CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMov
     else if (const int code = MpegFrameRateCode(m_format.frameRate))
         m_format.frameRate = MpegFrameRate(code);
     SetCopyLimits(m_preset, &m_format);
+    // The sources are asked for the shape the coder gives the movie, its TV's 4:3 when the request
+    // names none (or a code the kind lacks): a clip of another shape is coded again, not copied.
+    const bool mpeg2 = m_preset > eMpegPresetVcd;
+    if (m_format.aspectCode < 1 || m_format.aspectCode > (mpeg2 ? 4 : 14))
+        m_format.aspectCode = TvAspectCode(mpeg2, CoderTvSystem(m_format));
 }
 
 CMovieOutputJob::~CMovieOutputJob()

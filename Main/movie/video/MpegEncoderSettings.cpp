@@ -148,7 +148,7 @@ MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, in
     s.kind = kind;
     const bool mpeg2 = kind > eMpegPresetVcd;
     s.constrainedParameters = kind == eMpegPresetVcd ? 1 : 0;
-    s.aspectRatioCode = mpeg2 ? 2 : (pal ? 8 : 12);
+    s.aspectRatioCode = TvAspectCode(mpeg2, pal ? eTvPal : eTvNtsc);
     const int code = MpegFrameRateCode(frameRate);
     s.frameRateCode = code > 0 ? code : pal ? 3 : 4;
     s.frameRate = MpegFrameRate(s.frameRateCode);

@@ -13,6 +13,7 @@
 #include "Main/media/readers/FrameFit.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "tests/library/items/ItemTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -481,6 +484,63 @@ TEST(VideoItems, AspectRatios)
     EXPECT_EQ(movie.GetAspectRatio(&x, &y), 1);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
+}
+
+// Every aspect code a clip's sequence header may carry shows the clip at the shape ffprobe gives
+// it, in the item's answer and in its still: MPEG-1's fourteen codes as samples' shapes, MPEG-2's
+// four as the display's. The code is written into one clip of each system.
+TEST(VideoItems, EveryAspectCodeShowsTheShapeFfprobeGives)
+{
+    CTempFolder folder;
+    struct SSystem
+    {
+        const char* name;
+        const char* coding;
+        int lastCode;
+    } const systems[] = {
+        {"mpeg1", "-s 352x288 -c:v mpeg1video -f mpeg", 14},
+        {"mpeg2", "-s 720x576 -c:v mpeg2video -f vob", 4},
+    };
+    for (const SSystem& system : systems) {
+        const std::string made = folder.Path(std::string(system.name) + ".mpg");
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i "
+                               "testsrc=size=352x288:rate=25:duration=0.3 -q:v 4 " +
+                               std::string(system.coding) + " '" + made + "'")
+                                  .c_str()),
+                  0);
+        const std::vector<uint8_t> bytes = ReadWholeFile(made);
+        for (int code = 1; code <= system.lastCode; ++code) {
+            SCOPED_TRACE(std::string(system.name) + " code " + std::to_string(code));
+            std::vector<uint8_t> coded = bytes;
+            int headers = 0;
+            for (std::size_t i = 0; i + 8 <= coded.size(); ++i)
+                if (coded[i] == 0 && coded[i + 1] == 0 && coded[i + 2] == 1 && coded[i + 3] == 0xB3) {
+                    coded[i + 7] = static_cast<uint8_t>((coded[i + 7] & 0x0F) | (code << 4));
+                    ++headers;
+                }
+            ASSERT_GT(headers, 0);
+            const std::string path = folder.Path(std::string(system.name) + "-" + std::to_string(code) + ".mpg");
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(coded.data()),
+                                                        static_cast<std::streamsize>(coded.size()));
+            int dw = 0, dh = 0;
+            const std::string probe = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                                 "stream=display_aspect_ratio -of default=nw=1:nk=1 '" + path + "'");
+            ASSERT_EQ(std::sscanf(probe.c_str(), "%d:%d", &dw, &dh), 2) << probe;
+            const double shape = static_cast<double>(dw) / dh;
+
+            CMpegVideoItem item(path.c_str(), 0, 0);
+            MediaFormat format;
+            ASSERT_EQ(item.GetFormat(&format), 1);
+            int x = 0, y = 0;
+            EXPECT_EQ(item.GetAspectRatio(&x, &y), 1);
+            ASSERT_GT(y, 0);
+            EXPECT_NEAR(static_cast<double>(x) / y / shape, 1.0, 0.02) << x << ":" << y << " against " << probe;
+            const std::unique_ptr<CImageBase> still = item.LoadPicture(0, 0, 32, nullptr);
+            ASSERT_TRUE(still);
+            EXPECT_NEAR(static_cast<double>(still->width) / still->height / shape, 1.0, 0.02)
+                << "the still, " << still->width << " x " << still->height;
+        }
+    }
 }
 
 // The still picture of a scene: the start thumbnail shows the range's start, for every reader.

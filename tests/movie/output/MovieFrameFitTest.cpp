@@ -1,7 +1,9 @@
-// A clip of another shape than the movie's 4:3 frame, laid into a written movie: the whole picture
-// between black bars, as ffmpeg decodes the movie.
+// A clip of another shape than the movie's frame (a TV's 4:3, or a DVD's 16:9), laid into a written
+// movie: the whole picture between black bars, as ffmpeg decodes the movie; a clip of the movie's
+// own format and shape is copied into it unchanged.
 
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
@@ -16,18 +18,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Writes a movie of the one clip, whole; true when the job ended done.
-bool WriteMovie(const std::string& clipPath, eMpegPreset disc, eTvSystem tv, const std::string& path)
+// Writes a movie of the one clip, whole, in the disc's format (of the aspect code, 0 the disc's
+// own); true when the job ended done. *converted: the pictures coded from decoded ones.
+bool WriteMovie(const std::string& clipPath, eMpegPreset disc, eTvSystem tv, int aspectCode, const std::string& path,
+                int* converted)
 {
     MediaFormat format;
     if (!MovieFormatOf(disc, tv, &format))
         return false;
+    if (aspectCode)
+        format.aspectCode = aspectCode;
     CMediaSequence sequence(6);
     auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, -1);
     if (!clip->IsValid())
@@ -43,6 +51,7 @@ bool WriteMovie(const std::string& clipPath, eMpegPreset disc, eTvSystem tv, con
             return false;
         EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
         done = job.Result() == kMovieDone;
+        *converted = job.ConvertedPictures();
     }
     sequence.Close();
     return done;
@@ -59,15 +68,44 @@ struct SFrame
     int Brightness(int x, int y) const { return At(x, y)[0] + At(x, y)[1] + At(x, y)[2]; }
 };
 
+// The md5 of each picture ffmpeg decodes from the file, in order.
+std::vector<std::string> PictureDigests(const std::string& path)
+{
+    std::istringstream lines(
+        RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -an -f framemd5 -pix_fmt yuv420p -"));
+    std::vector<std::string> digests;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            digests.push_back(line.substr(line.rfind(',') + 1));
+    return digests;
+}
+
+// The shape ffprobe shows the file's pictures at (its display aspect ratio); 0 without one.
+double FfprobeShape(const std::string& path)
+{
+    int a = 0, b = 0;
+    const std::string said = RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=display_aspect_ratio "
+                                        "-of default=nw=1:nk=1 " + ShellQuote(path));
+    return std::sscanf(said.c_str(), "%d:%d", &a, &b) == 2 && b > 0 ? static_cast<double>(a) / b : 0;
+}
+
 } // namespace
 
 // Each source's edges are coloured (red left, blue right, green top, yellow bottom, white within).
-// In the movie the lit area lies where the source's shape puts it inside the 4:3 frame; every row
-// and column outside it is black in luma and chroma; and each coloured edge is there, so nothing of
-// the width or height was cut. A 4:3 source fills the frame. The tools accept each movie.
+// In the movie the lit area lies where the source's shape puts it inside the movie's frame (4:3, or
+// 16:9 where a DVD is asked for that shape); every row and column outside it is black in luma and
+// chroma; and each coloured edge is there, so nothing of the width or height was cut. A source of
+// the frame's shape fills it. MPEG clips of the movie's own format are copied (ffmpeg decodes the
+// same pictures from the movie as from the clip) only when their aspect code gives the movie's
+// shape; the sample shapes of MPEG-1's codes count as ffmpeg reads them. ffprobe shows each movie
+// at its shape, and so does the program. The tools accept each movie.
 TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
 {
     CTempFolder folder;
+    // ffmpeg's Video CD and DVD streams with MPEG audio, which a movie of their format may copy.
+    constexpr const char* kPalVcd = "-target pal-vcd";
+    constexpr const char* kNtscVcd = "-target ntsc-vcd";
+    constexpr const char* kPalDvd = "-target pal-dvd -c:a mp2 -b:a 224k -ac 2";
     struct SCase
     {
         const char* name;
@@ -76,6 +114,9 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
         eMpegPreset disc;
         eTvSystem tv;
         RECT lit; // in the movie's frame
+        const char* aspect = "";
+        int movieCode = 0; // the movie's aspect code, 0 its disc's own (4:3)
+        bool copied = false;
     } const cases[] = {
         {"wide.mov", "1280x720", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetDvd, eTvNtsc, {0, 60, 720, 420}},
         {"scope.mov", "940x400", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetDvd, eTvPal, {0, 124, 720, 450}},
@@ -83,6 +124,23 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
          {0, 30, 352, 210}},
         {"upright.mov", "480x640", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetSvcd, eTvPal, {104, 0, 374, 576}},
         {"square.mov", "640x480", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetDvd, eTvNtsc, {0, 0, 720, 480}},
+        // MPEG-1 codes: 1 square samples (11:9 at this size), 8 and 12 the TV rasters' 4:3 samples,
+        // 3 samples of a 16:9 625-line picture (1.738 here).
+        {"vcd-square.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {14, 0, 336, 288}, "352:288"},
+        {"vcd-square-dvd.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {30, 0, 690, 576}, "352:288"},
+        {"vcd-pal.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {0, 0, 352, 288}, "4:3", 0, true},
+        {"vcd-pal-dvd.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "4:3"},
+        {"vcd-ntsc.mpg", "352x240", kNtscVcd, eMpegPresetVcd, eTvNtsc, {0, 0, 352, 240}, "4:3", 0, true},
+        {"vcd-ntsc-dvd.mpg", "352x240", kNtscVcd, eMpegPresetDvd, eTvNtsc, {0, 0, 720, 480}, "4:3"},
+        {"vcd-wide.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {0, 34, 352, 254}, "1.7383"},
+        {"vcd-wide-dvd.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {0, 66, 720, 508}, "1.7383"},
+        {"vcd-wide-dvd169.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {8, 0, 712, 576}, "1.7383", 3},
+        // MPEG-2 codes 2 (4:3) and 3 (16:9) into a 4:3 and a 16:9 DVD.
+        {"dvd-43.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "4:3", 0, true},
+        {"dvd-43-dvd169.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {90, 0, 630, 576}, "4:3", 3},
+        {"dvd-169.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 72, 720, 504}, "16:9"},
+        {"dvd-169-dvd169.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "16:9", 3, true},
+        {"dvd-169-vcd.mpg", "720x576", kPalDvd, eMpegPresetVcd, eTvPal, {0, 36, 352, 252}, "16:9"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,13 +151,31 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
                                    "drawbox=x=0:y=0:w=iw:h=ih/8:c=lime:t=fill,drawbox=x=0:y=ih-ih/8:w=iw:h=ih/8:c=yellow:t=fill,"
                                    "drawbox=x=0:y=0:w=iw/8:h=ih:c=red:t=fill,drawbox=x=iw-iw/8:y=0:w=iw/8:h=ih:c=blue:t=fill "
                                    "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=1 -threads 1 -bitexact " +
-                                   c.coding + " " + ShellQuote(clip),
+                                   c.coding + (*c.aspect ? std::string(" -aspect ") + c.aspect : std::string()) + " " +
+                                   ShellQuote(clip),
                    &status);
         ASSERT_EQ(status, 0);
         const std::string movie = folder.Path(std::string(c.name) + "-movie.mpg");
-        ASSERT_TRUE(WriteMovie(clip, c.disc, c.tv, movie));
+        int converted = -1;
+        ASSERT_TRUE(WriteMovie(clip, c.disc, c.tv, c.movieCode, movie, &converted));
         MediaFormat format;
         ASSERT_TRUE(MovieFormatOf(c.disc, c.tv, &format));
+        if (c.copied) {
+            EXPECT_EQ(converted, 0) << "the clip was coded again";
+            const std::vector<std::string> source = PictureDigests(clip);
+            EXPECT_GT(source.size(), 20u);
+            EXPECT_EQ(PictureDigests(movie), source) << "the movie's pictures are the clip's";
+        } else {
+            EXPECT_GT(converted, 20) << "the clip was copied";
+        }
+        // The movie is shown at its frame's shape, by ffprobe and by the program.
+        const double shape = FfprobeShape(movie);
+        EXPECT_NEAR(shape / (c.movieCode == 3 ? 16.0 / 9.0 : 4.0 / 3.0), 1.0, 0.02) << "by ffprobe";
+        CMpegVideoItem shown(movie.c_str(), 0, 0);
+        const std::unique_ptr<CImageBase> still = shown.LoadPicture(0, 0, 32, nullptr);
+        ASSERT_TRUE(still);
+        EXPECT_NEAR(static_cast<double>(still->width) / still->height / shape, 1.0, 0.02)
+            << "by the program, " << still->width << " x " << still->height;
         SFrame frame;
         frame.width = format.width, frame.height = format.height;
         frame.rgb = RunCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(movie) +

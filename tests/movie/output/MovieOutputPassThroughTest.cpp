@@ -112,7 +112,7 @@ TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
     const std::string clipPath = folder.Path("clip.mpg");
     int code = 0;
     RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i "
-               "sine=frequency=440:sample_rate=48000:duration=2 -target pal-dvd -c:a mp2 -b:a 224k -ac 2 " +
+               "sine=frequency=440:sample_rate=48000:duration=2 -target pal-dvd -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " +
                    ShellQuote(clipPath) + " 2>&1",
                &code);
     ASSERT_EQ(code, 0);
@@ -182,7 +182,7 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
         RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size +
                        ":rate=25:duration=2 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
                        ":duration=" + std::to_string(c.soundSeconds) + " -target " + c.target +
-                       " -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
+                       " -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
                    &code);
         ASSERT_EQ(code, 0);
         MediaFormat format;

@@ -37,8 +37,8 @@ namespace {
 // are off: it would start a flash with an I picture and tiny ones after it, which its own
 // multiplex stamps with another picture's time, and the clip's flash would be measured a picture
 // off.
-constexpr const char* kVcdPal = "-target pal-vcd -sc_threshold 1000000000";
-constexpr const char* kVcdNtsc = "-target ntsc-vcd -sc_threshold 1000000000";
+constexpr const char* kVcdPal = "-target pal-vcd -aspect 4:3 -sc_threshold 1000000000";
+constexpr const char* kVcdNtsc = "-target ntsc-vcd -aspect 4:3 -sc_threshold 1000000000";
 constexpr const char* kFastClip =
     "-c:v mpeg1video -b:v 1400k -sc_threshold 1000000000 -c:a mp2 -b:a 192k -ar 44100 -f mpeg";
 
@@ -501,7 +501,7 @@ TEST(VideoCdCopy, OnlyStreamsWithinTheVideoCdsRatesAreCopied)
         int code = 0;
         const std::string said = RunCommand(
             "ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=s=352x288:r=25:d=1 -f lavfi -i "
-            "sine=f=1000:r=44100:d=1 -ac 2 -ar 44100 -c:v mpeg1video -g 15 -bf 2 " +
+            "sine=f=1000:r=44100:d=1 -ac 2 -ar 44100 -c:v mpeg1video -aspect 4:3 -g 15 -bf 2 " +
                 std::string(c.video) + " " + c.sound + " -f vcd -muxrate 1411200 -packetsize 2324 " +
                 ShellQuote(path) + " 2>&1",
             &code);
@@ -772,7 +772,7 @@ TEST(VideoCdCopy, ClipsThatFillTheDiscAreCopiedOnTime)
         const std::string said = RunCommand(
             std::string("ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=s=") +
                 (pal ? "352x288:r=25" : "352x240:r=30000/1001") +
-                ":d=" + seconds + " -f lavfi -i sine=f=1000:r=44100:d=" + seconds + " -ac 2 -ar 44100 -c:v mpeg1video -g 15 -b:v 1152000 "
+                ":d=" + seconds + " -f lavfi -i sine=f=1000:r=44100:d=" + seconds + " -ac 2 -ar 44100 -c:v mpeg1video -aspect 4:3 -g 15 -b:v 1152000 "
                 "-maxrate 1152000 -minrate 1152000 -bufsize 327680 -c:a mp2 -b:a 224k -f vcd -muxrate 1411200 "
                 "-packetsize 2324 " +
                 ShellQuote(clip) + " 2>&1",

@@ -66,7 +66,7 @@ struct SVcdFile
         // whatever the picture's geometry on the way.
         Ffmpeg("-f lavfi -i \"color=size=352x288:rate=25:duration=4,format=yuv420p,"
                "geq=lum='16+4*mod(N\\,50)':cb=128:cr=128\" -f lavfi -i "
-               "\"sine=frequency=440:sample_rate=44100:duration=4\" -target pal-vcd -sc_threshold 1000000000 " +
+               "\"sine=frequency=440:sample_rate=44100:duration=4\" -target pal-vcd -aspect 4:3 -sc_threshold 1000000000 " +
                ShellQuote(path));
         Ffmpeg("-i " + ShellQuote(path) + " -an -c:v copy -f mpeg1video " + ShellQuote(copy));
     }

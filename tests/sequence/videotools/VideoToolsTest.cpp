@@ -611,8 +611,9 @@ double ProgramShape(const std::string& path)
 // Save as keeps the shape a clip is shown at, by ffmpeg and by the program: square-sample clips of
 // 4:3, 16:9 and other sizes at 12, 15, 25 and 29.97 pictures a second (coded again as MPEG-1 with
 // square samples, whatever TV rate they have), and MPEG clips of TV size with their own sample
-// shapes (a Video CD's, a DVD's 4:3 and 16:9), copied or coded again with their own aspect code.
-// The piece's pictures fill its frame (no bars) and are shown within 2 % of the clip's shape.
+// shapes (a Video CD's, a DVD's 4:3 and 16:9, MPEG-1's wide samples), copied or coded again with
+// their own aspect code. The program shows the clip at ffmpeg's shape; the piece's pictures fill
+// its frame (no bars) and are shown within 2 % of the clip's shape.
 TEST(VideoControlBar, SaveAsKeepsTheClipsShape)
 {
     struct SCase
@@ -639,6 +640,10 @@ TEST(VideoControlBar, SaveAsKeepsTheClipsShape)
         {"MPEG-1 16:9 29.97 copied", "640x360", "30000/1001", "mpg:-c:v mpeg1video -q:v 4 -c:a mp2 -ar 48000 -f mpeg", 1},
         {"VCD PAL", "352x288", "25", "mpg:-target pal-vcd -aspect 4:3", 8},
         {"VCD NTSC", "352x240", "30000/1001", "mpg:-target ntsc-vcd -aspect 4:3", 12},
+        // MPEG-1's codes name a sample's shape: square, and the two widest (1.815 and 1.738 here).
+        {"VCD PAL square samples", "352x288", "25", "mpg:-target pal-vcd -aspect 352:288", 1},
+        {"VCD PAL code 2", "352x288", "25", "mpg:-target pal-vcd -aspect 16:9", 2},
+        {"VCD PAL code 3", "352x288", "25", "mpg:-target pal-vcd -aspect 1.7383", 3},
         {"DVD PAL 4:3 copied", "720x576", "25", "mpg:-target pal-dvd -aspect 4:3 -c:a mp2 -b:a 224k", 2},
         {"DVD PAL 16:9 copied", "720x576", "25", "mpg:-target pal-dvd -aspect 16:9 -c:a mp2 -b:a 224k", 3},
         // AC-3 sound: the piece is coded again.
@@ -682,6 +687,7 @@ TEST(VideoControlBar, SaveAsKeepsTheClipsShape)
         EXPECT_NEAR(FfmpegShape(target, true) / clipShape, 1.0, 0.02) << "the pictures' shape, by ffmpeg";
         const double ourClipShape = ProgramShape(clip);
         ASSERT_GT(ourClipShape, 0);
+        EXPECT_NEAR(ourClipShape / clipShape, 1.0, 0.02) << "the clip's shape, as the program shows it";
         EXPECT_NEAR(ProgramShape(target) / ourClipShape, 1.0, 0.02) << "the pictures' shape, as the program shows them";
     }
 }

@@ -119,7 +119,7 @@ TEST_F(MakeMovieOnX, VideoCdClipsAreCopiedIntoAVideoCd)
         int code = 0;
         const std::string said = RunCommand(
             std::string("ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=s=352x288:r=25:d=3 -f lavfi "
-                        "-i sine=f=1000:r=44100:d=3 -ac 2 -ar 44100 -c:v mpeg1video -g 15 -b:v ") +
+                        "-i sine=f=1000:r=44100:d=3 -ac 2 -ar 44100 -c:v mpeg1video -aspect 4:3 -g 15 -b:v ") +
                 rates[i] + " -maxrate " + rates[i] + " -minrate " + rates[i] +
                 " -bufsize 327680 -c:a mp2 -b:a 224k -f vcd -muxrate 1411200 -packetsize 2324 " + ShellQuote(clips[i]) +
                 " 2>&1",
