@@ -71,7 +71,10 @@ CTransitionClip* CStoryTimeline::TransitionAt(int track3Index) const
 int CStoryTimeline::Seek(std::uint32_t t)
 {
     const int ok = CMediaSequence::Seek(t);
-    UpdateSplitCommand();
+    // A movie's reader seeks from its own thread: the editor's buttons are not its to touch (the
+    // player takes the timeline back afterwards and sets them).
+    if (postingMode.load() != 2)
+        UpdateSplitCommand();
     return ok;
 }
 
