@@ -457,7 +457,7 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
     const bool same = s.width == t.width && s.height == t.height && RatesClose(s.frameRate, t.frameRate, 0.1) &&
                       s.sourceKind == t.sourceKind && s.streamKind == t.streamKind && s.tvStandard == t.tvStandard &&
                       s.channels == t.channels && s.sampleRate == t.sampleRate && s.bits == t.bits &&
-                      s.audioKind == t.audioKind && s.aspectCode == RequestedAspectCode(t);
+                      s.audioKind == t.audioKind && AspectCodesAgree(s.aspectCode, t);
     if (mode == eOpenPassThrough) {
         if (!same || !WithinCopyLimits(s, t))
             return 0;
@@ -628,9 +628,10 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     int a = 0, b = 0;
     GetDisplayAspect(&a, &b);
     // Square samples into a frame of their own size: the clip's own picture (its player, a
-    // snapshot), whole. A movie's frame of that size has a shape of its own (a Video CD's 4:3).
+    // snapshot, a disc of its size whose copied pictures it joins), whole. A frame of that size
+    // with a shape of its own (a 16:9 DVD) takes it between bars.
     if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height &&
-        m_targetFormat.aspectCode == 0)
+        (m_targetFormat.aspectCode == 0 || AspectCodesAgree(1, m_targetFormat)))
         a = b = 0;
     // The movie's frame is a TV's 4:3, or the shape its request's aspect code gives it (a piece
     // saved in its clip's own format): a wider or narrower picture keeps all of itself between

@@ -51,6 +51,16 @@ inline std::int32_t RequestedAspectCode(const MediaFormat& request)
     return request.aspectCode != 0 ? request.aspectCode : TvAspectCode(request.streamKind == 1, request.tvStandard);
 }
 
+// Whether a stream of this aspect code may be copied into the request's output: the code asked for,
+// or square samples where a disc's TV 4:3 is asked. Tools write square samples for disc-size
+// pictures made from square ones, and a disc's player shows them at its TV's shape as it shows
+// the disc's other pictures.
+inline bool AspectCodesAgree(std::int32_t source, const MediaFormat& request)
+{
+    const std::int32_t wanted = RequestedAspectCode(request);
+    return source == wanted || (source == 1 && wanted == TvAspectCode(request.streamKind == 1, request.tvStandard));
+}
+
 // Source kinds (GetSourceKind, MediaFormat::sourceKind).
 enum eSourceKind : std::int32_t
 {

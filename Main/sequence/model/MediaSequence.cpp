@@ -294,7 +294,7 @@ int CMediaSequence::ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& foun
     // Only a clip in the movie's own format can be copied: another is not opened to be refused.
     if (f.width != m_request.width || f.height != m_request.height || f.streamKind != m_request.streamKind ||
         f.sampleRate != m_request.sampleRate || f.tvStandard != m_request.tvStandard ||
-        f.aspectCode != RequestedAspectCode(m_request) || std::fabs(f.frameRate - RequestRate()) >= 0.1)
+        !AspectCodesAgree(f.aspectCode, m_request) || std::fabs(f.frameRate - RequestRate()) >= 0.1)
         return 0;
     const SClipAttachments* a = main->GetAttachments();
     if (a && (a->effectFlag >= 0 || a->captionFlag >= 0))
