@@ -97,7 +97,7 @@ double FfprobeShape(const std::string& path)
 // chroma; and each coloured edge is there, so nothing of the width or height was cut. A source of
 // the frame's shape fills it. MPEG clips of the movie's own format are copied (ffmpeg decodes the
 // same pictures from the movie as from the clip) only when their aspect code gives the movie's
-// shape, or square samples at a disc's size where its 4:3 is asked; the sample shapes of MPEG-1's codes count as ffmpeg reads them. ffprobe shows each movie
+// shape, or square samples at a disc's size where its 4:3 is asked (their headers then say 4:3); the sample shapes of MPEG-1's codes count as ffmpeg reads them. ffprobe shows each movie
 // at its shape, and so does the program. The tools accept each movie.
 TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
 {
@@ -117,7 +117,6 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
         const char* aspect = "";
         int movieCode = 0; // the movie's aspect code, 0 its disc's own (4:3)
         bool copied = false;
-        double shown = 0; // the shape ffprobe shows the movie at, 0 its frame's
     } const cases[] = {
         {"wide.mov", "1280x720", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetDvd, eTvNtsc, {0, 60, 720, 420}},
         {"scope.mov", "940x400", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", eMpegPresetDvd, eTvPal, {0, 124, 720, 450}},
@@ -128,7 +127,7 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
         // MPEG-1 codes: 1 square samples (11:9 at this size), 8 and 12 the TV rasters' 4:3 samples,
         // 3 samples of a 16:9 625-line picture (1.738 here).
         // Square samples at the disc's own size are the disc's shape, as its players show them.
-        {"vcd-square.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {0, 0, 352, 288}, "352:288", 0, true, 352.0 / 288},
+        {"vcd-square.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {0, 0, 352, 288}, "352:288", 0, true},
         {"vcd-square-dvd.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {30, 0, 690, 576}, "352:288"},
         {"vcd-pal.mpg", "352x288", kPalVcd, eMpegPresetVcd, eTvPal, {0, 0, 352, 288}, "4:3", 0, true},
         {"vcd-pal-dvd.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "4:3"},
@@ -139,7 +138,7 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
         {"vcd-wide-dvd169.mpg", "352x288", kPalVcd, eMpegPresetDvd, eTvPal, {8, 0, 712, 576}, "1.7383", 3},
         // MPEG-2 codes 1 (square samples, copied as the disc's own), 2 (4:3) and 3 (16:9) into a 4:3 and
         // a 16:9 DVD.
-        {"dvd-square.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "5:4", 0, true, 1.25},
+        {"dvd-square.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "5:4", 0, true},
         {"dvd-43.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 0, 720, 576}, "4:3", 0, true},
         {"dvd-43-dvd169.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {90, 0, 630, 576}, "4:3", 3},
         {"dvd-169.mpg", "720x576", kPalDvd, eMpegPresetDvd, eTvPal, {0, 72, 720, 504}, "16:9"},
@@ -174,8 +173,7 @@ TEST(MovieFrameFit, WideAndNarrowClipsKeepTheirWholePictureBetweenBlackBars)
         }
         // The movie is shown at its frame's shape, by ffprobe and by the program.
         const double shape = FfprobeShape(movie);
-        const double expected = c.shown ? c.shown : c.movieCode == 3 ? 16.0 / 9.0 : 4.0 / 3.0;
-        EXPECT_NEAR(shape / expected, 1.0, 0.02) << "by ffprobe";
+        EXPECT_NEAR(shape / (c.movieCode == 3 ? 16.0 / 9.0 : 4.0 / 3.0), 1.0, 0.02) << "by ffprobe";
         CMpegVideoItem shown(movie.c_str(), 0, 0);
         const std::unique_ptr<CImageBase> still = shown.LoadPicture(0, 0, 32, nullptr);
         ASSERT_TRUE(still);
