@@ -1802,8 +1802,11 @@ TEST_F(FrameMenu, MediaExportSaysWhereTheDiscWasWritten)
                          " " + ShellQuote(m_home.Path("Pictures/a.jpg")) + " && echo same"),
               "same\n");
 
+    // The storyboard the first export filled is asked about before the selection replaces it; no
+    // word of the folder export itself.
     exportTo(2279);
-    EXPECT_TRUE(Witness().messages.empty());
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, theApp.LoadUIString(14133, nullptr));
     EXPECT_EQ(Witness().opened.size(), 1u) << "the folder shown instead";
     SetRecorderTestDrive("");
     ResetDiscRecorder();
