@@ -25,7 +25,8 @@
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
 #                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|
-#                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig]
+#                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig|
+#                                  storymusicmissing]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -126,6 +127,9 @@
 # bar above the storyboard pane (SHOT_CLOSE_BOX): the question to save the storyboard first.
 # "storymusicadd" goes on from "storyframe" with the music tab's Add... and a text file named
 # "Notes.wav" typed into the file dialog: the message that says why it is not added.
+# "storymusicmissing" goes on from "storyframe" with the music tab over three songs of the audio
+# album, the second and third ticked, the second one's file gone before the start: its row named
+# missing, the ticks where they were.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -288,7 +292,8 @@ case "$mode" in
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
-  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot|storymusicadd)
+  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot|storymusicadd|\
+  storymusicmissing)
     story_pane=$mode; mode=storyframe ;;
   storyprint|storymail|storybatch) story_button=$mode; mode=storystrip ;;
   storytransdrag) story_drag=1; mode=storyeditor ;;
@@ -825,6 +830,15 @@ if [ "$story_pane" = storymusic ]; then
   printf '[Main]\nTotal=2\nNodes=0,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=30000\n' \
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
+if [ "$story_pane" = storymusicmissing ]; then
+  # Three songs, the second and third ticked; the second one's file is not there.
+  mkdir -p "$home/Music"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=20" "$home/Music/Morning walk.wav"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=660:duration=30" "$home/Music/Evening by the lake.wav"
+  printf '[Main]\nTotal=3\nNodes=1,2,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=15000\n[Audio2]\nPath=%s\nDuration=30000\n' \
+    "$home/Music/Morning walk.wav" "$home/Music/Gone song.wav" "$home/Music/Evening by the lake.wav" \
+    > "$home/data/Dravisk/AudioAlbum.cfg"
+fi
 if [ -n "$export_music" ]; then
   # Two songs of the audio album, both checked: the first a WAV whose header says 2^31 Hz.
   mkdir -p "$home/Music"
@@ -929,6 +943,7 @@ story_pane_steps() {
     storysettings) xdotool mousemove --window "$window" 49 67 click 1 ;;
     storymusic) xdotool mousemove --window "$window" 124 67 click 1; sleep 1
       xdotool mousemove --window "$window" 120 150 click 1 ;;
+    storymusicmissing) xdotool mousemove --window "$window" 124 67 click 1 ;;
     storymusicadd)
       # The music tab, its Add..., and the text file's path typed into the file dialog.
       xdotool mousemove --window "$window" 124 67 click 1; sleep 1

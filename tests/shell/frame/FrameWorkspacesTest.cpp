@@ -819,46 +819,64 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
 // the other songs the movie cannot play, and the movie is silent where it would play while the
 // other songs keep their times; also when it is the only song. Before, the song was dropped
 // before the check, the songs after it moved forward and a lone song left a silent movie without
-// a word.
+// a word. A song gone before the music list is read again (the program started anew) stays in the
+// list, named missing, with the ticks where the user put them, and is there as before once its
+// file is back: the list had dropped it, moved its tick to the next song and deleted it for good.
 TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
 {
     const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
+    enum class EGone { No, WhileRunning, BeforeTheListIsRead };
     struct SSong
     {
         const char* name;
         std::uint32_t ms;
-        bool gone;
+        EGone gone;
     };
     const struct
     {
         const char* name;
         std::vector<SSong> songs; // laid in this order from the start of the movie
     } cases[] = {
-        {"between two songs", {{"first.wav", 1000, false}, {"gone.wav", 1000, true}, {"last.wav", 2000, false}}},
-        {"the only song", {{"lone.wav", 4000, true}}},
+        {"between two songs", {{"first.wav", 1000, EGone::No}, {"gone.wav", 1000, EGone::WhileRunning}, {"last.wav", 2000, EGone::No}}},
+        {"the only song", {{"lone.wav", 4000, EGone::WhileRunning}}},
+        {"gone across a restart",
+         {{"before.wav", 1000, EGone::No}, {"away.wav", 1000, EGone::BeforeTheListIsRead}, {"after.wav", 2000, EGone::No}}},
     };
-    SMovieExportHost host;
-    host.reveal = [](const std::string&) {};
-    SetMovieExportHost(host);
     const std::string picture = m_home.Path("still.jpg");
     QImage still(320, 240, QImage::Format_RGB32);
     still.fill(QColor(60, 160, 90));
     ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    // The storyboard of the still and its editor on the music tab.
+    const auto openEditor = [&]() -> CMusicPane* {
+        SMovieExportHost host;
+        host.reveal = [](const std::string&) {};
+        SetMovieExportHost(host);
+        storyDuration = 4000;
+        // A start after a close with the pane open opens it again.
+        if (!frame->StoryboardPane()) {
+            EXPECT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        }
+        if (!frame->StoryboardPane())
+            return nullptr;
+        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+        if (timeline->GetClipCount() == 0) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 4000;
+            timeline->InsertClip(std::move(clip), 0);
+            timeline->UpdateLength();
+        }
+        frame->OpenVideoEditWindow();
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        if (!editor)
+            return nullptr;
+        editor->Tabs()->SelectTab(kTabMusic);
+        return editor->Tabs()->MusicPane();
+    };
     int made = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        storyDuration = 4000;
-        ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
-        auto clip = std::make_unique<CImageClip>(picture.c_str());
-        clip->length = 4000;
-        timeline->InsertClip(std::move(clip), 0);
-        timeline->UpdateLength();
-        frame->OpenVideoEditWindow();
-        CStoryEditorFrame* editor = frame->VideoEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->Tabs()->SelectTab(kTabMusic);
-        CMusicPane* pane = editor->Tabs()->MusicPane();
+        CMusicPane* pane = openEditor();
+        ASSERT_NE(pane, nullptr);
         // The rows of the songs, ticked as the user ticks them, after the rows an earlier case left.
         const int first = pane->List()->GetItemCount();
         std::vector<std::string> paths;
@@ -872,11 +890,37 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
         ASSERT_EQ(pane->AddFiles(paths), static_cast<int>(paths.size()));
         for (int row = first; row < first + static_cast<int>(paths.size()); ++row)
             pane->ToggleRow(row);
+        bool restart = false;
         for (std::size_t k = 0; k < c.songs.size(); ++k) {
-            if (c.songs[k].gone) {
+            if (c.songs[k].gone != EGone::No) {
                 ASSERT_TRUE(fs::remove(paths[k]));
             }
+            restart = restart || c.songs[k].gone == EGone::BeforeTheListIsRead;
         }
+        if (restart) {
+            // The program ends and starts again: the list is read from its file without the song's.
+            frame->SendMessage(UM_CLOSE_MODE);
+            frame->SendMessage(WM_CLOSE);
+            ASSERT_TRUE(PumpMessagesUntil([] { return GetMainFrame() == nullptr; }, 5000));
+            frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
+            pane = openEditor();
+            ASSERT_NE(pane, nullptr);
+            ASSERT_EQ(pane->List()->GetItemCount(), first + static_cast<int>(paths.size())) << "no entry dropped";
+            for (int row = 0; row < pane->List()->GetItemCount(); ++row) {
+                const bool ours = row >= first;
+                EXPECT_EQ(pane->List()->GetCheck(row) != FALSE, ours) << "the ticks where the user put them: row " << row;
+                EXPECT_EQ(pane->Album().Entries()[static_cast<std::size_t>(row)].checked, ours) << row;
+            }
+            for (std::size_t k = 0; k < c.songs.size(); ++k) {
+                const int row = first + static_cast<int>(k);
+                const std::string name = fs::path(paths[k]).filename().string();
+                EXPECT_EQ(pane->List()->GetItemText(row, 0),
+                          c.songs[k].gone == EGone::No ? name : FormatUiText(17527, name));
+            }
+        }
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        ASSERT_NE(editor, nullptr);
 
         const std::string movie = m_home.Path("movie" + std::to_string(made++) + ".mpg");
         CExportAnswer user(movie);
@@ -887,7 +931,7 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
         EXPECT_EQ(warning.rfind(FormatUiText(17520, ""), 0), 0u) << warning;
         for (std::size_t k = 0; k < c.songs.size(); ++k) {
             SCOPED_TRACE(paths[k]);
-            if (c.songs[k].gone)
+            if (c.songs[k].gone != EGone::No)
                 EXPECT_NE(warning.find("\n" + paths[k] + ": " + UiText(17521)), std::string::npos) << warning;
             else
                 EXPECT_EQ(warning.find(paths[k]), std::string::npos) << "a song it plays is not named";
@@ -902,11 +946,24 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
             SCOPED_TRACE(song.name);
             const std::size_t length = kToneMeterRate * song.ms / 1000;
             const std::size_t from = at + kToneMeterRate / 8, count = length - kToneMeterRate / 4;
-            if (song.gone)
+            if (song.gone != EGone::No)
                 EXPECT_LT(PeakLevel(sound, from, count), 100);
             else
                 EXPECT_GT(ToneLevel(sound, from, count, 440), 2000);
             at += length;
+        }
+        if (restart) {
+            // The file back, the song is in the list again under its own name, still ticked.
+            for (std::size_t k = 0; k < c.songs.size(); ++k)
+                if (c.songs[k].gone != EGone::No)
+                    WriteMonoWave(paths[k], 22050, 22050 * c.songs[k].ms / 1000, sine);
+            pane->ReloadAlbum();
+            ASSERT_EQ(pane->List()->GetItemCount(), first + static_cast<int>(paths.size()));
+            for (std::size_t k = 0; k < c.songs.size(); ++k) {
+                const int row = first + static_cast<int>(k);
+                EXPECT_EQ(pane->List()->GetItemText(row, 0), fs::path(paths[k]).filename().string());
+                EXPECT_TRUE(pane->List()->GetCheck(row));
+            }
         }
         frame->SendMessage(UM_CLOSE_MODE);
         frame->CloseStoryboard();
