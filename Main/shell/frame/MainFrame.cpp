@@ -418,8 +418,11 @@ int CMainFrame::OpenProjectFile(const char* path)
 int CMainFrame::AskSaveStoryboard()
 {
     // Clips put in order are work too: a storyboard of clips alone is asked about as an edited one.
+    // An output workspace over it leaves it the user's work; only a pane opened just to carry the
+    // selection into the workspace goes without a word.
     CStoryboardPane* pane = m_storyboard.get();
-    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || m_output || !pane->IsModified())
+    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || (m_output && m_storyboardOnlyForOutput) ||
+        !pane->IsModified())
         return IDNO;
     char text[260];
     const int answer = MessageBoxA(m_hWnd, theApp.LoadUIString(kSaveStoryboardText, text), "Tavelor",

@@ -81,7 +81,8 @@ public:
 
     // Storyboard questions.
     // IDNO unless an unsaved storyboard holds something (clips alone, photos or videos, count as
-    // much as edits) and no output window is open; then the question, and on Yes the project is
+    // much as edits) and was not opened only to carry the selection into an output workspace; then
+    // the question, and on Yes the project is
     // written: a cancelled or failed file choice, or a failed write, answers IDCANCEL so that
     // nothing is lost.
     int AskSaveStoryboard();

@@ -1913,8 +1913,8 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
 }
 
 // A storyboard of clips alone, photos or videos without a transition or any other edit, is work
-// the user has not saved: the storyboard pane's close box, File > Exit and switching the library
-// each ask first. Yes writes the project (naming the clips in order) and goes on, No goes on
+// the user has not saved: the storyboard pane's close box, File > Exit, switching the library and
+// the window's close while Create > Web Album's workspace covers the storyboard each ask first. Yes writes the project (naming the clips in order) and goes on, No goes on
 // without it, Cancel keeps the pane with its clips, the program and the open library.
 TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
 {
@@ -1932,7 +1932,7 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
         for (std::size_t i = 0; i < paths.size(); ++i)
             ids[i] = g_mediaLibrary->FindMedia(paths[i].c_str());
     };
-    enum class EWay { CloseBox, Exit, SwitchLibrary };
+    enum class EWay { CloseBox, Exit, SwitchLibrary, CloseOverWebAlbum };
     const struct
     {
         const char* name;
@@ -1948,6 +1948,10 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
         {"videos-switch-cancel", true, EWay::SwitchLibrary, IDCANCEL},
         {"photos-exit-cancel", false, EWay::Exit, IDCANCEL}, {"videos-exit-cancel", true, EWay::Exit, IDCANCEL},
         {"videos-exit-yes", true, EWay::Exit, IDYES},      {"photos-exit-no", false, EWay::Exit, IDNO},
+        // The window's close while Create > Web Album's workspace covers the storyboard.
+        {"photos-webalbum-close-cancel", false, EWay::CloseOverWebAlbum, IDCANCEL},
+        {"videos-webalbum-close-no", true, EWay::CloseOverWebAlbum, IDNO},
+        {"photos-webalbum-close-yes", false, EWay::CloseOverWebAlbum, IDYES},
     };
     static std::string project;
     const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
@@ -1995,6 +1999,11 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             break;
         case EWay::Exit: frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); break;
         case EWay::SwitchLibrary: theApp.SwitchLibrary(other.c_str()); break;
+        case EWay::CloseOverWebAlbum:
+            Command(kMenuWebAlbum);
+            ASSERT_NE(frame->OutputWindow(), nullptr);
+            frame->SendMessage(WM_CLOSE);
+            break;
         }
         Pump();
         Witness().answer = nullptr;
@@ -2018,6 +2027,8 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             ASSERT_NE(frame->StoryboardPane(), nullptr) << "and the storyboard with it";
             EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), clips);
             EXPECT_GE(g_mediaLibrary->FindMedia(paths[0].c_str()), 0) << "the library stays open";
+            if (frame->OutputWindow())
+                frame->SendMessage(UM_CLOSE_MODE);
             frame->CloseStoryboard();
             continue;
         }
@@ -2027,6 +2038,7 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             EXPECT_EQ(frame->StoryboardPane(), nullptr);
             break;
         case EWay::Exit:
+        case EWay::CloseOverWebAlbum:
             EXPECT_EQ(GetMainFrame(), nullptr) << "the program ends";
             frame = nullptr;
             break;
