@@ -232,11 +232,13 @@ void OpenPrintWorkspace(CMainFrame& frame, int option)
 }
 
 // The selection becomes the storyboard's media; without one the storyboard is exported as it stands.
+// Cancel of the storyboard's save question cancels the export too: the storyboard stays as it was.
 void ExportMedia(CMainFrame& frame, UINT)
 {
     CRightPane* pane = frame.RightPane();
     if (CBrowseViewBase* view = pane ? pane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
-        view->AddSelectionToStoryboardChecked(1);
+        if (!pane->GetSelectedIds().empty() && !view->AddSelectionToStoryboardChecked(1))
+            return;
     frame.ExportStoryboardMedia();
 }
 

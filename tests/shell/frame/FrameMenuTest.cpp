@@ -1808,6 +1808,34 @@ TEST_F(FrameMenu, MediaExportSaysWhereTheDiscWasWritten)
     ASSERT_EQ(Witness().messages.size(), 1u);
     EXPECT_EQ(Witness().messages[0].text, theApp.LoadUIString(14133, nullptr));
     EXPECT_EQ(Witness().opened.size(), 1u) << "the folder shown instead";
+
+    // Cancel of that question cancels the export: no export dialog, the storyboard as it was.
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(2));
+    theApp.ShowTreeSelection(nullptr, 0);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    const std::vector<int> before = frame->StoryboardPane()->View()->GetClipMediaIds();
+    ASSERT_EQ(before, (std::vector<int>{Picture(0), Picture(1)}));
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<CExportDialog*>(GetActiveModalWindow())) {
+            dialogShown = true;
+            dialog->PostMessage(WM_COMMAND, IDCANCEL);
+        }
+    });
+    watch.start(5);
+    const std::string question = theApp.LoadUIString(14133, nullptr);
+    Witness().messages.clear();
+    Witness().answer = [&](const std::string& text, UINT) { return text == question ? IDCANCEL : IDOK; };
+    Command(kMenuExportMedia);
+    Pump(100);
+    Witness().answer = nullptr;
+    watch.stop();
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, question);
+    EXPECT_FALSE(dialogShown) << "Cancel cancels the export";
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), before);
     SetRecorderTestDrive("");
     ResetDiscRecorder();
     CDiscStaging::SetDriveTablePath(nullptr);
