@@ -657,6 +657,17 @@ void CMainFrame::UpdateMenuState(int s)
     for (UINT id : {kMenuRemoveFromLibrary, kMenuRebuildThumbnails, kMenuRename, kMenuRestoreOriginals,
                     kMenuAddToStoryboard, kMenuAddTag, kMenuExifInfo})
         SetMenuItemState(kEditPopup, id, s >= 0, 1, -1, kNothingSelectedReason);
+    // A mode window greys them for its own reason.
+    if (!m_output && !m_videoEditor && !(m_rightPane && m_rightPane->HasCombineBar()))
+        GreySelectionOutputs(s);
+}
+
+void CMainFrame::GreySelectionOutputs(int s)
+{
+    // E-mail and Web Album take the library's selection: without one there is nothing to send or
+    // to make an album of.
+    for (UINT id : {kMenuEmail, kMenuWebAlbum})
+        SetMenuItemState(kCreatePopup, id, s >= 0, 1, -1, kNothingSelectedReason);
 }
 
 void CMainFrame::UpdateSortMenu()
@@ -726,6 +737,8 @@ void CMainFrame::UpdateModeMenus(int kind, int enable)
         SetMenuItemState(kCreatePopup, position, enable, 0, -1, why);
     for (UINT id : {kMenuEmail, kMenuWebAlbum, kMenuExportMedia, kMenuBatchPages, kMenuEmailPages})
         SetMenuItemState(kCreatePopup, id, enable, 1, -1, why);
+    if (enable)
+        GreySelectionOutputs(SelectionState());
     if (kind == 0)
         SetMenuItemState(kCreatePopup, 1, 1, 0, -1);
     else if (kind == 4)

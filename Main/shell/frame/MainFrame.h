@@ -164,6 +164,8 @@ public:
     void UpdateScanMenuItem();
     // kind: the output window's kind, 4 for the video editor, -1 for none.
     void UpdateModeMenus(int kind, int enable);
+    // Create > E-mail and Web Album by the selection's state s (-1 nothing selected: grey).
+    void GreySelectionOutputs(int s);
     void UpdateStoryboardMenus(int e);
     void UpdatePaneMenuItems();
 

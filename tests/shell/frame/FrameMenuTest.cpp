@@ -264,7 +264,7 @@ protected:
 };
 
 // The columns of the state table: commands by id, then popups by position.
-const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570, 1647};
+const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570, 1647, 1656};
 struct SPopupColumn
 {
     int popup;    // -1: a popup of the menu bar at `position`
@@ -297,20 +297,20 @@ TEST_F(FrameMenu, StatesOverTheModes)
     StartWith(true);
     FillLibrary();
     frame->UpdateAllMenus();
-    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570 1647
+    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570 1647 1656
     const SModeRow rows[] = {
-        {"browse", "ee.eEeee.eee.g", "eeeeeeeeeee"},
-        {"browse, a picture selected", "eeeeEeeegeeeeg", "eeeeeeeeeee"},
-        {"browse, a video selected", "eeeeEeeeeeeegg", "eeeeeeeeeee"},
-        {"browse, nothing selected", "eegeEeeegeeegg", "eeeeeeeeeee"},
-        {"storyboard", "eeeEEeeegeeeeg", "eeeeeeeeeee"},
-        {"picture edit", "ee.e.eeegeee.g", "ggggeeeeegg"},
-        {"back to browsing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
-        {"print window", "ge...geeg....g", "gggegeeeege"},
-        {"back from printing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
-        {"web album window", "ge...geeg....g", "gggggeeeegg"},
-        {"storyboard editor", "ge...geeg....e", "gggegeeeeeg"},
-        {"indexing running", "eeeE.eeegeeeeg", "eeeeeeeeeee"},
+        {"browse", "ee.eEeee.eee.g.", "eeeeeeeeeee"},
+        {"browse, a picture selected", "eeeeEeeegeeeege", "eeeeeeeeeee"},
+        {"browse, a video selected", "eeeeEeeeeeeegge", "eeeeeeeeeee"},
+        {"browse, nothing selected", "eegeEeeegeeeggg", "eeeeeeeeeee"},
+        {"storyboard", "eeeEEeeegeeeege", "eeeeeeeeeee"},
+        {"picture edit", "ee.e.eeegeee.g.", "ggggeeeeegg"},
+        {"back to browsing", "eeee.eeegeeeeg.", "eeeeeeeeeee"},
+        {"print window", "ge...geeg....gg", "gggegeeeege"},
+        {"back from printing", "eeee.eeegeeeeg.", "eeeeeeeeeee"},
+        {"web album window", "ge...geeg....gg", "gggggeeeegg"},
+        {"storyboard editor", "ge...geeg....eg", "gggegeeeeeg"},
+        {"indexing running", "eeeE.eeegeeeeg.", "eeeeeeeeeee"},
     };
     auto enter = [&](const std::string& mode) {
         if (mode == "browse, a picture selected") {
@@ -1756,6 +1756,62 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
     EXPECT_FALSE(Read(withScene[1]) == Read(videoPath)) << "not the video's file again";
     for (const SShownMessage& m : Witness().messages)
         EXPECT_NE(m.text, FormatUiText(11039, videoPath)) << "the scene's file is there";
+}
+
+// Create > E-mail and Web Album take the library's selection: with nothing selected they are grey
+// and say why (also when a workspace closes over no selection), with a photo or a video selected
+// they can be chosen.
+TEST_F(FrameMenu, SelectionOutputsAreGreyWithNothingSelected)
+{
+    StartWith(true);
+    FillLibrary();
+    SRecordingMail mail;
+    ASSERT_TRUE(IsMailHandoffAvailable());
+    const std::string why = theApp.LoadUIString(12956, nullptr);
+    const auto reasonOf = [&](UINT id) {
+        std::vector<const CMenu*> menus{Menu()};
+        while (!menus.empty()) {
+            const CMenu* menu = menus.back();
+            menus.pop_back();
+            for (const CMenu::Item& item : menu->Items()) {
+                if (item.flags & MF_POPUP)
+                    menus.push_back(item.submenu);
+                else if (item.id == id)
+                    return item.reason;
+            }
+        }
+        return std::string("no such item");
+    };
+    const struct
+    {
+        const char* name;
+        MediaId selected;
+        bool grey;
+    } rows[] = {{"nothing selected", -1, true}, {"a photo", Picture(0), false}, {"a video", Video(), false},
+                {"nothing again", -1, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectOnly(row.selected);
+        theApp.ShowTreeSelection(nullptr, 0);
+        for (UINT id : {kMenuEmail, kMenuWebAlbum}) {
+            EXPECT_EQ(Grey(id), row.grey) << id;
+            if (row.grey) {
+                EXPECT_EQ(reasonOf(id), why) << id;
+            }
+        }
+    }
+    // The selection let go while the print workspace was open: grey once it closes.
+    SelectOnly(Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1652);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    SelectOnly(-1);
+    frame->SendMessage(UM_CLOSE_MODE);
+    ASSERT_EQ(frame->OutputWindow(), nullptr);
+    for (UINT id : {kMenuEmail, kMenuWebAlbum}) {
+        EXPECT_TRUE(Grey(id)) << id;
+        EXPECT_EQ(reasonOf(id), why) << id;
+    }
 }
 
 // Create > Export the Storyboard's Media to a disc: the pictures are written to the disc (here the
