@@ -67,6 +67,7 @@ constexpr unsigned kSongRateText = 17523;
 constexpr unsigned kSongLayoutText = 17524;
 constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
+constexpr unsigned kBurntToImageText = 18022;
 constexpr unsigned kNotBurntText = 18007;
 constexpr int kStopBurningText = 18008;
 constexpr unsigned kMeasuringText = 17526;
@@ -419,12 +420,14 @@ void CExportDlg::BurnOK()
         if (answer == IDOK && !m_author->Confirmed())
             answer = IDCANCEL;
         volume = m_author->VolumeName();
+        m_driveIndex = m_author->DriveIndex();
     } else {
         CBurningDlg burning(this, recorder);
         answer = burning.DoModal();
         if (answer == IDOK && !burning.Confirmed())
             answer = IDCANCEL;
         volume = burning.VolumeName();
+        m_driveIndex = burning.DriveIndex();
     }
     if (answer == kDialogBack) {
         m_author.reset();
@@ -555,7 +558,15 @@ void CExportDlg::Finished(int result)
         m_burnFailure.clear();
         const bool burnt = BurnMovie(m_burnPath);
         if (burnt) {
-            Say(kBurntText, MB_ICONINFORMATION);
+            // A disc image is a file the user looks for: its path is named.
+            const std::vector<SRecorderDrive>& drives = TheDiscRecorder().GetDriveList();
+            const std::string address = m_driveIndex >= 0 && static_cast<std::size_t>(m_driveIndex) < drives.size()
+                                            ? drives[static_cast<std::size_t>(m_driveIndex)].address
+                                            : std::string();
+            if (address.compare(0, 6, "stdio:") == 0)
+                Say(kBurntToImageText, MB_ICONINFORMATION, address.substr(6));
+            else
+                Say(kBurntText, MB_ICONINFORMATION);
             return;
         }
         m_lastResult = kMovieFailed;

@@ -532,7 +532,7 @@ TEST_F(MovieExportDlgTest, AMovieLargerThanTheDiscAsksAboutOverburning)
             EXPECT_FALSE(std::filesystem::exists(image));
             EXPECT_FALSE(std::filesystem::exists(cue));
         } else {
-            EXPECT_NE(g_messages[1].find("was burnt"), std::string::npos) << g_messages[1];
+            EXPECT_EQ(g_messages[1], FormatUiText(18022, image)) << "the image file is named";
             EXPECT_GT(std::filesystem::file_size(image), 10u * 2352);
             EXPECT_NE(RunCommand("vcd-info --no-banner -c " + ShellQuote(cue) + " 2>&1").find("SEQUENCE[0]"),
                       std::string::npos);
@@ -631,7 +631,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
     EXPECT_NE(info.find("SUMMER_2024"), std::string::npos) << info;
     EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
     ASSERT_FALSE(g_messages.empty());
-    EXPECT_NE(g_messages.back().find("was burnt"), std::string::npos) << g_messages.back();
+    EXPECT_EQ(g_messages.back(), FormatUiText(18022, image)) << "the image file is named";
     EXPECT_EQ(burnFiles(), before) << "the temporary movie is deleted";
     EXPECT_TRUE(revealed.empty());
 }

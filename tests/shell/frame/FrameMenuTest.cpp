@@ -1954,7 +1954,8 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         TypeIntoSaveDialog(dialog, text);
     });
     answer.start(10);
-    const std::string printed = theApp.LoadUIString(15086, nullptr);
+    // Pages printed to a file name the file.
+    const auto printed = [](const std::string& file) { return FormatUiText(15089, file); };
     const std::string noFolder = FormatUiText(17718, m_home.Path("nowhere"));
     struct SCase
     {
@@ -1965,15 +1966,17 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         std::string given; // the file the print set-up names, when one is set
     };
     const SCase cases[] = {
-        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}, ""},
-        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}, ""},
-        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}, ""},
+        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed(documents + "/bare.pdf")}, ""},
+        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed(out + "/full.pdf")}, ""},
+        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed(m_home.Path("home.pdf"))}, ""},
         {"a folder that is not there", {m_home.Path("nowhere") + "/x.pdf", out + "/again.pdf"}, out + "/again.pdf",
-         {noFolder, printed}, ""},
+         {noFolder, printed(out + "/again.pdf")}, ""},
         // The printer settings' file box named a file in a folder that is not there: said before
         // anything is printed, and the name asked for.
-        {"a set-up file in a folder that is not there", {out + "/instead.pdf"}, out + "/instead.pdf", {noFolder, printed},
-         m_home.Path("nowhere") + "/given.pdf"},
+        {"a set-up file in a folder that is not there", {out + "/instead.pdf"}, out + "/instead.pdf",
+         {noFolder, printed(out + "/instead.pdf")}, m_home.Path("nowhere") + "/given.pdf"},
+        // A name the set-up gave, in a folder that is there, is printed to without a question.
+        {"a set-up file", {}, out + "/given.pdf", {printed(out + "/given.pdf")}, out + "/given.pdf"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
