@@ -308,6 +308,11 @@ private:
     bool m_painted = false;
     int m_modalRuns = 0;
     bool m_closePending = false;
+    // The termination signals taken when the window's close last came; the close's question about
+    // a movie being made is open; it was answered Yes and the close waits for the work to stop.
+    int m_signalsClosing = 0;
+    bool m_askingToStop = false;
+    bool m_stopAgreed = false;
     // Leaving the full-window mode, and another start's command line, that came while a modal
     // window or a long operation ran.
     bool m_closeModePending = false;

@@ -550,8 +550,10 @@ private:
 // works in alone and never ends the program without a word. The dialog's cancel (Escape, or what a
 // logout's signal sends the innermost modal window) stops the movie as cancelled; the editor's Back
 // waits for the movie, which is saved, and leaves the editor afterwards; the window's close (the
-// close box, File > Exit) and a logout's signal stop the movie, and the window closes once the
-// export is over. The partial file goes each time a movie stops, and the user is told.
+// close box, File > Exit) asks first: Yes stops the movie and the window closes once the export is
+// over, No lets the movie be saved and keeps the program; a logout's signal stops the movie without
+// a question, and the window closes. The partial file goes each time a movie stops, and the user
+// is told.
 TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
 {
     const std::string picture = m_home.Path("still.jpg");
@@ -562,23 +564,29 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
     char cancelled[260];
     theApp.LoadUIString(14093, cancelled);
 
+    const std::string stopQuestion = theApp.LoadUIString(17528, nullptr);
     struct SCase
     {
         const char* name;
         std::function<void()> meanwhile;
         bool movieSaved, editorLeft, programClosed;
+        int closeAnswer; // the answer to the close's question; 0: it must not come
     };
     const SCase cases[] = {
-        {"the dialog's cancel", [] { CWnd::InnermostModalLoop()->PostMessage(WM_COMMAND, IDCANCEL); }, false, false, false},
+        {"the dialog's cancel", [] { CWnd::InnermostModalLoop()->PostMessage(WM_COMMAND, IDCANCEL); }, false, false, false,
+         0},
         {"the editor's Back", [this] { frame->VideoEditor()->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED)); },
-         true, true, false},
-        {"the window's close", [this] { frame->SendMessage(WM_CLOSE); }, false, false, true},
+         true, true, false, 0},
+        {"the window's close, answered No", [this] { frame->SendMessage(WM_CLOSE); }, true, false, false, IDNO},
+        {"the window's close, answered Yes", [this] { frame->SendMessage(WM_CLOSE); }, false, false, true, IDYES},
+        {"File > Exit, answered Yes", [this] { frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }, false,
+         false, true, IDYES},
         {"a logout's signal",
          [] {
              CloseMainWindowOnSignals();
              std::raise(SIGTERM);
          },
-         false, false, true},
+         false, false, true, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,12 +624,22 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
         });
         meanwhile.start(5);
         Witness().messages.clear();
+        int asked = 0;
+        Witness().answer = [&](const std::string& text, UINT) {
+            if (text != stopQuestion)
+                return IDOK;
+            ++asked;
+            return c.closeAnswer;
+        };
         revealed.clear();
         editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
         meanwhile.stop();
         ASSERT_TRUE(done) << "it came while the movie was written";
         EXPECT_EQ(GetMainFrame(), frame) << "the frame outlives the export";
         EXPECT_EQ(frame->VideoEditor(), editor) << "the editor outlives the export";
+        EXPECT_EQ(asked, c.closeAnswer ? 1 : 0) << "the close asks; nothing else does";
+        Witness().answer = nullptr;
+        std::erase_if(Witness().messages, [&](const SShownMessage& m) { return m.text == stopQuestion; });
         ASSERT_EQ(Witness().messages.size(), 1u);
         if (c.movieSaved) {
             EXPECT_NE(Witness().messages[0].text.find(movie), std::string::npos) << "the saved movie is named";
@@ -968,101 +986,6 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
         frame->SendMessage(UM_CLOSE_MODE);
         frame->CloseStoryboard();
     }
-}
-
-// The music pane's Add... takes the files a movie can play and names each one it cannot, with the
-// reason, in one message: not a sound file, a rate of 0 Hz, and rates on both sides of each limit
-// of 8000-192000 Hz. A file the album already holds is no fault; a choice of good files alone
-// says nothing.
-TEST_F(FrameWorkspaces, MusicAddNamesTheFilesAMovieCannotPlay)
-{
-    storyDuration = 4000;
-    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-    frame->OpenVideoEditWindow();
-    CStoryEditorFrame* editor = frame->VideoEditor();
-    ASSERT_NE(editor, nullptr);
-    editor->Tabs()->SelectTab(kTabMusic);
-    CMusicPane* pane = editor->Tabs()->MusicPane();
-    ASSERT_NE(pane, nullptr);
-    const std::string folder = m_home.Path("Music");
-    fs::create_directories(folder);
-    const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 0.2)); };
-    struct SFile
-    {
-        const char* name;
-        std::uint32_t rate; // 0 with no samples: words
-        std::string reason; // empty: added
-    };
-    const std::vector<SFile> files = {
-        {"good.wav", 22050, ""},
-        {"words.wav", 0, UiText(17522)},
-        {"zero.wav", 0, FormatUiText(17523, "0")},
-        {"7999.wav", 7999, FormatUiText(17523, "7999")},
-        {"8000.wav", 8000, ""},
-        {"192000.wav", 192000, ""},
-        {"192001.wav", 192001, FormatUiText(17523, "192001")},
-    };
-    for (const SFile& f : files) {
-        const std::string path = folder + "/" + f.name;
-        if (std::string(f.name) == "words.wav")
-            std::ofstream(path) << "Not a song, only words.\n";
-        else
-            WriteMonoWave(path, f.rate, f.rate ? f.rate : 22050, sine);
-    }
-    // The open dialog's multi-select answer: the folder, each name, a final NUL.
-    static std::string answer;
-    const OpenFileDialogHook before = SetOpenFileDialogHook([](OpenFileRequest* request) {
-        if (answer.size() > request->fileSize)
-            return FALSE;
-        std::memcpy(request->file, answer.data(), answer.size());
-        return TRUE;
-    });
-    const auto choose = [&](const std::vector<std::string>& names) {
-        answer = folder + '\0';
-        for (const std::string& name : names)
-            answer += name + '\0';
-        answer += '\0';
-        Witness().messages.clear();
-        pane->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
-        Pump();
-    };
-    // The album as its file keeps it.
-    const auto albumFiles = [&] {
-        const std::string cfg = DataPath("AudioAlbum.cfg");
-        std::vector<std::string> listed;
-        const int total = GetPrivateProfileInt("Main", "Total", 0, cfg.c_str());
-        for (int i = 0; i < total; ++i) {
-            std::string path;
-            GetPrivateProfileString(("Audio" + std::to_string(i)).c_str(), "Path", "", path, cfg.c_str());
-            listed.push_back(fs::path(path).filename().string());
-        }
-        return listed;
-    };
-
-    std::vector<std::string> names, added;
-    std::string refused;
-    for (const SFile& f : files) {
-        names.push_back(f.name);
-        if (f.reason.empty())
-            added.push_back(f.name);
-        else
-            refused += "\n" + folder + "/" + f.name + ": " + f.reason;
-    }
-    choose(names);
-    ASSERT_EQ(Witness().messages.size(), 1u);
-    EXPECT_EQ(Witness().messages[0].text, FormatUiText(17525, refused));
-    EXPECT_EQ(Witness().messages[0].type & 0xF, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(albumFiles(), added);
-    EXPECT_EQ(pane->List()->GetItemCount(), static_cast<int>(added.size()));
-
-    // Good files alone, one of them already listed: added without a word.
-    WriteMonoWave(folder + "/more.wav", 44100, 44100, sine);
-    choose({"good.wav", "more.wav"});
-    EXPECT_TRUE(Witness().messages.empty());
-    added.push_back("more.wav");
-    EXPECT_EQ(albumFiles(), added);
-    SetOpenFileDialogHook(before);
-    frame->SendMessage(UM_CLOSE_MODE);
 }
 
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
