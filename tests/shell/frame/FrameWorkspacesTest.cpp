@@ -988,6 +988,101 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
     }
 }
 
+// The music pane's Add... takes the files a movie can play and names each one it cannot, with the
+// reason, in one message: not a sound file, a rate of 0 Hz, and rates on both sides of each limit
+// of 8000-192000 Hz. A file the album already holds is no fault; a choice of good files alone
+// says nothing.
+TEST_F(FrameWorkspaces, MusicAddNamesTheFilesAMovieCannotPlay)
+{
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    frame->OpenVideoEditWindow();
+    CStoryEditorFrame* editor = frame->VideoEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Tabs()->SelectTab(kTabMusic);
+    CMusicPane* pane = editor->Tabs()->MusicPane();
+    ASSERT_NE(pane, nullptr);
+    const std::string folder = m_home.Path("Music");
+    fs::create_directories(folder);
+    const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 0.2)); };
+    struct SFile
+    {
+        const char* name;
+        std::uint32_t rate; // 0 with no samples: words
+        std::string reason; // empty: added
+    };
+    const std::vector<SFile> files = {
+        {"good.wav", 22050, ""},
+        {"words.wav", 0, UiText(17522)},
+        {"zero.wav", 0, FormatUiText(17523, "0")},
+        {"7999.wav", 7999, FormatUiText(17523, "7999")},
+        {"8000.wav", 8000, ""},
+        {"192000.wav", 192000, ""},
+        {"192001.wav", 192001, FormatUiText(17523, "192001")},
+    };
+    for (const SFile& f : files) {
+        const std::string path = folder + "/" + f.name;
+        if (std::string(f.name) == "words.wav")
+            std::ofstream(path) << "Not a song, only words.\n";
+        else
+            WriteMonoWave(path, f.rate, f.rate ? f.rate : 22050, sine);
+    }
+    // The open dialog's multi-select answer: the folder, each name, a final NUL.
+    static std::string answer;
+    const OpenFileDialogHook before = SetOpenFileDialogHook([](OpenFileRequest* request) {
+        if (answer.size() > request->fileSize)
+            return FALSE;
+        std::memcpy(request->file, answer.data(), answer.size());
+        return TRUE;
+    });
+    const auto choose = [&](const std::vector<std::string>& names) {
+        answer = folder + '\0';
+        for (const std::string& name : names)
+            answer += name + '\0';
+        answer += '\0';
+        Witness().messages.clear();
+        pane->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+        Pump();
+    };
+    // The album as its file keeps it.
+    const auto albumFiles = [&] {
+        const std::string cfg = DataPath("AudioAlbum.cfg");
+        std::vector<std::string> listed;
+        const int total = GetPrivateProfileInt("Main", "Total", 0, cfg.c_str());
+        for (int i = 0; i < total; ++i) {
+            std::string path;
+            GetPrivateProfileString(("Audio" + std::to_string(i)).c_str(), "Path", "", path, cfg.c_str());
+            listed.push_back(fs::path(path).filename().string());
+        }
+        return listed;
+    };
+
+    std::vector<std::string> names, added;
+    std::string refused;
+    for (const SFile& f : files) {
+        names.push_back(f.name);
+        if (f.reason.empty())
+            added.push_back(f.name);
+        else
+            refused += "\n" + folder + "/" + f.name + ": " + f.reason;
+    }
+    choose(names);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, FormatUiText(17525, refused));
+    EXPECT_EQ(Witness().messages[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(albumFiles(), added);
+    EXPECT_EQ(pane->List()->GetItemCount(), static_cast<int>(added.size()));
+
+    // Good files alone, one of them already listed: added without a word.
+    WriteMonoWave(folder + "/more.wav", 44100, 44100, sine);
+    choose({"good.wav", "more.wav"});
+    EXPECT_TRUE(Witness().messages.empty());
+    added.push_back("more.wav");
+    EXPECT_EQ(albumFiles(), added);
+    SetOpenFileDialogHook(before);
+    frame->SendMessage(UM_CLOSE_MODE);
+}
+
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
 // to browsing with everything as before, the slideshow's button too.
 TEST_F(FrameWorkspaces, PictureEditingAndBack)
