@@ -1148,8 +1148,8 @@ TEST_F(FrameWorkspaces, TopRightBarKeepsItsLeftEdge)
 
 // Closing with an unsaved storyboard asks, one of clips alone as an edited one; the program stays
 // open when the answer is Cancel, when no project file was chosen or when it could not be written,
-// and closes after a written project or No. A saved storyboard, or one while the output window is
-// open, closes without asking.
+// and closes after a written project or No, also while an output workspace covers the storyboard.
+// A saved storyboard closes without asking.
 TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
 {
     struct SCase
@@ -1174,7 +1174,8 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
         {"clips alone, cancel", 0, false, IDCANCEL, 1, 1, true, false, false},
         {"clips alone, no", 0, false, IDNO, 1, 1, true, true, false},
         {"saved", 1, false, IDCANCEL, 1, 1, false, true, false, 0},
-        {"output open", 1, true, IDCANCEL, 1, 1, false, true, false},
+        {"output open, cancel", 1, true, IDCANCEL, 1, 1, true, false, false},
+        {"output open, no", 1, true, IDNO, 1, 1, true, true, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1207,6 +1208,8 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
             if (c.written) {
                 EXPECT_EQ(Witness().messages.size(), 2u) << "the failed write is reported";
             }
+            if (frame->OutputWindow())
+                frame->SendMessage(UM_CLOSE_MODE);
             frame->CloseStoryboard();
         }
         if (c.closes && c.written) {
