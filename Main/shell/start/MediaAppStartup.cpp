@@ -419,6 +419,8 @@ int CMediaApp::InitInstance()
 
     if (EnsureSingleInstance() != 0)
         return FALSE;
+    // Alone now: the trace of earlier runs can go (a second program only appends to it).
+    TraceSoleWriter();
     if (!LoadLanguageModule()) {
         exitCode = 1;
         return FALSE;
