@@ -71,9 +71,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -787,6 +789,15 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
     ASSERT_NE(frame->OutputWindow(), nullptr);
     CWebSettingsPane* web = frame->OutputWindow()->WebSettings();
     ASSERT_NE(web, nullptr);
+    // The quality's title is whole: it runs on past its narrow count box, where it had been cut.
+    RECT quality{};
+    ASSERT_TRUE(web->layout.GetRect("RECT_quality", &quality));
+    const QImage shown = web->Widget()->grab().toImage();
+    int inkPast = 0;
+    for (int y = quality.top - 18; y < quality.top; ++y)
+        for (int x = quality.right; x < quality.right + 60; ++x)
+            inkPast += shown.pixelColor(x, y) != QColor(226, 231, 237);
+    EXPECT_GT(inkPast, 40) << "the title goes on past the box";
     COutputLayoutPane* layout = frame->OutputWindow()->LayoutPane();
     ASSERT_NE(layout, nullptr);
     ASSERT_TRUE(layout->HasItems());
