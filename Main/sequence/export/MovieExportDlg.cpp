@@ -13,6 +13,7 @@
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieFileSave.h"
 #include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/Clip.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
@@ -30,12 +31,46 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// What each of the movie's GOPs (15 pictures from its start on) shows, for the size measure,
+// which takes each kind in its share: a dissolve, a moving clip (each clip its own), a cut from
+// one clip to the next, a held photo or title with a caption, one without.
+std::vector<std::int64_t> GopKindsOf(const CMediaSequence& sequence, std::uint32_t duration, double frameRate)
+{
+    const double rate = frameRate > 0 ? frameRate : 25.0;
+    constexpr int kGop = CMovieSizeProbe::kGopPictures;
+    const int pictures = static_cast<int>(std::ceil(duration * rate / 1000.0 - 1e-6));
+    std::vector<std::int64_t> kinds;
+    for (int g = 0; g * kGop < pictures; ++g) {
+        const double from = g * kGop * 1000.0 / rate, to = std::min<double>(duration, (g + 1) * kGop * 1000.0 / rate);
+        const auto meets = [&](const CClip* c) { return c->start < to && c->End() > from; };
+        std::int64_t kind = 0;
+        for (int t = 0; CClip* c = sequence.GetClip(kTransitionTrack, t); ++t)
+            if (meets(c))
+                kind = 4'000'000;
+        int met = 0;
+        for (int i = 0; CClip* c = sequence.GetClip(kMainTrack, i); ++i) {
+            if (!meets(c))
+                continue;
+            ++met;
+            if (kind == 0 && c->kind == eClipVideo)
+                kind = 3'000'000 + i;
+            else if (kind == 0 && c->GetCaption())
+                kind = 1'000'000;
+        }
+        if (kind < 3'000'000 && met > 1)
+            kind = 2'000'000;
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
 
 constexpr UINT kEstimate = 1037;
 constexpr UINT kBrowse = 4213;
@@ -296,7 +331,8 @@ void CExportDlg::ShowEstimate()
         }
         m_probePosting = m_timeline->postingMode;
         m_timeline->postingMode = 2;
-        m_probe = std::make_unique<CMovieSizeProbe>(m_timeline, format, m_discType);
+        m_probe = std::make_unique<CMovieSizeProbe>(m_timeline, format, m_discType,
+                                                    GopKindsOf(*m_timeline, duration, format.frameRate));
         if (m_probe->Start()) {
             SetDlgItemText(kEstimate, UiText(kMeasuringText).c_str());
             SetTimer(kProbeTimer, kProbeTimerMs);
