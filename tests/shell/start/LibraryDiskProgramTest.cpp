@@ -254,8 +254,9 @@ TEST_F(LibraryDiskProgram, ALibraryThatCannotBeWrittenTellsOnlyTheUsersWorkAsNot
 }
 
 // A share or FUSE mount that shows every file as another account's refuses to give a new file the
-// old one's mode: the import and the close still save the library whole, and the next start has
-// every media. Before, each save was dropped for the mode and the import said it could not be saved.
+// old one's mode: the import and the close still save the library whole, the next start has every
+// media, and the load's backup is made. Before, each save and copy was dropped for the mode, and the
+// import said it could not be saved.
 TEST_F(LibraryDiskProgram, AMountThatRefusesEveryFileModeStillSavesWhole)
 {
     std::ofstream(m_home.dataFolder + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
@@ -263,7 +264,10 @@ TEST_F(LibraryDiskProgram, AMountThatRefusesEveryFileModeStillSavesWhole)
     ASSERT_TRUE(IsLibraryOpen());
     Close();
     theApp.ExitInstance();
-    ASSERT_TRUE(fs::exists(m_home.dataFolder + "/Media.hmd"));
+    const std::string firstSave = ReadAll(m_home.dataFolder + "/Media.hmd");
+    ASSERT_FALSE(firstSave.empty());
+    // The backup the next load makes is a copy of its own.
+    fs::remove_all(m_home.dataFolder + "/Backup");
 
     FailModeChanges(EPERM);
     ASSERT_TRUE(Start());
@@ -288,4 +292,7 @@ TEST_F(LibraryDiskProgram, AMountThatRefusesEveryFileModeStillSavesWhole)
         EXPECT_GE(library.FindMedia(file.c_str()), 0) << file;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_home.dataFolder))
         EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+    EXPECT_EQ(ReadAll(m_home.dataFolder + "/Backup/Media.hmd"), firstSave) << "the backup of the load";
+    for (const char* name : {"Tag.tab", "Mediatree.tre", "Active.abm"})
+        EXPECT_TRUE(fs::is_regular_file(m_home.dataFolder + "/Backup/" + name)) << name;
 }
