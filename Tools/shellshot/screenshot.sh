@@ -207,8 +207,8 @@
 # the scan's end naming the files it left out with their reasons and the damaged picture it kept.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
-# "lockunusable" starts with the library's Library.lock a link to itself, which no one can open:
-# the box naming the lock file and the reason, and no window (the library is not opened).
+# "lockunusable" starts with the library's Library.lock a link to itself, which is never followed:
+# the box naming the lock file as a link, and no window (the library is not opened).
 # "savecutshort" starts with the library's last save cut short after its new tag table took its
 # place, its other new files gone (the save's journal names them): the box saying that the library
 # was taken back to its backup and where the files found are kept. "savecutshortrefused" starts

@@ -55,6 +55,12 @@ constexpr const char* kUnusableLockText =
     "The media library in %s cannot be locked: %s cannot be opened (%s).\n"
     "Another Tavelor could then write the library at the same time, and one would lose the other's changes, "
     "so it is not opened.\nRemove that file, or make it one this user may read, then start Tavelor again.";
+// The lock file is never followed through a link: the link could lead to any file of the user's.
+constexpr const char* kLinkedLockText =
+    "The media library in %s cannot be locked: %s is a link, and the lock is taken only on a file in the "
+    "library's own folder (%s).\n"
+    "Another Tavelor could then write the library at the same time, and one would lose the other's changes, "
+    "so it is not opened.\nRemove that link, then start Tavelor again.";
 constexpr const char* kLockFileName = "/Library.lock";
 // A program that is closing lets go of the single-instance channel before it has saved its library
 // and so of its lock: a start right after a close waits that long for it before it refuses.
@@ -130,9 +136,10 @@ bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
         // A lock file that is there and cannot be taken (another user's, unreadable here): a
         // program of that user may hold the library, and neither would know of the other.
         TraceMessage(0, "Library: %s cannot be opened: %s\n", path.c_str(), std::strerror(error));
+        const bool link = error == ELOOP && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored));
         char text[2400];
-        std::snprintf(text, sizeof text, kUnusableLockText, FolderWithoutSlash(folder).c_str(), path.c_str(),
-                      std::strerror(error));
+        std::snprintf(text, sizeof text, link ? kLinkedLockText : kUnusableLockText, FolderWithoutSlash(folder).c_str(),
+                      path.c_str(), std::strerror(error));
         MessageBoxA(nullptr, text, "Tavelor", MB_OK | MB_ICONWARNING);
         return false;
     }
