@@ -26,7 +26,7 @@
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
 #                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|
 #                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig|
-#                                  storymusicmissing]
+#                                  storymusicmissing|libraryaway]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -214,7 +214,9 @@
 # was taken back to its backup and where the files found are kept. "savecutshortrefused" starts
 # with the journal of a save cut short before any rename whose new media table is a link: the box
 # saying that the journal was not used, that the library opens as saved before, without that save's
-# changes, and where the save's new tag table is kept.
+# changes, and where the save's new tag table is kept. "libraryaway" starts with the library's
+# Tag.tab a link into a folder on a disk that is not mounted: the box naming that folder, and no
+# window (nothing is opened or changed until the folder is back).
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
@@ -438,6 +440,7 @@ case "$mode" in
     seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
     head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
   lockunusable) ln -s Library.lock "$home/data/Dravisk/Library.lock" ;;
+  libraryaway) ln -s "$home/media disk/Library/Tag.tab" "$home/data/Dravisk/Tag.tab" ;;
   savecutshort)
     # A library of the template's tags whose backup is the same; the journal of a save that put its
     # tag table in place (the same bytes) and was to write a media table, whose new file is gone.
@@ -995,7 +998,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
   # A start refused before its window, or told of its library before it, shows its box alone.
-  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ] || [ '$mode' = savecutshortrefused ]; then sleep 6; else
+  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ] || [ '$mode' = savecutshortrefused ] ||
+     [ '$mode' = libraryaway ]; then sleep 6; else
     read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   fi
   if [ '$mode' = importing ]; then
