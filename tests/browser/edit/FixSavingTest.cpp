@@ -33,6 +33,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -271,6 +272,51 @@ TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
     EXPECT_NE(offers[1].find("browsed.jpg"), std::string::npos) << offers[1];
     EXPECT_TRUE(PathExists((media + "/confirmed.jpg").c_str()));
     EXPECT_FALSE(PathExists((media + "/browsed.jpg").c_str()));
+}
+
+// Save right after OK cut the picture writes the picture as cut: the rectangle the crop tool puts
+// anew in its middle is no crop until the user moves it; moved, Save cuts there too.
+TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_4.jpg");
+    const std::string path = media + "/IMG_4.jpg";
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the new rectangle moved" : "the new rectangle as put");
+        canvas.ShowMedia(path.c_str(), id);
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(109);
+        pane->OnRatioRadio(701);
+        pane->OnToolCommand(114);
+        ASSERT_NE(canvas.WorkingPicture(), nullptr);
+        const int width = canvas.WorkingPicture()->width, height = canvas.WorkingPicture()->height;
+        ASSERT_LT(width, 640);
+        ASSERT_TRUE(canvas.HasTracker());
+        if (moved) {
+            // Its top left corner dragged inwards, as the mouse does.
+            const RECT t = canvas.TrackerRect();
+            canvas.TrackerDown(POINT{t.left, t.top});
+            canvas.TrackerMove(POINT{t.left + 20, t.top + 20});
+            canvas.TrackerUp(POINT{t.left + 20, t.top + 20});
+        }
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        const std::string fixed = media + "/IMG_4_fixed.jpg";
+        const std::string size = Shell("identify -format '%w %h' " + ShellQuote(fixed));
+        if (moved)
+            EXPECT_NE(size, std::to_string(width) + " " + std::to_string(height)) << "cut again where moved";
+        else
+            EXPECT_EQ(size, std::to_string(width) + " " + std::to_string(height));
+        canvas.SetParent(nullptr);
+        std::remove(fixed.c_str());
+        library->RenameMedia(id, path.c_str(), 0);
+    }
+    SetSkinLayoutFolder(nullptr);
 }
 
 // The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,
