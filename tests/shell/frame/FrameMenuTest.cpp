@@ -2153,8 +2153,10 @@ TEST_F(FrameMenu, SceneCommandsActOnTheVideosFile)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(selectScene());
-        if (row.all)
+        if (row.all) {
             view->ExecuteCommand(kCmdSelectAll);
+            ASSERT_GE(frame->RightPane()->GetSelectedIds().size(), 2u) << "every scene";
+        }
         // The menu offers what the command does.
         const std::unique_ptr<SSelectionMenu> menu = frame->RightPane()->GetItemList()->BuildShownContextMenu(0);
         ASSERT_NE(menu, nullptr);
