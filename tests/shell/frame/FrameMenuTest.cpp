@@ -63,11 +63,14 @@
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
+#include "Platform/devices/RemovableMounts.h"
 #include "Platform/shell/MailHandoff.h"
+#include "Platform/shell/ShellOpen.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/burn/DiscStaging.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -2203,4 +2206,99 @@ TEST_F(FrameMenu, WebAlbumFromTheMenuTakesTheSelectionWithTheStoryboardOpen)
     ASSERT_NE(frame->StoryboardPane(), nullptr);
     EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
     EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), story);
+}
+
+// The selection's commands on video scenes, shown in the scene list as the Video Scenes item shows
+// them: Open hands the video's file to the desktop, Show in File Manager shows it (the folder opens
+// where no file manager answers on the bus), Send To copies the video's file once for all its
+// scenes, and Rename, a scene being no file of its own, says so and renames nothing.
+TEST_F(FrameMenu, SceneCommandsActOnTheVideosFile)
+{
+    StartWith(true);
+    FillLibrary();
+    const std::string stick = m_home.Path("stick");
+    fs::create_directories(stick);
+    const std::vector<SRemovableMount> mounts = {{stick, "Cam"}};
+    SetRemovableMountsForTesting(&mounts);
+    // No file manager on the bus.
+    const std::string bin = m_home.Path("bin");
+    fs::create_directories(bin);
+    std::ofstream(bin + "/dbus-send") << "#!/bin/sh\nexit 1\n";
+    fs::permissions(bin + "/dbus-send", fs::perms::owner_all);
+    CScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+    static std::vector<std::string> opened;
+    opened.clear();
+    const ShellOpenHook previous = SetShellOpenHook([](const char* what) {
+        opened.push_back(what);
+        return 1;
+    });
+    SelectOnly(Video());
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1676);
+    Pump();
+    ASSERT_GE(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 2) << "the red and the blue scene";
+    CBrowseViewBase* view = frame->RightPane()->GetActiveView();
+    const MediaId scene = MakeVideoSceneId(Video(), 1);
+    const auto selectScene = [&] {
+        view->SelectAndShow(scene, 1);
+        Pump();
+        ASSERT_EQ(frame->RightPane()->GetFirstSelected(), scene);
+    };
+    const std::string bytes = Read(videoPath);
+    const std::string renameText = theApp.LoadUIString(15149, nullptr);
+    const struct
+    {
+        const char* name;
+        int command;
+        bool all;                    // every scene selected (Ctrl+A), else the second alone
+        std::vector<std::string> opened;
+        const char* said = nullptr; // the message shown
+    } rows[] = {
+        {"open", kCmdOpen, false, {videoPath}},
+        {"show in the file manager", kCmdReveal, false, {m_home.Path("Pictures")}},
+        // Into a folder named by the media's event, its folder's name.
+        {"send to the stick", kCmdFirstSendTo, true, {stick + "/Pictures/"}},
+        {"rename", kCmdRename, false, {}, renameText.c_str()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(selectScene());
+        if (row.all) {
+            view->ExecuteCommand(kCmdSelectAll);
+            ASSERT_GE(frame->RightPane()->GetSelectedIds().size(), 2u) << "every scene";
+        }
+        // The menu offers what the command does.
+        const std::unique_ptr<SSelectionMenu> menu = frame->RightPane()->GetItemList()->BuildShownContextMenu(0);
+        ASSERT_NE(menu, nullptr);
+        for (int command : {kCmdOpen, kCmdReveal}) {
+            const CGraphMenuItem* item = menu->Find(command);
+            ASSERT_NE(item, nullptr) << command;
+            EXPECT_TRUE(item->enabled) << command;
+        }
+        opened.clear();
+        Witness().messages.clear();
+        QTimer::singleShot(0, [] {
+            // The rename dialog, were it opened, is closed with its name unchanged.
+            if (CWnd* box = GetActiveModalWindow())
+                box->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+        view->ExecuteCommand(static_cast<unsigned>(row.command));
+        Pump();
+        EXPECT_EQ(opened, row.opened);
+        if (row.said) {
+            ASSERT_EQ(Witness().messages.size(), 1u);
+            EXPECT_EQ(Witness().messages[0].text, row.said);
+        } else {
+            EXPECT_TRUE(Witness().messages.empty());
+        }
+        EXPECT_EQ(Read(videoPath), bytes) << "the video stays where it was";
+    }
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(stick))
+        if (entry.is_regular_file())
+            copies.push_back(entry.path().string());
+    ASSERT_EQ(copies, std::vector<std::string>{stick + "/Pictures/scenes.mpg"}) << "the video's file, once";
+    EXPECT_EQ(Read(copies[0]), bytes);
+    SetShellOpenHook(previous);
+    SetRemovableMountsForTesting(nullptr);
 }
