@@ -57,8 +57,8 @@ constexpr int kMinPupilSaturation = 50;
 // A flash lights a pupil's reddest pixel this far above its green and blue; a brown iris, skin and
 // the specks a compressed photo leaves in them, or a pupil fixed before, stay below. A pupil takes
 // a few pixels at least.
-constexpr int kMinPupilRed = 70;
-constexpr std::size_t kMinPupilPixels = 6;
+constexpr int kMinPupilRed = 90;
+constexpr std::size_t kMinPupilPixels = 8;
 // A fixed pupil's grey, in per cent of the mean of its green and blue.
 constexpr int kDarkShare = 70;
 // Red no eye sees in a pixel this dark.
@@ -990,7 +990,7 @@ private:
         }
         if (!own)
             return 0;
-        // Whatever red is left on the pupil's disc and just past its outline, in the pupil's hues,
+        // Whatever red is left on the pupil's disc, and just past its outline in the pupil's hues,
         // is the pupil's: a compressed photo mottles it into pixels neither grown over nor read as
         // its edge.
         {
@@ -1011,7 +1011,7 @@ private:
                     const std::uint8_t now[3] = {static_cast<std::uint8_t>(i < 0 ? p[0] : changes[i].b),
                                                  static_cast<std::uint8_t>(i < 0 ? p[1] : changes[i].g),
                                                  static_cast<std::uint8_t>(i < 0 ? p[2] : changes[i].r)};
-                    if (!ShowsPupilRed(now))
+                    if (!(InPupil(region, x, y) ? ShowsRed(now) : ShowsPupilRed(now)))
                         continue;
                     SChange change{x, y, p[2], p[1], p[0]};
                     PullToDark(&change.r, &change.g, &change.b);
@@ -1068,13 +1068,13 @@ private:
         return dx * dx + dy * dy <= 1.0;
     }
 
-    // A pixel of the pupil's disc inside the rectangle still shows red.
+    // A pixel of the pupil's disc inside the rectangle, a pixel in from its outline, still shows red.
     bool LeftRed(const SRegion& region) const
     {
         const SRows& rows = region.outline;
         for (int y = rows.top; y < rows.top + rows.height; ++y)
             for (int x = rows.left + rows.first[y - rows.top]; x <= rows.left + rows.last[y - rows.top]; ++x)
-                if (InRect(x, y) && OnDisc(region, x, y, -1.0) && ShowsPupilRed(Pixel(m_window.left + x, m_window.top + y)))
+                if (InRect(x, y) && OnDisc(region, x, y, -1.0) && InPupil(region, x, y) && ShowsRed(Pixel(m_window.left + x, m_window.top + y)))
                     return true;
         return false;
     }

@@ -765,6 +765,13 @@ TEST(RedEyeDebug, Dump)
     const SFixResult r = Measure(scene, *before, scene.rect, fixed);
     std::printf("%s\n", Describe(r).c_str());
     const int w = scene.picture->width, h = scene.picture->height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* b = ScenePixel(before.get(), x, y);
+            const std::uint8_t* a = ScenePixel(scene.picture.get(), x, y);
+            if (scene.rule[static_cast<std::size_t>(y) * w + x] == kMustStay && std::memcmp(a, b, 3) != 0)
+                std::printf("moved %d,%d (centre %d,%d): %d,%d,%d > %d,%d,%d\n", x, y, w / 2, h / 2, b[2], b[1], b[0], a[2], a[1], a[0]);
+        }
     const int cx = w / 2, cy = h / 2, reach = radius + 4;
     for (int y = std::max(0, cy - reach); y < std::min(h, cy + reach); ++y) {
         for (int x = std::max(0, cx - reach); x < std::min(w, cx + reach); ++x) {
