@@ -1011,7 +1011,7 @@ private:
                     const std::uint8_t now[3] = {static_cast<std::uint8_t>(i < 0 ? p[0] : changes[i].b),
                                                  static_cast<std::uint8_t>(i < 0 ? p[1] : changes[i].g),
                                                  static_cast<std::uint8_t>(i < 0 ? p[2] : changes[i].r)};
-                    if (!(InPupil(region, x, y) ? ShowsRed(now) : ShowsPupilRed(now)))
+                    if (!InPupil(region, x, y) || !ShowsRed(now))
                         continue;
                     SChange change{x, y, p[2], p[1], p[0]};
                     PullToDark(&change.r, &change.g, &change.b);
