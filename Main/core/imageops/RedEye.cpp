@@ -61,6 +61,9 @@ constexpr int kMinPupilRed = 90;
 constexpr std::size_t kMinPupilPixels = 8;
 // A fixed pupil's grey, in per cent of the mean of its green and blue.
 constexpr int kDarkShare = 70;
+// Beside a fixed pupil, red this close in hue to its reddest pixel is its own, this far past its disc.
+constexpr int kStrongHue = 20;
+constexpr double kGrowReach = 2.0;
 // Red no eye sees in a pixel this dark.
 constexpr int kMaxShownDark = 40;
 // What a second pupil shares with the first one fixed in the same rectangle: the two eyes of a
@@ -273,6 +276,10 @@ public:
     }
 
 private:
+    // The neighbours of a pixel: left, right, up, down, then the diagonals.
+    static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
+    static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
+
     // Colour at window coordinates. Read before any pixel changes, or from outside the pupils.
     SColour At(int x, int y) const
     {
@@ -461,8 +468,6 @@ private:
     // face, the skin between the eyes has a pupil on either side, hair above and lips below.
     SRegion Grow(POINT seed)
     {
-        static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
-        static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
         SRegion region;
         region.seed = At(seed.x, seed.y);
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
@@ -990,9 +995,8 @@ private:
         }
         if (!own)
             return 0;
-        // Whatever red is left on the pupil's disc, and just past its outline in the pupil's hues,
-        // is the pupil's: a compressed photo mottles it into pixels neither grown over nor read as
-        // its edge.
+        // Whatever red is left on the pupil's disc is the pupil's: a compressed photo mottles it into
+        // pixels neither grown over nor read as its edge.
         {
             const SRows& rows = region.outline;
             const int left = rows.left - 2, width = rows.width + 4, top = rows.top - 1, height = rows.height + 2;
@@ -1021,6 +1025,10 @@ private:
                         changes[i] = change;
                 }
         }
+        // Red as strong as half the pupil's, in its hue, beside what was darkened and near the
+        // pupil's disc, is the pupil's too: a compressed photo pushes the pupil's red past the
+        // region grown (its coarse colour) and mottles it between.
+        GrowStrongRed(region, &changes);
         std::vector<SChange> was;
         was.reserve(changes.size());
         for (const SChange& c : changes)
@@ -1031,7 +1039,7 @@ private:
             p[1] = static_cast<std::uint8_t>(c.g);
             p[0] = static_cast<std::uint8_t>(c.b);
         }
-        if (!LeftRed(region))
+        if (!LeftRed(region, changes))
             return 1;
         for (const SChange& c : was)
         {
@@ -1069,14 +1077,66 @@ private:
     }
 
     // A pixel of the pupil's disc inside the rectangle, a pixel in from its outline, still shows red.
-    bool LeftRed(const SRegion& region) const
+    bool LeftRed(const SRegion& region, const std::vector<SChange>& changes) const
     {
         const SRows& rows = region.outline;
         for (int y = rows.top; y < rows.top + rows.height; ++y)
             for (int x = rows.left + rows.first[y - rows.top]; x <= rows.left + rows.last[y - rows.top]; ++x)
                 if (InRect(x, y) && OnDisc(region, x, y, -1.0) && InPupil(region, x, y) && ShowsRed(Pixel(m_window.left + x, m_window.top + y)))
                     return true;
+        // The pupil's strong red going on past the pixels darkened: more pupil than was found.
+        for (const SChange& c : changes)
+            for (int k = 0; k < 8; ++k)
+            {
+                const int x = c.x + kDx[k], y = c.y + kDy[k];
+                if (x >= 0 && y >= 0 && x < m_w && y < m_h && InRect(x, y) && IsStrongRed(region, At(x, y), 3))
+                    return true;
+            }
         return false;
+    }
+
+    // Red standing above green and blue by `quarters` quarters as much as the pupil's reddest pixel,
+    // in its hue.
+    static bool IsStrongRed(const SRegion& region, const SColour& c, int quarters = 2)
+    {
+        const SColour& seed = region.seed;
+        const int hue = std::abs(c.h - seed.h);
+        return c.r > kMaxShownDark && 4 * (c.r - std::max(c.g, c.b)) >= quarters * (seed.r - std::max(seed.g, seed.b)) &&
+               std::min(hue, 360 - hue) <= kStrongHue;
+    }
+
+    // Darkens the strong red beside the changes, as far as kGrowReach past the pupil's disc.
+    void GrowStrongRed(const SRegion& region, std::vector<SChange>* changes) const
+    {
+        const SRows& rows = region.outline;
+        const int margin = kGrowReach + 2;
+        const int left = rows.left - margin, top = rows.top - margin, width = rows.width + 2 * margin, height = rows.height + 2 * margin;
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width) * height, 0);
+        const auto inBox = [&](int x, int y) { return x >= left && y >= top && x < left + width && y < top + height; };
+        const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - top) * width + (x - left); };
+        for (const SChange& c : *changes)
+            if (inBox(c.x, c.y))
+                taken[at(c.x, c.y)] = 1;
+        for (std::size_t i = 0; i < changes->size(); ++i)
+        {
+            const SChange c = (*changes)[i];
+            if (c.r != c.g || c.g != c.b)
+                continue;
+            for (int k = 0; k < 8; ++k)
+            {
+                const int x = c.x + kDx[k], y = c.y + kDy[k];
+                if (!inBox(x, y) || x < 0 || y < 0 || x >= m_w || y >= m_h || taken[at(x, y)] || !InRect(x, y) ||
+                    !OnDisc(region, x, y, kGrowReach))
+                    continue;
+                const SColour here = At(x, y);
+                if (!IsStrongRed(region, here))
+                    continue;
+                taken[at(x, y)] = 1;
+                SChange change{x, y, here.r, here.g, here.b};
+                PullToDark(&change.r, &change.g, &change.b);
+                changes->push_back(change);
+            }
+        }
     }
 
     // The pupil's soft edge: a pixel at the region's edge or beside it mixes the pupil with what
@@ -1148,8 +1208,10 @@ private:
                     // read off the line falls short.
                     int h = 0, sat = 0, v = 0;
                     RgbToHsv(change.r, change.g, change.b, &h, &sat, &v);
+                    const int fromSeed = std::abs(h - pupil.h);
                     if (change.r > std::max(change.g, change.b) + kEdgeRedMargin && change.r > kMaxShownDark &&
-                        (h <= kMaxEdgeHue || h >= kMinRimHue) && InOutline(region.outline, x, y, 1))
+                        (h <= kMaxEdgeHue || h >= kMinRimHue || std::min(fromSeed, 360 - fromSeed) <= kStrongHue) &&
+                        InOutline(region.outline, x, y, 1))
                     {
                         change = SChange{x, y, here.r, here.g, here.b};
                         PullToDark(&change.r, &change.g, &change.b);

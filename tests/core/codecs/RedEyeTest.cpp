@@ -498,6 +498,7 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
         return softInDarkLids || brownIrisOnDarkSkin;
     };
     int index = 0, photoRows = 0, photoMisses = 0, photoRefused = 0;
+    STally tally;
     const auto check = [&](const SEye& eye, int coding, bool twice) {
         SCOPED_TRACE(EyeName(eye) + (twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(coding));
         const SFixResult r = twice ? FixInsideThenAround(eye, coding) : FixCodedEye(eye, coding);
@@ -507,6 +508,9 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
             return;
         }
         ++photoRows;
+        tally.Add(Judge(r));
+        if (Judge(r) == EOutcome::wrong)
+            std::printf("wrong in a photo: %s%s: %s\n", EyeName(eye).c_str(), twice ? ", twice" : "", Describe(r).c_str());
         // A refusal leaves the photo as it was and is said: only a fix outside the tolerance is a miss.
         if (!r.fixed) {
             ++photoRefused;
@@ -542,6 +546,7 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
     EXPECT_EQ(photoRows, 344);
     EXPECT_LE(photoMisses, kPhotoMisses) << "of " << photoRows << " rows in JPEG photos";
     std::printf("pupil sizes in JPEG photos: %d rows, %d fixed outside the tolerance, %d refused\n", photoRows, photoMisses, photoRefused);
+    tally.Print("pupil sizes in JPEG photos, every pixel");
 }
 
 // The pupil users saw refused: 16 pixels across under sharp lids covering 20 % from the top and
