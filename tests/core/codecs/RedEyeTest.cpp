@@ -723,7 +723,7 @@ TEST(RedEyeRange, NoEyeIsTouchedInPhotos)
 // printed, and no fix moves anything outside the rectangle.
 TEST(RedEyeRange, HeldOutPhotos)
 {
-    std::uint32_t seed = 0x0dd5eed5u;
+    std::uint32_t seed = 0x7e11a5e1u;
     const auto next = [&](int n) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
