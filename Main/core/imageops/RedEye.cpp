@@ -64,6 +64,10 @@ constexpr int kDarkShare = 70;
 // Beside a fixed pupil, red this close in hue to its reddest pixel is its own, this far past its disc.
 constexpr int kStrongHue = 20;
 constexpr double kGrowReach = 2.0;
+// A loop whose hole shows this many pixels of the ground around the rectangle (within this
+// distance, summed over the channels) and holds mostly ground is lettering, no pupil.
+constexpr std::size_t kMinGroundHoles = 4;
+constexpr int kGroundHoleDistance = 24;
 // Red no eye sees in a pixel this dark.
 constexpr int kMaxShownDark = 40;
 // What a second pupil shares with the first one fixed in the same rectangle: the two eyes of a
@@ -214,6 +218,9 @@ struct SRegion
     // light. A dark centre is the pupil's own (not lit red, or darkened by a fix of a part of it
     // before), and so is red too pale or mottled to be grown over (the blocks of a photo).
     std::size_t holes = 0;
+    // Those of the colour around the rectangle: the ground a letter's loop (an O, the rings of a
+    // "%") shows through; a catch light is white or pink whatever the skin.
+    std::size_t groundHoles = 0;
     // The width and height of the white it encloses.
     int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
@@ -552,6 +559,8 @@ private:
                     if (IsDark(c) || IsRedEdge(c))
                         continue;
                     ++region.holes;
+                    if (std::abs(c.r - m_background.r) + std::abs(c.g - m_background.g) + std::abs(c.b - m_background.b) <= kGroundHoleDistance)
+                        ++region.groundHoles;
                     if (IsLight(c))
                         light = RECT{std::min<LONG>(light.left, x), std::min<LONG>(light.top, y), std::max<LONG>(light.right, x),
                                  std::max<LONG>(light.bottom, y)};
@@ -674,6 +683,8 @@ private:
         if (region.truncated || region.seed.s < kMinPupilSaturation || IsInsideRed(region))
             return false;
         if (region.seed.r - std::max(region.seed.g, region.seed.b) < kMinPupilRed || region.pixels.size() < kMinPupilPixels)
+            return false;
+        if (region.groundHoles >= kMinGroundHoles && 2 * region.groundHoles > region.holes)
             return false;
         if (IsPupilShaped(region, Rows(region, false)))
             return true;

@@ -694,6 +694,8 @@ TEST(RedEyeRange, NoEyeIsTouchedInPhotos)
         {"lettering STOP, cells of 4", {EShape::text, 4, 0, 0, "STOP"}, 160, 60, {5, 5, 155, 55}},
         {"lettering SALE, cells of 8", {EShape::text, 8, 0, 0, "SALE"}, 220, 80, {5, 5, 215, 75}},
         {"letter O, cells of 5", {EShape::text, 5, 0, 0, "O"}, 60, 60, {5, 5, 55, 55}},
+        {"lettering SALE 50%, cells of 3", {EShape::text, 3, 0, 0, "SALE 50%"}, 160, 40, {4, 4, 156, 36}},
+        {"lettering 50%, cells of 4", {EShape::text, 4, 0, 0, "50%"}, 100, 50, {4, 4, 96, 46}},
         {"sign %, cells of 4, the rectangle over it", {EShape::text, 4, 0, 0, "%"}, 60, 50, {14, 8, 46, 42}},
         {"sign %, cells of 6", {EShape::text, 6, 0, 0, "%"}, 70, 70, {5, 5, 65, 65}},
     };
