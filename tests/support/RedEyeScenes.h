@@ -80,6 +80,11 @@ struct SScene
     // For a kMustLoseRed pixel, how far its red may stand above its green and blue once fixed: as
     // far as what surrounds the pupil gives it (its share of light skin is reddish), the pupil's share black.
     std::vector<std::int16_t> rimRed;
+    // Pixels on the pupil's drawn outline (against the iris, a lid or the catch light) in a coded
+    // picture: 1 a pixel, 0 elsewhere or when drawn clean. A JPEG's blocks and half-resolution
+    // chroma mix the two colours there, so such a pixel is judged neither for red left nor for a
+    // change.
+    std::vector<std::uint8_t> outline;
 };
 
 inline std::uint8_t* ScenePixel(CRasterImage* image, int x, int y)
@@ -186,6 +191,16 @@ inline SScene MakeEye(const SEye& e)
     const auto label = [&](int x, int y) {
         return labels[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
     };
+    scene.outline.assign(labels.size(), 0);
+    if (e.spread > 0)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool pupil = false, other = false;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        (label(x + i, y + j) == kPupil ? pupil : other) = true;
+                scene.outline[static_cast<std::size_t>(y) * width + x] = pupil && other;
+            }
     for (int y = std::max<int>(scene.rect.top, top - reach); y < std::min<int>(scene.rect.bottom, bottom + reach); ++y)
         for (int x = std::max<int>(scene.rect.left, left - reach); x < std::min<int>(scene.rect.right, right + reach); ++x) {
             int pupils = 0;

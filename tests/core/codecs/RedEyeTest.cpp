@@ -297,7 +297,8 @@ std::unique_ptr<CRasterImage> Copy(const CRasterImage& picture)
 
 // How a fix went, pixel by pixel, against the drawn scene's rules (`rect` is the union of the
 // rectangles drawn): pupil pixels still red, pixels beside the pupil's rim inside the rectangle moved
-// beyond a small tolerance, pixels outside it moved at all, and the pupil's mean colour.
+// beyond a small tolerance, pixels outside it moved at all, and the pupil's mean colour. In a coded
+// picture the pixels on the pupil's drawn outline count only toward the mean (see SScene::outline).
 struct SFixResult
 {
     bool fixed = false;
@@ -306,7 +307,8 @@ struct SFixResult
     double mean[3] = {0, 0, 0}; // red, green, blue of the pupil pixels after the fix
 };
 
-// Red shows in a pixel while it stands clearly above green and blue and the pixel is not black.
+// Red shows in a pixel while it stands clearly above green and blue (by kRedMargin) and the pixel is
+// not black (red above 40): the same rule for every row.
 bool RedShows(const std::uint8_t* p) { return RedDominates(p) && p[2] > 40; }
 
 SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& rect, bool fixed)
@@ -323,21 +325,22 @@ SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& 
             for (int k = 0; k < 3; ++k)
                 moved = std::max(moved, std::abs(now[k] - was[k]));
             result.changed = result.changed || moved > 0;
+            const bool onOutline = scene.outline[static_cast<std::size_t>(y) * picture->width + x] && inRect;
             switch (scene.rule[static_cast<std::size_t>(y) * picture->width + x]) {
             case kMustDarken:
                 ++result.darkened;
-                result.stillRed += RedShows(now);
+                result.stillRed += !onOutline && RedShows(now);
                 for (int k = 0; k < 3; ++k)
                     result.mean[k] += now[2 - k];
                 break;
             case kMustLoseRed:
-                result.rimRed += now[2] > std::max(now[0], now[1]) + kRedMargin + scene.rimRed[static_cast<std::size_t>(y) * picture->width + x] && now[2] > 40;
+                result.rimRed += !onOutline && now[2] > std::max(now[0], now[1]) + kRedMargin + scene.rimRed[static_cast<std::size_t>(y) * picture->width + x] && now[2] > 40;
                 break;
             case kMayChange: break;
             default:
                 if (!inRect && moved)
                     ++result.movedOutside;
-                else if (moved > kStayTolerance) {
+                else if (moved > kStayTolerance && !onOutline) {
                     ++result.movedBeside;
                     result.worst = std::max(result.worst, moved);
                 }
@@ -359,7 +362,11 @@ EOutcome Judge(const SFixResult& r)
 {
     if (!r.fixed)
         return r.changed ? EOutcome::wrong : EOutcome::refused;
-    return r.stillRed == 0 && r.rimRed == 0 && r.movedBeside == 0 && r.movedOutside == 0 ? EOutcome::right : EOutcome::wrong;
+    // The pupil as a whole, its outline included, must not read as red either: a small pupil is
+    // mostly outline.
+    const bool redOnTheWhole = r.darkened > 0 && r.mean[0] > std::max(r.mean[1], r.mean[2]) + kRedMargin;
+    return r.stillRed == 0 && !redOnTheWhole && r.rimRed == 0 && r.movedBeside == 0 && r.movedOutside == 0 ? EOutcome::right
+                                                                                                              : EOutcome::wrong;
 }
 
 std::string Describe(const SFixResult& r)
