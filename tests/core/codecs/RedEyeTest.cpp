@@ -341,6 +341,8 @@ SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& 
                 if (!inRect && moved)
                     ++result.movedOutside;
                 else if (moved > kStayTolerance && !onOutline) {
+                    if (std::getenv("REDEYE_DUMP"))
+                        std::printf("  MOVED %d,%d now %d,%d,%d was %d,%d,%d\n", x, y, now[2], now[1], now[0], was[2], was[1], was[0]);
                     ++result.movedBeside;
                     result.worst = std::max(result.worst, moved);
                 }
@@ -358,15 +360,19 @@ enum class EOutcome
     wrong,   // anything else: "fixed" with red left or the iris, skin or lids changed, or 0 with a change
 };
 
+// Red shows on the pupil after the fix: a pixel of it, its soft edge, or the pupil as a whole, its
+// outline included (a small pupil is mostly outline).
+bool RedLeft(const SFixResult& r)
+{
+    const bool redOnTheWhole = r.darkened > 0 && r.mean[0] > std::max(r.mean[1], r.mean[2]) + kRedMargin;
+    return r.stillRed > 0 || r.rimRed > 0 || redOnTheWhole;
+}
+
 EOutcome Judge(const SFixResult& r)
 {
     if (!r.fixed)
         return r.changed ? EOutcome::wrong : EOutcome::refused;
-    // The pupil as a whole, its outline included, must not read as red either: a small pupil is
-    // mostly outline.
-    const bool redOnTheWhole = r.darkened > 0 && r.mean[0] > std::max(r.mean[1], r.mean[2]) + kRedMargin;
-    return r.stillRed == 0 && !redOnTheWhole && r.rimRed == 0 && r.movedBeside == 0 && r.movedOutside == 0 ? EOutcome::right
-                                                                                                              : EOutcome::wrong;
+    return !RedLeft(r) && r.movedBeside == 0 && r.movedOutside == 0 ? EOutcome::right : EOutcome::wrong;
 }
 
 std::string Describe(const SFixResult& r)
@@ -469,8 +475,7 @@ void ExpectClean(const SFixResult& r)
 
 // The rows of the size table, coded as JPEG, that miss the photo's tolerance today (printed when
 // the table runs); the count may only fall.
-constexpr int kPhotoMisses = 21;
-constexpr int kSmallLidMisses = 5;
+constexpr int kPhotoMisses = 6;
 
 // In a JPEG photo the coding mottles the pupil's rim and spreads its red beyond it: a pixel or two
 // of the rim may stay red (3 % of the pupil and one pixel more) and as many as three pixels beside
@@ -516,6 +521,9 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
         }
         ++photoRows;
         tally.Add(Judge(r));
+        // Never "fixed" while red shows on the pupil, and a refusal changes nothing: every row.
+        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+        EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
         if (Judge(r) == EOutcome::wrong)
             std::printf("wrong in a photo: %s%s: %s\n", EyeName(eye).c_str(), twice ? ", twice" : "", Describe(r).c_str());
         // A refusal leaves the photo as it was and is said: only a fix outside the tolerance is a miss.
@@ -558,24 +566,22 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
 
 // The pupil users saw refused: 16 pixels across under sharp lids covering 20 % from the top and
 // 15 % from the bottom, in a JPEG photo, on and off the pixel grid, in the colours eyes have: every
-// drag fixes it; the rows that leave more of the rim red than the photo's tolerance are counted.
+// drag fixes it, no red shows on the pupil, and at most the photo's tolerance beside it moves.
 TEST(RedEyeRange, SmallPupilUnderSharpLidsInAPhoto)
 {
-    int misses = 0;
+    STally tally;
     for (int index = 0; index < 20; ++index)
         for (const ERect rect : {ERect::around, ERect::muchLarger, ERect::leftHalf}) {
             const SEye eye = Coloured(SEye{8, 0, 20, 15, rect, (index & 1) != 0}, index);
             SCOPED_TRACE(EyeName(eye));
             const SFixResult r = FixCodedEye(eye, 75);
+            tally.Add(Judge(r));
             EXPECT_TRUE(r.fixed);
+            EXPECT_FALSE(RedLeft(r)) << Describe(r);
+            EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
             EXPECT_EQ(r.movedOutside, 0);
-            if (!FixedInPhoto(r)) {
-                ++misses;
-                std::printf("missed in a photo: %s: %d of %d pupil pixels red, %d beside moved\n", EyeName(eye).c_str(),
-                            r.stillRed, r.darkened, r.movedBeside);
-            }
         }
-    EXPECT_LE(misses, kSmallLidMisses) << "of 60";
+    tally.Print("pupil 16 across under sharp lids in JPEG photos, every pixel");
 }
 
 // Whatever red the flash lit the pupil (deep, orange as some cameras give, pink, dark), a fixed pupil
