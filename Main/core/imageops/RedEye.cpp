@@ -96,6 +96,10 @@ constexpr int kMaxRimHue = 20;
 constexpr int kMinRimHue = 300;
 // The outline is where the region's red ends; the pupil's mottled rim reaches this much further.
 constexpr double kRimReach = 0.5;
+// A changed pixel within this much (any of red, green, blue) of the first unchanged pixel out from
+// the pupil's centre, at most kSurroundReach pixels away, is what surrounds the pupil.
+constexpr int kSurroundLikeness = 20;
+constexpr int kSurroundReach = 4;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
 // aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
@@ -1040,6 +1044,7 @@ private:
         // pupil's disc, is the pupil's too: a compressed photo pushes the pupil's red past the
         // region grown (its coarse colour) and mottles it between.
         GrowStrongRed(region, &changes);
+        KeepOffSurroundings(region, &changes);
         std::vector<SChange> was;
         was.reserve(changes.size());
         for (const SChange& c : changes)
@@ -1091,10 +1096,22 @@ private:
     bool LeftRed(const SRegion& region, const std::vector<SChange>& changes) const
     {
         const SRows& rows = region.outline;
+        // The pupil as a whole, its rim included, reads red: a small pupil is mostly rim.
+        long sum[3] = {0, 0, 0}, counted = 0;
         for (int y = rows.top; y < rows.top + rows.height; ++y)
             for (int x = rows.left + rows.first[y - rows.top]; x <= rows.left + rows.last[y - rows.top]; ++x)
-                if (InRect(x, y) && OnDisc(region, x, y, -1.0) && InPupil(region, x, y) && ShowsRed(Pixel(m_window.left + x, m_window.top + y)))
+            {
+                if (!InRect(x, y) || !InPupil(region, x, y))
+                    continue;
+                const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+                if (OnDisc(region, x, y, -1.0) && ShowsRed(p))
                     return true;
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += p[k];
+                ++counted;
+            }
+        if (counted > 0 && sum[2] > std::max(sum[0], sum[1]) + kEdgeRedMargin * counted)
+            return true;
         // The pupil's strong red going on past the pixels darkened: more pupil than was found.
         for (const SChange& c : changes)
             for (int k = 0; k < 8; ++k)
@@ -1114,6 +1131,51 @@ private:
         const int hue = std::abs(c.h - seed.h);
         return c.r > kMaxShownDark && 4 * (c.r - std::max(c.g, c.b)) >= quarters * (seed.r - std::max(seed.g, seed.b)) &&
                std::min(hue, 360 - hue) <= kStrongHue;
+    }
+
+    // Drops the changes of pixels coloured like what surrounds the pupil there (the first pixel
+    // out from the centre that is not changed): dark reddish skin under a lid, which a photo's
+    // coding reddens beside the pupil, is skin, and darkening it leaves a stain beside the pupil.
+    void KeepOffSurroundings(const SRegion& region, std::vector<SChange>* changes) const
+    {
+        const SRows& rows = region.outline;
+        const int margin = 3 * kEdgeReach + 4;
+        const int left = rows.left - margin, top = rows.top - margin, width = rows.width + 2 * margin, height = rows.height + 2 * margin;
+        const auto inBox = [&](int x, int y) { return x >= left && y >= top && x < left + width && y < top + height; };
+        const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - top) * width + (x - left); };
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width) * height, 0);
+        for (const SChange& c : *changes)
+            if (inBox(c.x, c.y))
+                taken[at(c.x, c.y)] = 1;
+        std::vector<SChange> kept;
+        kept.reserve(changes->size());
+        for (const SChange& c : *changes)
+        {
+            const double dx = c.x + 0.5 - region.centreX, dy = c.y + 0.5 - region.centreY, length = std::hypot(dx, dy);
+            bool skin = false;
+            if (length >= 1.0 && inBox(c.x, c.y) && !InOutline(rows, c.x, c.y, 0))
+            {
+                const double ux = dx / length, uy = dy / length;
+                for (int k = 1; k <= kSurroundReach; ++k)
+                {
+                    const int x = c.x + static_cast<int>(std::lround(k * ux)), y = c.y + static_cast<int>(std::lround(k * uy));
+                    if (x < 0 || y < 0 || x >= m_w || y >= m_h || !inBox(x, y))
+                        break;
+                    if (taken[at(x, y)])
+                        continue;
+                    const std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+                    const std::uint8_t* q = Pixel(m_window.left + x, m_window.top + y);
+                    int apart = 0;
+                    for (int n = 0; n < 3; ++n)
+                        apart = std::max(apart, std::abs(p[n] - q[n]));
+                    skin = apart <= kSurroundLikeness && !ShowsPupilRed(p);
+                    break;
+                }
+            }
+            if (!skin)
+                kept.push_back(c);
+        }
+        changes->swap(kept);
     }
 
     // Darkens the strong red beside the changes, as far as kGrowReach past the pupil's disc.

@@ -475,7 +475,7 @@ void ExpectClean(const SFixResult& r)
 
 // The rows of the size table, coded as JPEG, that miss the photo's tolerance today (printed when
 // the table runs); the count may only fall.
-constexpr int kPhotoMisses = 6;
+constexpr int kPhotoMisses = 4;
 
 // In a JPEG photo the coding mottles the pupil's rim and spreads its red beyond it: a pixel or two
 // of the rim may stay red (3 % of the pupil and one pixel more) and as many as three pixels beside
