@@ -98,7 +98,7 @@ constexpr int kMinRimHue = 300;
 constexpr double kRimReach = 0.5;
 // A changed pixel within this much (any of red, green, blue) of the first unchanged pixel out from
 // the pupil's centre, at most kSurroundReach pixels away, is what surrounds the pupil.
-constexpr int kSurroundLikeness = 20;
+constexpr int kSurroundLikeness = 28;
 constexpr int kSurroundReach = 4;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
