@@ -717,6 +717,7 @@ void CImageCanvas::TrackerUp(POINT)
     if (!m_tracking)
         return;
     m_tracking = false;
+    ++m_trackerDrags;
     if (m_redEye) {
         FixRedEyeAt(m_tracker);
     } else if (m_hit == -1 && IsEmptyRect(m_tracker)) {

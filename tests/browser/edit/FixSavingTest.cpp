@@ -353,15 +353,17 @@ TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
 }
 
 // Save right after OK cut the picture writes the picture as cut: the rectangle the crop tool puts
-// anew in its middle is no crop until the user moves it; moved, Save cuts there too.
+// anew in its middle is no crop until the user moves it, whatever the window's size does to it;
+// moved, Save cuts there too.
 TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
 {
     static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
     SetSkinLayoutFolder(ui.c_str());
     const MediaId id = AddPhoto("IMG_4.jpg");
     const std::string path = media + "/IMG_4.jpg";
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "the new rectangle moved" : "the new rectangle as put");
+    for (const int how : {0, 1, 2}) {
+        const bool moved = how == 1;
+        SCOPED_TRACE(how == 0 ? "the new rectangle as put" : moved ? "the new rectangle moved" : "the window sized anew");
         canvas.ShowMedia(path.c_str(), id);
         CEditContainer container;
         ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
@@ -380,6 +382,12 @@ TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
             canvas.TrackerDown(POINT{t.left, t.top});
             canvas.TrackerMove(POINT{t.left + 20, t.top + 20});
             canvas.TrackerUp(POINT{t.left + 20, t.top + 20});
+        }
+        if (how == 2) {
+            const RECT before = canvas.TrackerRect();
+            canvas.MoveWindow(0, 0, 420, 260, TRUE);
+            const RECT after = canvas.TrackerRect();
+            ASSERT_NE(std::memcmp(&before, &after, sizeof before), 0) << "the rectangle follows the size";
         }
         host.fixType = 0;
         host.dialogShown = 0;
