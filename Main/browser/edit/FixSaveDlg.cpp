@@ -158,8 +158,7 @@ void CFixSaveDlg::OnOK()
             warn(kNoNameText);
             return;
         }
-        if (!confirmTaken(chosen))
-            return;
+        // A file there, another media's too, was agreed to in the file dialog: not asked again.
         if (!m_canvas->SaveToFile(nullptr, chosen.c_str(), 1)) {
             warn(kWriteFailedText);
             return;

@@ -283,7 +283,7 @@ TEST_F(FixSavingTest, SaveAsAsksOnceWithItsTitle)
 // A fixed picture saved under a name the user types is what the name says: a PNG file for ".png"
 // (whatever the original was), a JPEG file for ".jpg" or ".jpeg", and a name of another type is
 // given ".jpg" so that it says what the file holds; a file of that name is replaced only after a
-// Yes. Each file as identify reads it.
+// Yes, asked once. Each file as identify reads it.
 TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
 {
     const MediaId pngId = AddPhoto("scan.png", "png");
@@ -313,6 +313,8 @@ TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
         {"jpeg without a type", false, "u", "u.jpg", "JPEG"},
         {"a name given of a file there, kept", true, "taken.gif", "", "", IDNO},
         {"a name given of a file there, replaced", true, "taken.gif", "taken.gif.jpg", "JPEG"},
+        // The file dialog asked about the file there: that answer is not asked for again.
+        {"another media's file, replaced in the file dialog", true, "IMG_8.jpg", "IMG_8.jpg", "JPEG"},
     };
     static int asked = 0;
     static int reply = IDYES;
