@@ -20,7 +20,8 @@ class CImageBase;
 // fixed and saved before, is refused. The work is bounded whatever the rectangle and the red area
 // it covers. Only the pupils' pixels inside the rectangle change, their soft edge by its share of
 // pupil; a fixed pupil is a neutral grey as dark as a share of its green and blue, whatever red it
-// was; reddish skin beside it, coloured like what lies just beyond, is left as it is. A fix that
+// was; reddish skin beside it, coloured like what lies just beyond (also where a photo's coding
+// reddened it in the pupil's hue at a lid's corner), is left as it is and is no part of the pupil. A fix that
 // would leave red on the disc found for the pupil, or the pupil as a whole reading red, is undone
 // and refused. 1 when a
 // pupil was found and recoloured; 0 (picture unchanged) when there is no red pixel, no red region
