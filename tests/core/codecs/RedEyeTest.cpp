@@ -414,7 +414,8 @@ void ExpectNeutralDark(const SFixResult& r, int quality)
 // Drawn clean, the row is right (or refused where `mayRefuse`) unless the table is only measured. In
 // a JPEG photo the row's outcome is counted into the figures printed, and a fix is held to a
 // neutral dark that moves nothing outside the rectangle.
-void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STally* tally, int quality, bool strict = true)
+void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STally* tally, int quality, bool strict = true,
+               bool redLeftHeld = true)
 {
     SCOPED_TRACE(name);
     const EOutcome o = Judge(r);
@@ -423,6 +424,12 @@ void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STa
         std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
     ExpectNeutralDark(r, quality);
     EXPECT_EQ(r.movedOutside, 0);
+    // Never "fixed" while red shows on the pupil, and a refusal changes nothing. (Not yet held
+    // under soft lids: the rows printed there are still fixed with a few pixels red.)
+    if (redLeftHeld) {
+        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+    }
+    EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
     if (quality != kClean || !strict)
         return;
     EXPECT_NE(o, EOutcome::wrong) << Describe(r);
@@ -627,7 +634,7 @@ TEST(RedEyeRange, LargePupilsUnderSoftLids)
                     ++index;
                     const std::string name = EyeName(eye) + ", " + CodingName(quality);
                     const SFixResult r = FixCodedEye(eye, quality);
-                    ExpectRow(name, r, false, &tally, quality, false);
+                    ExpectRow(name, r, false, &tally, quality, false, false);
                 }
     tally.Print("large pupils under soft lids");
 }
