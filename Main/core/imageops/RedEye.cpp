@@ -232,6 +232,8 @@ struct SRegion
     int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
     std::uint8_t number = 0;
+    // Recoloured as a pupil.
+    bool fixed = false;
     // The centre of the pupil's disc or ellipse, and the rows of its outline, once its shape was
     // judged.
     double centreX = 0, centreY = 0, radiusX = 0, radiusY = 0;
@@ -278,18 +280,41 @@ public:
         int fixed = 0;
         for (SRegion& region : regions)
         {
-            if (region.rim || !IsPupil(region))
+            // A region bordering the pupil fixed, as red as it and shaped like a pupil, is the rest
+            // of it: a streak of light across a small pupil parts its red in two.
+            if ((region.rim && !(reference && reference->fixed && IsLike(region, *reference))) || !IsPupil(region))
                 continue;
             if (!reference)
                 reference = &region;
             else if (!IsLike(region, *reference))
                 continue;
-            fixed |= Recolour(region);
+            region.fixed = Recolour(region) == 1;
+            if (!region.fixed)
+            {
+                // A pupil whose fix would leave it red stays red: fixing the others (the rest of
+                // it past a streak of light, or the other eye) would answer "fixed" over it.
+                Undo();
+                return 0;
+            }
+            fixed = 1;
         }
         return fixed;
     }
 
 private:
+    // Puts back the pixels of the pupils fixed so far.
+    void Undo()
+    {
+        for (auto c = m_undo.rbegin(); c != m_undo.rend(); ++c)
+        {
+            std::uint8_t* p = Pixel(m_window.left + c->x, m_window.top + c->y);
+            p[2] = static_cast<std::uint8_t>(c->r);
+            p[1] = static_cast<std::uint8_t>(c->g);
+            p[0] = static_cast<std::uint8_t>(c->b);
+        }
+        m_undo.clear();
+    }
+
     // The neighbours of a pixel: left, right, up, down, then the diagonals.
     static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
     static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
@@ -1129,7 +1154,10 @@ private:
             p[0] = static_cast<std::uint8_t>(c.b);
         }
         if (!LeftRed(region, changes))
+        {
+            m_undo.insert(m_undo.end(), was.begin(), was.end());
             return 1;
+        }
         for (const SChange& c : was)
         {
             std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
@@ -1400,6 +1428,8 @@ private:
     std::vector<POINT> m_pending, m_held;
     std::uint8_t m_regions = 0;
     SColour m_background;
+    // The pixels as they were before the pupils fixed so far.
+    std::vector<SChange> m_undo;
 };
 
 } // namespace

@@ -617,6 +617,20 @@ TEST(RedEyeRange, StreakCatchLights)
                 const SFixResult r = FixCodedEye(eye, quality);
                 ExpectRow(name, r, false, &tally, quality);
             }
+    // A streak across a small pupil parts its red in two: both parts are fixed, or neither (one
+    // part's fix refused and the other's kept answered "fixed" over a red half).
+    std::vector<SEye> parted;
+    for (const int radius : {5, 6})
+        for (const ERect rect : {ERect::around, ERect::leftHalf})
+            for (int colours = 0; colours < 4; ++colours)
+                parted.push_back(Coloured(SEye{radius, 1, 0, 20, rect, true}, index++));
+    parted.push_back(SEye{7, 1, 0, 20, ERect::around, true, {220, 70, 60}, {90, 125, 80}, {198, 134, 98}});
+    for (SEye& eye : parted) {
+        eye.streak = 50;
+        const std::string name = EyeName(eye) + ", streak 50 %, " + CodingName(75);
+        const SFixResult r = FixCodedEye(eye, 75);
+        ExpectRow(name, r, true, &tally, 75);
+    }
     tally.Print("streak catch lights");
 }
 
@@ -728,7 +742,8 @@ TEST(RedEyeRange, NoEyeIsTouchedInPhotos)
 
 // Drawings kept aside while the rules were chosen, made from their own seed, in colours, sizes and
 // qualities the tables above do not hold, all in JPEG photos: the figures (right, refused, wrong) are
-// printed, and no fix moves anything outside the rectangle.
+// printed, no row is answered fixed while red shows on its pupil, a refusal changes nothing, and no
+// fix moves anything outside the rectangle.
 TEST(RedEyeRange, HeldOutPhotos)
 {
     std::uint32_t seed = 0x7e11a5e1u;
@@ -766,6 +781,9 @@ TEST(RedEyeRange, HeldOutPhotos)
         if (o == EOutcome::wrong)
             std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
         EXPECT_EQ(r.movedOutside, 0);
+        // Never "fixed" while red shows on the pupil, and a refusal changes nothing.
+        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+        EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
     }
     small.Print("held out, pupils under 10 pixels across");
     large.Print("held out, pupils 10 pixels across and more");
