@@ -85,6 +85,8 @@ constexpr int kSizeFactor = 4;
 constexpr int kEdgeReach = 2;
 constexpr double kMinEdgeShare = 0.15;
 constexpr double kMinEdgeContrast = 30.0;
+// The step by which a share that leaves red showing is raised.
+constexpr double kShareStep = 0.05;
 // The cosine of the angle between a pixel's step from its surroundings and the pupil's.
 constexpr double kMinEdgeHeading = 0.95;
 // Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
@@ -1393,6 +1395,19 @@ private:
                     {
                         change = SChange{x, y, here.r, here.g, here.b};
                         PullToDark(&change.r, &change.g, &change.b);
+                    }
+                    else
+                    {
+                        // Red still showing where a soft edge mixes the pupil with a green or
+                        // yellow iris (whose colour pulls the hue away from the pupil's): the share
+                        // read off the line falls short, and is raised until no red shows.
+                        for (double more = share; more < 1.0 && change.r > std::max(change.g, change.b) + kEdgeRedMargin && change.r > kMaxShownDark;)
+                        {
+                            more = std::min(1.0, more + kShareStep);
+                            change.r = std::clamp(static_cast<int>(std::lround(here.r - more * (pupil.r - target[0]))), 0, 255);
+                            change.g = std::clamp(static_cast<int>(std::lround(here.g - more * (pupil.g - target[1]))), 0, 255);
+                            change.b = std::clamp(static_cast<int>(std::lround(here.b - more * (pupil.b - target[2]))), 0, 255);
+                        }
                     }
                 }
                 else if (IsRedEdge(here))
