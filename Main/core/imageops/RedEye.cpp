@@ -1240,7 +1240,9 @@ private:
     // out from the centre that is not changed): dark reddish skin under a lid, which a photo's
     // coding reddens beside the pupil, is skin, and darkening it leaves a stain beside the pupil.
     // Beside a pupil wider than a few pixels, so is weak red in the pupil's hue that is like what
-    // lies two pixels further out too.
+    // lies two pixels further out too. Beside a wide pupil a pixel is skin only where the skin
+    // beyond lies flat: at a lid's corner the pupil's soft edge ramps into the lid, and its last
+    // pixels, like their neighbours, are still the pupil's.
     void KeepOffSurroundings(const SRegion& region, std::vector<SChange>* changes) const
     {
         const SRows& rows = region.outline;
@@ -1253,6 +1255,7 @@ private:
             if (inBox(c.x, c.y))
                 taken[at(c.x, c.y)] = 1;
         const bool large = region.box.right - region.box.left >= kMinArcWidth;
+        const bool wide = region.box.right - region.box.left >= 2 * kMinArcWidth;
         std::vector<SChange> kept;
         kept.reserve(changes->size());
         for (const SChange& c : *changes)
@@ -1274,8 +1277,8 @@ private:
                     int apart = 0;
                     for (int n = 0; n < 3; ++n)
                         apart = std::max(apart, std::abs(p[n] - q[n]));
-                    skin = apart <= kSurroundLikeness &&
-                           (!ShowsPupilRed(p) || (large && IsWeakRed(region, p) && IsLikeAlong(p, x, y, ux, uy)));
+                    skin = apart <= kSurroundLikeness && (ShowsPupilRed(p) ? large && IsWeakRed(region, p) && IsLikeAlong(p, x, y, ux, uy)
+                                                                               : !wide || IsLikeAlong(p, x, y, ux, uy));
                     break;
                 }
             }
@@ -1369,7 +1372,18 @@ private:
                 // The pupil's colour is its reddest: the region's own edge pixels are mixed too.
                 const SColour& pupil = region.seed;
                 const SColour here = At(x, y);
-                const double share = MixShare(here, At(ox, oy), pupil);
+                double share = MixShare(here, At(ox, oy), pupil);
+                // Where a lid's edge meets the pupil's side, out from the centre lies the lid: the
+                // iris the pixel mixes with lies beside it in its row.
+                if (share < kMinEdgeShare && std::abs(dx) >= 1.0)
+                {
+                    const int step = dx < 0 ? -1 : 1;
+                    int sx = x;
+                    for (int k = kEdgeReach; k <= 2 * kEdgeReach && (sx == x || ours(sx, y)); ++k)
+                        sx = x + step * k;
+                    if (inWindow(sx, y) && !ours(sx, y))
+                        share = MixShare(here, At(sx, y), pupil);
+                }
                 SChange change{x, y, here.r, here.g, here.b};
                 if (share >= kMinEdgeShare)
                 {

@@ -414,8 +414,7 @@ void ExpectNeutralDark(const SFixResult& r, int quality)
 // Drawn clean, the row is right (or refused where `mayRefuse`) unless the table is only measured. In
 // a JPEG photo the row's outcome is counted into the figures printed, and a fix is held to a
 // neutral dark that moves nothing outside the rectangle.
-void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STally* tally, int quality, bool strict = true,
-               bool redLeftHeld = true)
+void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STally* tally, int quality, bool strict = true)
 {
     SCOPED_TRACE(name);
     const EOutcome o = Judge(r);
@@ -424,11 +423,8 @@ void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STa
         std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
     ExpectNeutralDark(r, quality);
     EXPECT_EQ(r.movedOutside, 0);
-    // Never "fixed" while red shows on the pupil, and a refusal changes nothing. (Not yet held
-    // under soft lids: the rows printed there are still fixed with a few pixels red.)
-    if (redLeftHeld) {
-        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
-    }
+    // Never "fixed" while red shows on the pupil, and a refusal changes nothing.
+    EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
     EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
     if (quality != kClean || !strict)
         return;
@@ -522,13 +518,12 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
             std::printf("refused: %s\n", name.c_str());
             return;
         }
-        if (coding == kClean) {
-            ExpectClean(r);
-            return;
-        }
-        // Never "fixed" while red shows on the pupil.
+        // Never "fixed" while red shows on the pupil, its soft edge included.
         EXPECT_FALSE(RedLeft(r)) << Describe(r);
-        EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
+        if (coding == kClean)
+            ExpectClean(r);
+        else
+            EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
     };
     for (const int coding : {kClean, 75})
         for (const int radius : radii)
@@ -648,7 +643,7 @@ TEST(RedEyeRange, LargePupilsUnderSoftLids)
                     ++index;
                     const std::string name = EyeName(eye) + ", " + CodingName(quality);
                     const SFixResult r = FixCodedEye(eye, quality);
-                    ExpectRow(name, r, false, &tally, quality, false, false);
+                    ExpectRow(name, r, false, &tally, quality, false);
                 }
     tally.Print("large pupils under soft lids");
 }
