@@ -419,7 +419,7 @@ void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STa
     SCOPED_TRACE(name);
     const EOutcome o = Judge(r);
     tally->Add(o);
-    if (o == EOutcome::wrong || (o == EOutcome::refused && !mayRefuse))
+    if (o != EOutcome::right)
         std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
     ExpectNeutralDark(r, quality);
     EXPECT_EQ(r.movedOutside, 0);
@@ -773,7 +773,7 @@ TEST(RedEyeRange, HeldOutPhotos)
         SCOPED_TRACE(name);
         const EOutcome o = Judge(r);
         (eye.radius < 5 ? small : large).Add(o);
-        if (o == EOutcome::wrong)
+        if (o != EOutcome::right)
             std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
         EXPECT_EQ(r.movedOutside, 0);
         // Never "fixed" while red shows on the pupil, and a refusal changes nothing.
