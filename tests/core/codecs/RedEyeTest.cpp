@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace redeye;
@@ -499,13 +501,55 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
 {
     const int radii[] = {3, 4, 5, 7, 8, 9, 12, 16, 24, 40, 58, 59, 60, 61, 64, 80, 100, 116};
     const int lids[][2] = {{0, 0}, {10, 10}, {20, 15}, {15, 20}, {30, 30}, {30, 0}, {0, 30}};
-    int index = 0, photoRows = 0, cleanRefused = 0, photoRefused = 0;
+    struct SRow
+    {
+        SEye eye;
+        int coding;
+        bool twice;
+    };
+    std::vector<SRow> rows;
+    int index = 0;
+    for (const int coding : {kClean, 75})
+        for (const int radius : radii)
+            for (const int blur : {0, 1}) {
+                for (const auto& lid : lids) {
+                    // A 6-pixel pupil under lids covering 30 % is 2 pixels high: too few to tell.
+                    if (radius <= 3 && lid[0] + lid[1] > 30)
+                        continue;
+                    rows.push_back({Coloured(SEye{radius, blur, lid[0], lid[1], ERect::around, (index & 1) != 0}, index), coding, false});
+                    ++index;
+                }
+                for (const ERect rect : {ERect::leftHalf, ERect::inside}) {
+                    // A rectangle inside a 6-pixel pupil is two pixels across, on the catch light.
+                    if (radius <= 3 && rect == ERect::inside)
+                        continue;
+                    rows.push_back({Coloured(SEye{radius, blur, 20, 15, rect, (index & 1) != 0}, index), coding, false});
+                    ++index;
+                }
+                if (radius >= 8) {
+                    rows.push_back({Coloured(SEye{radius, blur, index % 2 ? 0 : 20, index % 2 ? 0 : 15}, index), coding, true});
+                    ++index;
+                }
+            }
+    // The rows are fixed on a few threads (each its own picture), then judged in order.
+    std::vector<SFixResult> results(rows.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++t)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < rows.size(); i = next++)
+                results[i] = rows[i].twice ? FixInsideThenAround(rows[i].eye, rows[i].coding) : FixCodedEye(rows[i].eye, rows[i].coding);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    int photoRows = 0, cleanRefused = 0, photoRefused = 0;
     STally tally;
-    const auto check = [&](const SEye& eye, int coding, bool twice) {
-        const std::string name = EyeName(eye) + (twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(coding);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SRow& row = rows[i];
+        const SFixResult& r = results[i];
+        const std::string name = EyeName(row.eye) + (row.twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(row.coding);
         SCOPED_TRACE(name);
-        const SFixResult r = twice ? FixInsideThenAround(eye, coding) : FixCodedEye(eye, coding);
-        if (coding != kClean) {
+        if (row.coding != kClean) {
             ++photoRows;
             tally.Add(Judge(r));
             if (Judge(r) == EOutcome::wrong)
@@ -514,39 +558,17 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
         if (!r.fixed) {
             // Refused: the photo as it was, and the message.
             EXPECT_FALSE(r.changed) << Describe(r);
-            ++(coding == kClean ? cleanRefused : photoRefused);
+            ++(row.coding == kClean ? cleanRefused : photoRefused);
             std::printf("refused: %s\n", name.c_str());
-            return;
+            continue;
         }
         // Never "fixed" while red shows on the pupil, its soft edge included.
         EXPECT_FALSE(RedLeft(r)) << Describe(r);
-        if (coding == kClean)
+        if (row.coding == kClean)
             ExpectClean(r);
         else
             EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
-    };
-    for (const int coding : {kClean, 75})
-        for (const int radius : radii)
-            for (const int blur : {0, 1}) {
-                for (const auto& lid : lids) {
-                    // A 6-pixel pupil under lids covering 30 % is 2 pixels high: too few to tell.
-                    if (radius <= 3 && lid[0] + lid[1] > 30)
-                        continue;
-                    check(Coloured(SEye{radius, blur, lid[0], lid[1], ERect::around, (index & 1) != 0}, index), coding, false);
-                    ++index;
-                }
-                for (const ERect rect : {ERect::leftHalf, ERect::inside}) {
-                    // A rectangle inside a 6-pixel pupil is two pixels across, on the catch light.
-                    if (radius <= 3 && rect == ERect::inside)
-                        continue;
-                    check(Coloured(SEye{radius, blur, 20, 15, rect, (index & 1) != 0}, index), coding, false);
-                    ++index;
-                }
-                if (radius >= 8) {
-                    check(Coloured(SEye{radius, blur, index % 2 ? 0 : 20, index % 2 ? 0 : 15}, index), coding, true);
-                    ++index;
-                }
-            }
+    }
     EXPECT_EQ(photoRows, 344);
     std::printf("pupil sizes: %d rows drawn clean refused, %d of %d rows in JPEG photos refused\n", cleanRefused, photoRefused, photoRows);
     tally.Print("pupil sizes in JPEG photos, every pixel");
