@@ -19,15 +19,15 @@ class CImageBase;
 // catch light: such shapes can be fixed as pupils. A pupil's reddest pixel stands well above its
 // green and blue: a brown iris around a black pupil, or a pupil fixed and saved before, is refused.
 // The work is bounded whatever the rectangle and the red area it covers. Only the pupils' pixels
-// inside the rectangle change, their soft edge by its share of pupil; a fixed pupil is a neutral
-// grey as dark as a share of its green and blue, whatever red it was; reddish skin beside it,
-// coloured like what lies just beyond (also where a photo's coding reddened it in the pupil's hue
-// at a lid's corner), is left as it is and is no part of the pupil. A fix that would leave red on
-// the disc found for the pupil, or the pupil as a whole reading red, is undone and refused, and the
-// other pupils of the rectangle with it. 1 when a pupil was found and recoloured; 0 (picture
-// unchanged) when there is no red pixel, no red region is shaped like a pupil, the fix would leave
-// it red, the rectangle or depth is refused, or the picture does not lock. Any thread, one picture
-// per thread.
+// inside the rectangle change, their soft edge by its share of pupil (or as much more as takes its
+// red away); a fixed pupil is a neutral grey as dark as a share of its green and blue, whatever red
+// it was; reddish skin beside it, coloured like what lies just beyond (also where a photo's coding
+// reddened it in the pupil's hue at a lid's corner), is left as it is and is no part of the pupil.
+// A fix that would leave red on the disc found for the pupil, or the pupil as a whole reading red,
+// is undone and refused, and the other pupils of the rectangle with it. 1 when a pupil was found
+// and recoloured; 0 (picture unchanged) when there is no red pixel, no red region is shaped like a
+// pupil, the fix would leave it red, the rectangle or depth is refused, or the picture does not
+// lock. Any thread, one picture per thread.
 int FixRedEye(CImageBase* picture, const RECT* rect);
 
 // Hue in degrees (0..360), saturation and value in percent, each rounded.
