@@ -289,7 +289,18 @@ public:
             if (!reference)
                 reference = &region;
             else if (!IsLike(region, *reference))
+            {
+                // A pupil-shaped red as strong as the pupil fixed, on its square, is the rest of
+                // it past a streak of light, whose red the photo's coding turned another way: it
+                // stays red, so the pupil is refused.
+                if (reference->fixed && OnPupilSquare(region, *reference) &&
+                    4 * (region.seed.r - std::max(region.seed.g, region.seed.b)) >= 3 * (reference->seed.r - std::max(reference->seed.g, reference->seed.b)))
+                {
+                    Undo();
+                    return 0;
+                }
                 continue;
+            }
             region.fixed = Recolour(region) == 1;
             if (!region.fixed)
             {
@@ -304,6 +315,14 @@ public:
     }
 
 private:
+    // The region lies on the round pupil's square: the pupil's box, made as high as it is wide.
+    static bool OnPupilSquare(const SRegion& region, const SRegion& pupil)
+    {
+        const LONG grow = std::max<LONG>(1, (pupil.box.right - pupil.box.left) - (pupil.box.bottom - pupil.box.top));
+        return region.box.left >= pupil.box.left - 1 && region.box.right <= pupil.box.right + 1 &&
+               region.box.top >= pupil.box.top - grow && region.box.bottom <= pupil.box.bottom + grow;
+    }
+
     // Puts back the pixels of the pupils fixed so far.
     void Undo()
     {

@@ -642,6 +642,9 @@ TEST(RedEyeRange, StreakCatchLights)
             for (int colours = 0; colours < 4; ++colours)
                 parted.push_back(Coloured(SEye{radius, 1, 0, 20, rect, true}, index++));
     parted.push_back(SEye{7, 1, 0, 20, ERect::around, true, {220, 70, 60}, {90, 125, 80}, {198, 134, 98}});
+    // The part above the streak takes the iris's blue, the part below the skin's yellow: their
+    // reds differ in hue.
+    parted.push_back(SEye{7, 1, 0, 20, ERect::leftHalf, true, {220, 70, 60}, {70, 110, 160}, {198, 134, 98}});
     for (SEye& eye : parted) {
         eye.streak = 50;
         const std::string name = EyeName(eye) + ", streak 50 %, " + CodingName(75);
