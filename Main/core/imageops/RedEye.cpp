@@ -85,6 +85,8 @@ constexpr int kSizeFactor = 4;
 constexpr int kEdgeReach = 2;
 constexpr double kMinEdgeShare = 0.15;
 constexpr double kMinEdgeContrast = 30.0;
+// The step by which a share that leaves red showing is raised.
+constexpr double kShareStep = 0.05;
 // The cosine of the angle between a pixel's step from its surroundings and the pupil's.
 constexpr double kMinEdgeHeading = 0.95;
 // Beside the pupil, red this much above green and blue, in hues this far from red, is the pupil's.
@@ -100,6 +102,9 @@ constexpr double kRimReach = 0.5;
 // the pupil's centre, at most kSurroundReach pixels away, is what surrounds the pupil.
 constexpr int kSurroundLikeness = 28;
 constexpr int kSurroundReach = 4;
+// Skin or a lid lies flat there: the pixels two further out differ this little from it (a soft
+// edge ramps on, a few tens a pixel).
+constexpr int kFlatSurround = 12;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
 // aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
@@ -229,6 +234,8 @@ struct SRegion
     int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
     std::uint8_t number = 0;
+    // Recoloured as a pupil.
+    bool fixed = false;
     // The centre of the pupil's disc or ellipse, and the rows of its outline, once its shape was
     // judged.
     double centreX = 0, centreY = 0, radiusX = 0, radiusY = 0;
@@ -275,18 +282,60 @@ public:
         int fixed = 0;
         for (SRegion& region : regions)
         {
-            if (region.rim || !IsPupil(region))
+            // A region bordering the pupil fixed, as red as it and shaped like a pupil, is the rest
+            // of it: a streak of light across a small pupil parts its red in two.
+            if ((region.rim && !(reference && reference->fixed && IsLike(region, *reference))) || !IsPupil(region))
                 continue;
             if (!reference)
                 reference = &region;
             else if (!IsLike(region, *reference))
+            {
+                // A pupil-shaped red as strong as the pupil fixed, on its square, is the rest of
+                // it past a streak of light, whose red the photo's coding turned another way: it
+                // stays red, so the pupil is refused.
+                if (reference->fixed && OnPupilSquare(region, *reference) &&
+                    4 * (region.seed.r - std::max(region.seed.g, region.seed.b)) >= 3 * (reference->seed.r - std::max(reference->seed.g, reference->seed.b)))
+                {
+                    Undo();
+                    return 0;
+                }
                 continue;
-            fixed |= Recolour(region);
+            }
+            region.fixed = Recolour(region) == 1;
+            if (!region.fixed)
+            {
+                // A pupil whose fix would leave it red stays red: fixing the others (the rest of
+                // it past a streak of light, or the other eye) would answer "fixed" over it.
+                Undo();
+                return 0;
+            }
+            fixed = 1;
         }
         return fixed;
     }
 
 private:
+    // The region lies on the round pupil's square: the pupil's box, made as high as it is wide.
+    static bool OnPupilSquare(const SRegion& region, const SRegion& pupil)
+    {
+        const LONG grow = std::max<LONG>(1, (pupil.box.right - pupil.box.left) - (pupil.box.bottom - pupil.box.top));
+        return region.box.left >= pupil.box.left - 1 && region.box.right <= pupil.box.right + 1 &&
+               region.box.top >= pupil.box.top - grow && region.box.bottom <= pupil.box.bottom + grow;
+    }
+
+    // Puts back the pixels of the pupils fixed so far.
+    void Undo()
+    {
+        for (auto c = m_undo.rbegin(); c != m_undo.rend(); ++c)
+        {
+            std::uint8_t* p = Pixel(m_window.left + c->x, m_window.top + c->y);
+            p[2] = static_cast<std::uint8_t>(c->r);
+            p[1] = static_cast<std::uint8_t>(c->g);
+            p[0] = static_cast<std::uint8_t>(c->b);
+        }
+        m_undo.clear();
+    }
+
     // The neighbours of a pixel: left, right, up, down, then the diagonals.
     static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
     static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
@@ -577,6 +626,68 @@ private:
         return region;
     }
 
+    // Red standing less than half as far above green and blue as the pupil's reddest pixel.
+    static bool IsWeakRed(const SRegion& region, const std::uint8_t* p)
+    {
+        return 2 * (p[2] - std::max(p[0], p[1])) < region.seed.r - std::max(region.seed.g, region.seed.b);
+    }
+
+    // Weak red coloured like the flat skin or lid just beyond the region, out from (cx, cy): skin a
+    // photo's coding reddened beside the lid's corner, which the growth took in and its holes
+    // joined to the pupil, no part of it. A small pupil is mostly rim, its weak red its own.
+    bool IsLikeSurroundings(const SRegion& region, int x, int y, double cx, double cy) const
+    {
+        const RECT& b = region.box;
+        if (b.right - b.left < kMinArcWidth || !IsWeakRed(region, Pixel(m_window.left + x, m_window.top + y)))
+            return false;
+        const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, length = std::hypot(dx, dy);
+        if (length < 1.0)
+            return false;
+        for (int k = 1; k <= kSurroundReach; ++k)
+        {
+            const int u = x + static_cast<int>(std::lround(k * dx / length)), v = y + static_cast<int>(std::lround(k * dy / length));
+            if (u < 0 || v < 0 || u >= m_w || v >= m_h)
+                return false;
+            if (m_visited.Get(u, v) == region.number)
+                continue;
+            const std::uint8_t* q = Pixel(m_window.left + u, m_window.top + v);
+            int apart = 0;
+            for (int n = 0; n < 3; ++n)
+                apart = std::max(apart, std::abs(p[n] - q[n]));
+            if (apart > kSurroundLikeness)
+                return false;
+            const int fu = u + static_cast<int>(std::lround(2 * dx / length)), fv = v + static_cast<int>(std::lround(2 * dy / length));
+            if (fu < 0 || fv < 0 || fu >= m_w || fv >= m_h)
+                return true;
+            const std::uint8_t* f = Pixel(m_window.left + fu, m_window.top + fv);
+            for (int n = 0; n < 3; ++n)
+                if (std::abs(q[n] - f[n]) > kFlatSurround)
+                    return false;
+            return true;
+        }
+        return false;
+    }
+
+    // `p` lies within kSurroundLikeness of the pixel at (x, y) and of the one two further out along
+    // (ux, uy): like the skin or lid there. A soft edge ramps on: its pixels are like their
+    // neighbours, not like what lies a few pixels beyond.
+    bool IsLikeAlong(const std::uint8_t* p, int x, int y, double ux, double uy) const
+    {
+        const int far[2] = {x + static_cast<int>(std::lround(2 * ux)), y + static_cast<int>(std::lround(2 * uy))};
+        const std::uint8_t* q[2] = {Pixel(m_window.left + x, m_window.top + y),
+                                    far[0] >= 0 && far[1] >= 0 && far[0] < m_w && far[1] < m_h ? Pixel(m_window.left + far[0], m_window.top + far[1]) : nullptr};
+        for (const std::uint8_t* r : q)
+        {
+            if (!r)
+                continue;
+            for (int n = 0; n < 3; ++n)
+                if (std::abs(p[n] - r[n]) > kSurroundLikeness)
+                    return false;
+        }
+        return true;
+    }
+
     // The rows of the region's outline. When asked, the faint rim around the red (a compressed
     // photo keeps the colour at half the resolution and spreads it over the iris and lids beside
     // the pupil) is peeled off first, layer by layer, so that the outline is where the red is. Then
@@ -587,8 +698,16 @@ private:
         const RECT& b = region.box;
         const int w = b.right - b.left, h = b.bottom - b.top;
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
+        const double cx = b.left + w / 2.0, cy = b.top + h / 2.0;
+        std::size_t marked = 0;
         for (const POINT& p : region.pixels)
-            mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
+            if (!IsLikeSurroundings(region, p.x, p.y, cx, cy))
+            {
+                mask[static_cast<std::size_t>(p.y - b.top) * w + (p.x - b.left)] = 1;
+                ++marked;
+            }
+        if (marked == 0)
+            return SRows{};
         if (peel)
         {
             const int strong = 2 * (region.seed.r - std::max(region.seed.g, region.seed.b)) / 3;
@@ -596,7 +715,7 @@ private:
             const auto in = [&](const std::vector<std::uint8_t>& m, int x, int y) {
                 return x >= 0 && y >= 0 && x < w && y < h && m[static_cast<std::size_t>(y) * w + x];
             };
-            std::size_t kept = region.pixels.size();
+            std::size_t kept = marked;
             for (int layer = 0; layer < kFaintRimLayers; ++layer)
             {
                 next = peeled;
@@ -615,7 +734,7 @@ private:
             }
             // A rim the coding spread is a ring around the whole region; a few faint corners
             // (a bar's, rounded by the coding) are none, and leave nothing new to judge.
-            const std::size_t n = region.pixels.size();
+            const std::size_t n = marked;
             if (2 * kept < n || 100 * (n - kept) < kMinRimPercent * n)
                 return SRows{};
             mask.swap(peeled);
@@ -641,7 +760,7 @@ private:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     kept += opened[static_cast<std::size_t>(y) * w + x] = all(eroded, x, y, false);
-            if (2 * kept >= region.pixels.size())
+            if (2 * kept >= marked)
                 mask.swap(opened);
         }
         SRows rows;
@@ -690,7 +809,7 @@ private:
             return false;
         if (region.groundHoles >= kMinGroundHoles && 2 * region.groundHoles > region.holes)
             return false;
-        if (IsPupilShaped(region, Rows(region, false)))
+        if (const SRows rows = Rows(region, false); rows.height > 0 && IsPupilShaped(region, rows))
             return true;
         if (region.box.right - region.box.left < kMinArcWidth)
             return false;
@@ -1056,7 +1175,10 @@ private:
             p[0] = static_cast<std::uint8_t>(c.b);
         }
         if (!LeftRed(region, changes))
+        {
+            m_undo.insert(m_undo.end(), was.begin(), was.end());
             return 1;
+        }
         for (const SChange& c : was)
         {
             std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
@@ -1136,6 +1258,10 @@ private:
     // Drops the changes of pixels coloured like what surrounds the pupil there (the first pixel
     // out from the centre that is not changed): dark reddish skin under a lid, which a photo's
     // coding reddens beside the pupil, is skin, and darkening it leaves a stain beside the pupil.
+    // Beside a pupil wider than a few pixels, so is weak red in the pupil's hue that is like what
+    // lies two pixels further out too. Beside a wide pupil a pixel is skin only where the skin
+    // beyond lies flat: at a lid's corner the pupil's soft edge ramps into the lid, and its last
+    // pixels, like their neighbours, are still the pupil's.
     void KeepOffSurroundings(const SRegion& region, std::vector<SChange>* changes) const
     {
         const SRows& rows = region.outline;
@@ -1147,6 +1273,8 @@ private:
         for (const SChange& c : *changes)
             if (inBox(c.x, c.y))
                 taken[at(c.x, c.y)] = 1;
+        const bool large = region.box.right - region.box.left >= kMinArcWidth;
+        const bool wide = region.box.right - region.box.left >= 2 * kMinArcWidth;
         std::vector<SChange> kept;
         kept.reserve(changes->size());
         for (const SChange& c : *changes)
@@ -1168,7 +1296,8 @@ private:
                     int apart = 0;
                     for (int n = 0; n < 3; ++n)
                         apart = std::max(apart, std::abs(p[n] - q[n]));
-                    skin = apart <= kSurroundLikeness && !ShowsPupilRed(p);
+                    skin = apart <= kSurroundLikeness && (ShowsPupilRed(p) ? large && IsWeakRed(region, p) && IsLikeAlong(p, x, y, ux, uy)
+                                                                               : !wide || IsLikeAlong(p, x, y, ux, uy));
                     break;
                 }
             }
@@ -1262,7 +1391,18 @@ private:
                 // The pupil's colour is its reddest: the region's own edge pixels are mixed too.
                 const SColour& pupil = region.seed;
                 const SColour here = At(x, y);
-                const double share = MixShare(here, At(ox, oy), pupil);
+                double share = MixShare(here, At(ox, oy), pupil);
+                // Where a lid's edge meets the pupil's side, out from the centre lies the lid: the
+                // iris the pixel mixes with lies beside it in its row.
+                if (share < kMinEdgeShare && std::abs(dx) >= 1.0)
+                {
+                    const int step = dx < 0 ? -1 : 1;
+                    int sx = x;
+                    for (int k = kEdgeReach; k <= 2 * kEdgeReach && (sx == x || ours(sx, y)); ++k)
+                        sx = x + step * k;
+                    if (inWindow(sx, y) && !ours(sx, y))
+                        share = MixShare(here, At(sx, y), pupil);
+                }
                 SChange change{x, y, here.r, here.g, here.b};
                 if (share >= kMinEdgeShare)
                 {
@@ -1288,6 +1428,19 @@ private:
                     {
                         change = SChange{x, y, here.r, here.g, here.b};
                         PullToDark(&change.r, &change.g, &change.b);
+                    }
+                    else
+                    {
+                        // Red still showing where a soft edge mixes the pupil with a green or
+                        // yellow iris (whose colour pulls the hue away from the pupil's): the share
+                        // read off the line falls short, and is raised until no red shows.
+                        for (double more = share; more < 1.0 && change.r > std::max(change.g, change.b) + kEdgeRedMargin && change.r > kMaxShownDark;)
+                        {
+                            more = std::min(1.0, more + kShareStep);
+                            change.r = std::clamp(static_cast<int>(std::lround(here.r - more * (pupil.r - target[0]))), 0, 255);
+                            change.g = std::clamp(static_cast<int>(std::lround(here.g - more * (pupil.g - target[1]))), 0, 255);
+                            change.b = std::clamp(static_cast<int>(std::lround(here.b - more * (pupil.b - target[2]))), 0, 255);
+                        }
                     }
                 }
                 else if (IsRedEdge(here))
@@ -1323,6 +1476,8 @@ private:
     std::vector<POINT> m_pending, m_held;
     std::uint8_t m_regions = 0;
     SColour m_background;
+    // The pixels as they were before the pupils fixed so far.
+    std::vector<SChange> m_undo;
 };
 
 } // namespace

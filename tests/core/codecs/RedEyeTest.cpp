@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace redeye;
@@ -418,10 +421,13 @@ void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STa
     SCOPED_TRACE(name);
     const EOutcome o = Judge(r);
     tally->Add(o);
-    if (o == EOutcome::wrong || (o == EOutcome::refused && !mayRefuse))
+    if (o != EOutcome::right)
         std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
     ExpectNeutralDark(r, quality);
     EXPECT_EQ(r.movedOutside, 0);
+    // Never "fixed" while red shows on the pupil, and a refusal changes nothing.
+    EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+    EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
     if (quality != kClean || !strict)
         return;
     EXPECT_NE(o, EOutcome::wrong) << Describe(r);
@@ -473,10 +479,6 @@ void ExpectClean(const SFixResult& r)
     EXPECT_EQ(r.movedOutside, 0);
 }
 
-// The rows of the size table, coded as JPEG, that miss the photo's tolerance today (printed when
-// the table runs); the count may only fall.
-constexpr int kPhotoMisses = 4;
-
 // In a JPEG photo the coding mottles the pupil's rim and spreads its red beyond it: a pixel or two
 // of the rim may stay red (3 % of the pupil and one pixel more) and as many as three pixels beside
 // it may move; nothing outside the rectangle moves.
@@ -492,50 +494,21 @@ bool FixedInPhoto(const SFixResult& r)
 // pixels where growth once stopped, and the largest eye it takes), round or under lids covering up
 // to 30 % from the top and from the bottom, sharp or soft, drawn clean or coded as a camera codes
 // them: each is fixed with a rectangle around the eye, through its middle, inside the pupil, and
-// with a second rectangle around the eye after a first inside. Drawn clean, every row is fixed
-// whole. In JPEG photos each row is held to the photo's tolerance, and the rows that miss it are
-// counted: no more may miss it than do now.
+// with a second rectangle around the eye after a first inside. Every row is right (drawn clean:
+// fixed whole; in a JPEG photo: fixed within the photo's tolerance) or refused (0, not one pixel
+// changed, and the window says so); the refused rows are printed.
 TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
 {
     const int radii[] = {3, 4, 5, 7, 8, 9, 12, 16, 24, 40, 58, 59, 60, 61, 64, 80, 100, 116};
     const int lids[][2] = {{0, 0}, {10, 10}, {20, 15}, {15, 20}, {30, 30}, {30, 0}, {0, 30}};
-    // Drawn clean, misses the fixer had before pupils of any size were taken, left as they are:
-    // small soft pupils whose soft edge runs into dark lids fill their box more than a pupil does
-    // and are refused; a 9-pixel pupil ringed by a brown iris on dark skin has the iris beside it
-    // darkened.
-    const auto knownMiss = [](const SEye& e) {
-        const bool softInDarkLids = e.blur == 1 && e.radius <= 5 && e.lidTop + e.lidBottom >= 20 &&
-                                    e.lidTop + e.lidBottom <= 35 && (e.skin.r == 110 || e.skin.r == 198) && e.iris.b >= 80;
-        const bool brownIrisOnDarkSkin = e.radius == 4 && e.blur == 0 && e.iris.r == 112 && e.skin.r == 110;
-        return softInDarkLids || brownIrisOnDarkSkin;
+    struct SRow
+    {
+        SEye eye;
+        int coding;
+        bool twice;
     };
-    int index = 0, photoRows = 0, photoMisses = 0, photoRefused = 0;
-    STally tally;
-    const auto check = [&](const SEye& eye, int coding, bool twice) {
-        SCOPED_TRACE(EyeName(eye) + (twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(coding));
-        const SFixResult r = twice ? FixInsideThenAround(eye, coding) : FixCodedEye(eye, coding);
-        if (coding == kClean) {
-            if (!knownMiss(eye))
-                ExpectClean(r);
-            return;
-        }
-        ++photoRows;
-        tally.Add(Judge(r));
-        // Never "fixed" while red shows on the pupil, and a refusal changes nothing: every row.
-        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
-        EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
-        if (Judge(r) == EOutcome::wrong)
-            std::printf("wrong in a photo: %s%s: %s\n", EyeName(eye).c_str(), twice ? ", twice" : "", Describe(r).c_str());
-        // A refusal leaves the photo as it was and is said: only a fix outside the tolerance is a miss.
-        if (!r.fixed) {
-            ++photoRefused;
-            std::printf("refused in a photo: %s%s\n", EyeName(eye).c_str(), twice ? ", twice" : "");
-        } else if (!FixedInPhoto(r)) {
-            ++photoMisses;
-            std::printf("missed in a photo: %s%s: fixed %d, %d of %d pupil pixels red, %d beside moved\n", EyeName(eye).c_str(),
-                        twice ? ", twice" : "", r.fixed, r.stillRed, r.darkened, r.movedBeside);
-        }
-    };
+    std::vector<SRow> rows;
+    int index = 0;
     for (const int coding : {kClean, 75})
         for (const int radius : radii)
             for (const int blur : {0, 1}) {
@@ -543,24 +516,61 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
                     // A 6-pixel pupil under lids covering 30 % is 2 pixels high: too few to tell.
                     if (radius <= 3 && lid[0] + lid[1] > 30)
                         continue;
-                    check(Coloured(SEye{radius, blur, lid[0], lid[1], ERect::around, (index & 1) != 0}, index), coding, false);
+                    rows.push_back({Coloured(SEye{radius, blur, lid[0], lid[1], ERect::around, (index & 1) != 0}, index), coding, false});
                     ++index;
                 }
                 for (const ERect rect : {ERect::leftHalf, ERect::inside}) {
                     // A rectangle inside a 6-pixel pupil is two pixels across, on the catch light.
                     if (radius <= 3 && rect == ERect::inside)
                         continue;
-                    check(Coloured(SEye{radius, blur, 20, 15, rect, (index & 1) != 0}, index), coding, false);
+                    rows.push_back({Coloured(SEye{radius, blur, 20, 15, rect, (index & 1) != 0}, index), coding, false});
                     ++index;
                 }
                 if (radius >= 8) {
-                    check(Coloured(SEye{radius, blur, index % 2 ? 0 : 20, index % 2 ? 0 : 15}, index), coding, true);
+                    rows.push_back({Coloured(SEye{radius, blur, index % 2 ? 0 : 20, index % 2 ? 0 : 15}, index), coding, true});
                     ++index;
                 }
             }
+    // The rows are fixed on a few threads (each its own picture), then judged in order.
+    std::vector<SFixResult> results(rows.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++t)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < rows.size(); i = next++)
+                results[i] = rows[i].twice ? FixInsideThenAround(rows[i].eye, rows[i].coding) : FixCodedEye(rows[i].eye, rows[i].coding);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    int photoRows = 0, cleanRefused = 0, photoRefused = 0;
+    STally tally;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SRow& row = rows[i];
+        const SFixResult& r = results[i];
+        const std::string name = EyeName(row.eye) + (row.twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(row.coding);
+        SCOPED_TRACE(name);
+        if (row.coding != kClean) {
+            ++photoRows;
+            tally.Add(Judge(r));
+            if (Judge(r) == EOutcome::wrong)
+                std::printf("wrong by a pixel in a photo: %s: %s\n", name.c_str(), Describe(r).c_str());
+        }
+        if (!r.fixed) {
+            // Refused: the photo as it was, and the message.
+            EXPECT_FALSE(r.changed) << Describe(r);
+            ++(row.coding == kClean ? cleanRefused : photoRefused);
+            std::printf("refused: %s\n", name.c_str());
+            continue;
+        }
+        // Never "fixed" while red shows on the pupil, its soft edge included.
+        EXPECT_FALSE(RedLeft(r)) << Describe(r);
+        if (row.coding == kClean)
+            ExpectClean(r);
+        else
+            EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
+    }
     EXPECT_EQ(photoRows, 344);
-    EXPECT_LE(photoMisses, kPhotoMisses) << "of " << photoRows << " rows in JPEG photos";
-    std::printf("pupil sizes in JPEG photos: %d rows, %d fixed outside the tolerance, %d refused\n", photoRows, photoMisses, photoRefused);
+    std::printf("pupil sizes: %d rows drawn clean refused, %d of %d rows in JPEG photos refused\n", cleanRefused, photoRefused, photoRows);
     tally.Print("pupil sizes in JPEG photos, every pixel");
 }
 
@@ -624,6 +634,23 @@ TEST(RedEyeRange, StreakCatchLights)
                 const SFixResult r = FixCodedEye(eye, quality);
                 ExpectRow(name, r, false, &tally, quality);
             }
+    // A streak across a small pupil parts its red in two: both parts are fixed, or neither (one
+    // part's fix refused and the other's kept answered "fixed" over a red half).
+    std::vector<SEye> parted;
+    for (const int radius : {5, 6})
+        for (const ERect rect : {ERect::around, ERect::leftHalf})
+            for (int colours = 0; colours < 4; ++colours)
+                parted.push_back(Coloured(SEye{radius, 1, 0, 20, rect, true}, index++));
+    parted.push_back(SEye{7, 1, 0, 20, ERect::around, true, {220, 70, 60}, {90, 125, 80}, {198, 134, 98}});
+    // The part above the streak takes the iris's blue, the part below the skin's yellow: their
+    // reds differ in hue.
+    parted.push_back(SEye{7, 1, 0, 20, ERect::leftHalf, true, {220, 70, 60}, {70, 110, 160}, {198, 134, 98}});
+    for (SEye& eye : parted) {
+        eye.streak = 50;
+        const std::string name = EyeName(eye) + ", streak 50 %, " + CodingName(75);
+        const SFixResult r = FixCodedEye(eye, 75);
+        ExpectRow(name, r, true, &tally, 75);
+    }
     tally.Print("streak catch lights");
 }
 
@@ -735,7 +762,8 @@ TEST(RedEyeRange, NoEyeIsTouchedInPhotos)
 
 // Drawings kept aside while the rules were chosen, made from their own seed, in colours, sizes and
 // qualities the tables above do not hold, all in JPEG photos: the figures (right, refused, wrong) are
-// printed, and no fix moves anything outside the rectangle.
+// printed, no row is answered fixed while red shows on its pupil, a refusal changes nothing, and no
+// fix moves anything outside the rectangle.
 TEST(RedEyeRange, HeldOutPhotos)
 {
     std::uint32_t seed = 0x7e11a5e1u;
@@ -770,9 +798,12 @@ TEST(RedEyeRange, HeldOutPhotos)
         SCOPED_TRACE(name);
         const EOutcome o = Judge(r);
         (eye.radius < 5 ? small : large).Add(o);
-        if (o == EOutcome::wrong)
+        if (o != EOutcome::right)
             std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
         EXPECT_EQ(r.movedOutside, 0);
+        // Never "fixed" while red shows on the pupil, and a refusal changes nothing.
+        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+        EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
     }
     small.Print("held out, pupils under 10 pixels across");
     large.Print("held out, pupils 10 pixels across and more");
