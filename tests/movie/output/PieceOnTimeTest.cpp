@@ -184,3 +184,19 @@ TEST(PieceOnTime, CopiedOnlyWhereThePicturesArriveInTime)
         EXPECT_GT(m.worst, 25.0);
     }
 }
+
+// Pieces of small clips (QuickTime movies of 160 x 120 at 23.976 and 25 pictures a second),
+// coded as MPEG-1 in a VBV buffer of a few KiB, keep every picture on time in the P-STD model
+// through a minute.
+TEST(PieceOnTime, SmallPicturesArriveInTime)
+{
+    CTempFolder folder;
+    for (const char* video : {"testsrc2=s=160x120:r=24000/1001:d=62", "testsrc2=s=160x120:r=25:d=62"}) {
+        SCOPED_TRACE(video);
+        const std::string clip = MakeClip(folder, "film.mov", video, "-ar 48000 -c:v mpeg4 -q:v 3 -c:a aac -f mov");
+        int converted = -1;
+        double fps = 0;
+        const std::string out = SavePiece(clip, 1500, 60000, eMpegPresetMpeg1, folder, &converted, &fps);
+        EXPECT_NEAR(ExpectPicturesOnTime(out), 60 * fps, 1);
+    }
+}
