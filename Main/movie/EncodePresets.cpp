@@ -1,6 +1,7 @@
 #include "Main/movie/EncodePresets.h"
 
 #include "Main/media/audio/MpegAudioTables.h"
+#include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 
 #include <algorithm>
@@ -49,7 +50,17 @@ int KindSoundRate(eMpegPreset kind)
 
 void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
 {
-    if (kind != eMpegPresetVcd || !format)
+    if (!format)
+        return;
+    // The movie's own coder and multiplexer: the rate its pictures are given in the stream, the
+    // VBV buffer they are coded for and the wait before the first is decoded.
+    const MpegEncoderSettings own = MakePresetSettings(kind, format->tvStandard != eTvNtsc, format->width,
+                                                       format->height, format->sampleRate, 11, format->frameRate);
+    const SMuxParams mux = MakeMuxParams(own);
+    format->copyBitRate = static_cast<std::int64_t>(mux.videoBitRate);
+    format->copyBuffer = own.vbvSize * 2048;
+    format->copyDelayMs = mux.decoderDelayMs;
+    if (kind != eMpegPresetVcd)
         return;
     const MpegEncoderSettings s =
         MakePresetSettings(kind, format->tvStandard != eTvNtsc, format->width, format->height, 44100);

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,33 @@ bool WithinCopyLimits(const MediaFormat& source, const MediaFormat& request)
     if (request.audioBitRate > 0 && source.audioBitRate != request.audioBitRate)
         return false;
     return request.audioLayer <= 0 || source.audioLayer == request.audioLayer;
+}
+
+// Whether every picture of the stretch the parser stands at would reach the output's decoder by
+// the time it is decoded, one after another at the frame rate, fed as the request says (its
+// copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
+// the bytes begin to come). Only what the pictures carry counts: a clip may declare a rate and
+// buffer far from them. Reads the stretch to its end.
+bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
+{
+    if (request.copyBitRate <= 0 || request.copyBuffer <= 0 || frameRate <= 0)
+        return true;
+    std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
+    const double bytesPerSecond = static_cast<double>(request.copyBitRate) / 8;
+    const double buffer = request.copyBuffer, perPicture = bytesPerSecond / frameRate;
+    double held = std::min(buffer, bytesPerSecond * request.copyDelayMs / 1000);
+    for (;;) {
+        std::size_t pictureBytes = 0, soundBytes = 0;
+        if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)))
+            return false;
+        if (pictureBytes == 0 && soundBytes == 0)
+            return true;
+        if (pictureBytes == 0)
+            continue;
+        if (held < static_cast<double>(pictureBytes))
+            return false;
+        held = std::min(buffer, held - static_cast<double>(pictureBytes) + perPicture);
+    }
 }
 
 } // namespace
@@ -484,6 +512,10 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
                 return 0;
         }
         m_passLength = end - m_passStart;
+        // A stretch the parser cannot stand at is refused when it is prepared, as before.
+        if (SUCCEEDED(parser->SetPosition(m_passStart, m_passPosition, m_passLength)) &&
+            !ArrivesInTime(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
+            return 0;
         m_parser = std::move(parser);
         if (actualStart)
             *actualStart = static_cast<std::uint32_t>(m_passStart);

@@ -37,6 +37,13 @@ struct MediaFormat
     std::int32_t videoBuffer = 0;
     std::int32_t audioBitRate = 0;
     std::int32_t audioLayer = 0;
+    // In a request for pass-through, how the output's decoder is fed copied pictures, against which
+    // a stretch is judged by the sizes of the pictures it carries (0: not judged): they reach its
+    // buffer of copyBuffer bytes at copyBitRate bit/s while it has room, and the first leaves it
+    // copyDelayMs after they begin to come.
+    std::int64_t copyBitRate = 0;
+    std::int32_t copyBuffer = 0;
+    std::int32_t copyDelayMs = 0;
     // The aspect_ratio_information of an MPEG source's sequence header, as its streamKind reads it
     // (MPEG-1: the shape of a sample, MPEG-2: of the display; 1 square samples), 0 for others. In
     // a request for an MPEG output: the code its headers carry and the shape of its frames, 0 the

@@ -88,7 +88,11 @@ void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
     }
     // A picture too small for one unit of buffer still needs one to be decodable.
     s.vbvSize = std::max(vbv, 1);
-    s.mux[6] = s.mux[8] < eMpegPresetDvd ? 2 * s.vbvSize : 232;
+    // The multiplexer hands the decoder whole packets while its buffer has room for one: the
+    // buffer holds the coder's VBV buffer and the 6 KiB the disc kinds leave for that (VCD 46 KiB
+    // for 40, SVCD 230 for 224). Without it the bytes fall up to a packet behind whenever the VBV
+    // buffer runs full, and a small picture size's few KiB make pictures late.
+    s.mux[6] = s.mux[8] < eMpegPresetDvd ? 2 * s.vbvSize + 6 : 232;
 }
 
 int FCodeForRange(const MpegEncoderSettings& s, int a, bool vertical)

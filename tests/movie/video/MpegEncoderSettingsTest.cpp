@@ -13,13 +13,13 @@ TEST(MpegEncoderSettings, RatesAndBuffersFollowTheSourceSize)
     };
     const SCase cases[] = {
         {eMpegPresetDvd, 720, 576, 7672320, 95, 232},
-        {eMpegPresetMpeg1, 352, 288, 1875456, 23, 46}, // floor(352 x 25 x 288 x 0.74)
-        {eMpegPresetMpeg1, 32, 16, 9472, 1, 2},
-        {eMpegPresetMpeg1, 4000, 4000, 296000000, 1023, 2046},
-        {eMpegPresetMpeg2, 720, 576, 7672320, 95, 190},
+        {eMpegPresetMpeg1, 352, 288, 1875456, 23, 52}, // floor(352 x 25 x 288 x 0.74)
+        {eMpegPresetMpeg1, 32, 16, 9472, 1, 8},
+        {eMpegPresetMpeg1, 4000, 4000, 296000000, 1023, 2052},
+        {eMpegPresetMpeg2, 720, 576, 7672320, 95, 196},
         // Past main level's pictures: the buffer is held to the level the size needs.
-        {eMpegPresetMpeg2, 1280, 720, 17049600, 211, 422},
-        {eMpegPresetMpeg2, 1920, 1080, 38361600, 476, 952},
+        {eMpegPresetMpeg2, 1280, 720, 17049600, 211, 428},
+        {eMpegPresetMpeg2, 1920, 1080, 38361600, 476, 958},
         {eMpegPresetSvcd, 480, 576, 2376000, 112, 230},
         {eMpegPresetVcd, 352, 288, 1150000, 20, 46},
     };
