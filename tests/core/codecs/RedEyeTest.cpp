@@ -344,8 +344,6 @@ SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& 
                 if (!inRect && moved)
                     ++result.movedOutside;
                 else if (moved > kStayTolerance && !onOutline) {
-                    if (std::getenv("REDEYE_DUMP"))
-                        std::printf("  MOVED %d,%d now %d,%d,%d was %d,%d,%d\n", x, y, now[2], now[1], now[0], was[2], was[1], was[0]);
                     ++result.movedBeside;
                     result.worst = std::max(result.worst, moved);
                 }
