@@ -391,9 +391,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
                        std::any_of(files.begin(), firstOld, [](const SFile& file) { return !file.waiting; });
         result.saveBefore = !result.complete && !result.mixed;
     }
-    if (result.inTheWay.empty() || result.inTheWay.front() != path)
-        Remove(path);
-    FlushFolder(folder.c_str());
+    result.path = path;
     return result;
 }
 
@@ -402,4 +400,30 @@ void CSaveJournal::Remove(const std::string& path)
     // Not flushed after a save: a journal that comes back after a crash names files that hold its
     // bytes already, so finishing it again changes nothing.
     DeleteFileAt(path.c_str());
+}
+
+std::string CSaveJournal::BackupNotePath(const std::string& path)
+{
+    return path + ".backup";
+}
+
+bool CSaveJournal::NoteBackupChosen(const std::string& path)
+{
+    const std::string note = BackupNotePath(path);
+    return IsPlainFileNotLink(note.c_str()) || WriteFileAtomically(note.c_str(), "the backup goes in place\n");
+}
+
+bool CSaveJournal::BackupChosen(const std::string& path)
+{
+    return IsPlainFileNotLink(BackupNotePath(path).c_str());
+}
+
+void CSaveJournal::Done(const std::string& path)
+{
+    // What stands there and is no file (a folder, a pipe, a link) was the caller's to keep aside.
+    if (IsPlainFileNotLink(path.c_str()))
+        DeleteFileAt(path.c_str());
+    // The note after the journal: without the journal it says nothing, and a start finds it gone.
+    DeleteFileAt(BackupNotePath(path).c_str());
+    FlushFolder(FolderOf(path).c_str());
 }

@@ -78,6 +78,7 @@ constexpr unsigned kUnfinishedFilesKeptText = 12204;
 constexpr unsigned kInTheWayKeptText = 12205;
 // A folder that links among the library's files lead into is not there.
 constexpr unsigned kFolderAwayText = 12206;
+constexpr unsigned kNotKeptAsideText = 12207;
 constexpr const char* kLibraryFileNames[] = {"Tag.tab", "Mediatree.tre", "Active.abm"};
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
@@ -283,6 +284,8 @@ void ReportUnfinishedSave()
                                     kept);
     for (const std::string& path : save.inTheWay)
         text += "\n" + FormatUiText(kInTheWayKeptText, path);
+    for (const std::string& path : save.notKeptAside)
+        text += "\n" + FormatUiText(kNotKeptAsideText, path);
     TraceMessage(0, "Library: told that a save cut short was not finished in %s\n",
                  g_mediaLibrary->GetDatabaseFolder().c_str());
     MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);

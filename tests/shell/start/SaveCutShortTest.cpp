@@ -583,6 +583,147 @@ TEST_F(SaveCutShort, AJournalThatTellsNothingLeavesTheStartToJudgeTheFiles)
     }
 }
 
+// A start that deals with a save cut short (its journal of the earlier layout, which is never
+// finished, or one that tells nothing) is itself killed at a step of that: putting the backup in
+// place of files of two saves (the first file, or Tag.tab, the last), keeping the save's new files
+// aside (halfway, or the last), or moving aside a folder in the journal's place; the tables in the
+// data folder or linked to another disk. The next start opens one whole save (the backup over files
+// of two saves, else the save before), says so once, backs up only that, and every file the save
+// wrote or the start found is kept, in a folder its message names. Before, the journal was removed
+// before any of that, so the next start found no journal, removed the save's new files as stale and
+// opened the files of two saves as they were, then made them the backup.
+TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWholeSave)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string journal = data + "/Save.journal";
+    const std::string start = m_home.Path("start");
+    const std::string outside = m_home.Path("other disk");
+    fs::copy(data, start, fs::copy_options::recursive);
+    enum eJournal
+    {
+        eEarlierLayout,
+        eBytes,
+        eFolder,
+    };
+    const char* const journals[] = {"of the earlier layout", "of bytes that are no journal", "a folder"};
+    const struct
+    {
+        eJournal kind;
+        const char* saveKilledAt; // the rename before which the save was killed
+        const char* what;         // the start's write point it is killed at
+        const char* name;
+        long nth;
+        bool linked;
+    } cases[] = {
+        // Killed before the rename of Media.hmd: Tag.tab is the new one, the others old. The start
+        // keeps a file found (its first rename), puts the backup's in its place (the second; the
+        // tree and the view settings are the backup's already), Media.hmd first and Tag.tab last,
+        // then keeps the new files aside (the view settings', the tree's, Media.hmd's third).
+        {eEarlierLayout, "Media.hmd", "rename", "Media.hmd", 2, false},
+        {eEarlierLayout, "Media.hmd", "rename", "Tag.tab", 2, true},
+        {eEarlierLayout, "Media.hmd", "rename", "Mediatree.tre", 1, false},
+        {eBytes, "Media.hmd", "rename", "Tag.tab", 2, false},
+        {eBytes, "Media.hmd", "rename", "Media.hmd", 3, true},
+        {eBytes, "Media.hmd", "unlink", "Save.journal", 1, false},
+        {eFolder, "Media.hmd", "rename", "Save.journal", 1, false},
+        // Killed before any rename: the save before, the save's new files all there and kept aside
+        // from the last.
+        {eEarlierLayout, "Tag.tab", "rename", "Media.hmd", 1, false},
+        {eBytes, "Tag.tab", "rename", "Tag.tab", 1, true},
+    };
+    for (const auto& c : cases) {
+        const bool mixed = std::string(c.saveKilledAt) != "Tag.tab";
+        SCOPED_TRACE(std::string(c.linked ? "linked tables, " : "") + "the journal " + journals[c.kind] +
+                     ", the save killed before the rename of " + c.saveKilledAt + ", the start before " + c.what +
+                     " #" + std::to_string(c.nth) + " of " + c.name);
+        for (const std::string& folder : {data, outside})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        const auto fileOf = [&](const char* name) { return (c.linked ? outside : data) + "/" + name; };
+        if (c.linked) {
+            fs::create_directory(outside);
+            for (const char* name : kLibraryFiles) {
+                fs::rename(data + "/" + name, fileOf(name));
+                fs::create_symlink(fileOf(name), data + "/" + name);
+            }
+        }
+        ASSERT_TRUE(SaveInAChild([&](CMediaLibrary&) { KillAtWritePointNaming("rename", c.saveKilledAt); }));
+        // Every file the save wrote (renamed, or still its new file) and every file found.
+        std::vector<std::string> saved;
+        for (const char* name : kLibraryFiles) {
+            const std::string temp = NewFileOf(c.linked ? outside : data, name);
+            saved.push_back(Read(temp.empty() ? fileOf(name) : temp));
+            saved.push_back(Read(fileOf(name)));
+        }
+        if (c.kind == eEarlierLayout) {
+            ASSERT_TRUE(DropJournalDigests(journal));
+        } else if (c.kind == eBytes) {
+            std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a');
+        } else {
+            fs::remove(journal);
+            fs::create_directory(journal);
+        }
+
+        // The start, in a child killed at the point.
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(30);
+            KillAtWritePointNaming(c.what, c.name, c.nth);
+            Start();
+            _exit(7);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start was not killed there";
+
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(g_mediaLibrary);
+        EXPECT_EQ(Seen(), mixed ? kBackupSeen : kBeforeSeen);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        for (const unsigned id : {c.kind == eEarlierLayout ? 12197u : 12198u, mixed ? 12200u : 0u})
+            if (id) {
+                EXPECT_NE(told.find(UiText(id).substr(0, UiText(id).find('%'))), std::string::npos) << told;
+            }
+        g_mediaLibrary->WaitForBackup();
+        for (const char* name : {"Tag.tab", "Media.hmd"})
+            EXPECT_EQ(Read(data + "/Backup/" + name), Read(data + "/" + name)) << name << ": the backup is not what was opened";
+        // Each file is in place or in a folder the message names.
+        const CMediaLibrary::SUnfinishedSave& save = g_mediaLibrary->GetUnfinishedSave();
+        std::vector<std::string> named = save.keptElsewhere;
+        if (!save.keptIn.empty())
+            named.push_back(save.keptIn);
+        for (const std::string& folder : named)
+            EXPECT_NE(told.find(folder), std::string::npos) << folder << " is not named in: " << told;
+        std::vector<std::string> places = {data, outside};
+        places.erase(std::remove_if(places.begin(), places.end(), [](const std::string& f) { return !fs::exists(f); }),
+                     places.end());
+        std::set<std::string> inPlace;
+        for (const char* name : kLibraryFiles)
+            inPlace.insert(Read(data + "/" + name));
+        const std::set<std::string> kept = AllBytesUnder(named);
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            EXPECT_TRUE(inPlace.contains(saved[i]) || kept.contains(saved[i]))
+                << kLibraryFiles[i / 2] << (i % 2 ? " found" : " saved") << " lost or kept where no message says";
+        if (c.linked) {
+            for (const char* name : kLibraryFiles)
+                EXPECT_TRUE(fs::is_symlink(data + "/" + name)) << name << ": the user's link was replaced";
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+        EXPECT_FALSE(fs::exists(CSaveJournal::BackupNotePath(journal)));
+        if (c.kind == eFolder) {
+            ASSERT_EQ(save.inTheWay.size(), 1u);
+            EXPECT_NE(told.find(save.inTheWay[0]), std::string::npos) << told;
+        }
+        g_mediaLibrary->MarkDirty();
+        EXPECT_EQ(g_mediaLibrary->Save(), 1) << g_mediaLibrary->GetSaveError();
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
 // Tables linked to another disk that is not mounted at the start after a save cut short: the start
 // names the folder that is missing, opens nothing and changes nothing (the links, the journal and
 // the new files stay); the next start, with the disk back, finishes the save. Before, the start
