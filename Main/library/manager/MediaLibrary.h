@@ -645,9 +645,11 @@ private:
     void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
     // Puts the backup in place of the four files as one whole earlier state (a file the backup
     // lacks was not there then and goes aside too): false when there is no backup of the tag table
-    // or a file could not be moved aside or copied. A link the user made to a file kept elsewhere
-    // stays: that file is kept aside in its own folder and the backup written through the link.
-    // The folders the files went aside into are added to keptIn.
+    // or a file could not be kept aside or copied. Each file found is kept by a copy in the folder
+    // aside and replaced in one rename, Tag.tab last; a file that holds the backup's bytes already
+    // stays, so that a start killed halfway and the next one end the same. A link the user made to
+    // a file kept elsewhere stays: that file is kept aside in its own folder and the backup written
+    // through the link. The folders the files went aside into are added to keptIn.
     bool PutBackupInPlace(std::vector<std::string>& keptIn);
     // Empties the library down to the template's fields, the database files moved aside: raises
     // EMyUserDataError code 2.
