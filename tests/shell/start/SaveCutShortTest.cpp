@@ -726,31 +726,60 @@ TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWh
 
 // Tables linked to another disk that is not mounted at the start after a save cut short: the start
 // names the folder that is missing, opens nothing and changes nothing (the links, the journal and
-// the new files stay); the next start, with the disk back, finishes the save. Before, the start
-// took the dangling links for damaged files, dropped the journal and replaced the links with plain
-// copies of the backup. A switch to such a library from the running program is refused the same
-// way and keeps the library that is open.
+// the new files stay); the next start, with the disk back, finishes the save. So also when the disk
+// leaves the empty folder it is mounted on, and when the library's links lead to it through links
+// in another folder. Before, the start took the dangling links for damaged files, dropped the
+// journal and replaced the links with plain copies of the backup (still so for an empty mount point
+// or a second link). A switch to such a library from the running program is refused the same way
+// and keeps the library that is open.
 TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
 {
     const std::string data = m_home.dataFolder;
     const std::string start = m_home.Path("start");
     const std::string outside = m_home.Path("other disk");
     const std::string away = m_home.Path("unmounted");
+    const std::string hops = m_home.Path("links");
     fs::copy(data, start, fs::copy_options::recursive);
-    for (const char* point : {"Tag.tab", "Mediatree.tre"}) {
-        SCOPED_TRACE(std::string("killed before the rename of ") + point);
-        for (const std::string& folder : {data, outside, away})
+    enum eAway
+    {
+        eMissing,
+        eEmptyMountPoint,
+        eThroughTwoLinks,
+    };
+    const struct
+    {
+        const char* point;
+        eAway how;
+        const char* name;
+    } cases[] = {
+        {"Tag.tab", eMissing, "the folder missing"},
+        {"Mediatree.tre", eMissing, "the folder missing"},
+        {"Tag.tab", eEmptyMountPoint, "the folder there and empty"},
+        {"Mediatree.tre", eThroughTwoLinks, "each table linked to a link in another folder"},
+    };
+    for (const auto& c : cases) {
+        const char* point = c.point;
+        SCOPED_TRACE(std::string(c.name) + ", killed before the rename of " + point);
+        for (const std::string& folder : {data, outside, away, hops})
             fs::remove_all(folder);
         fs::copy(start, data, fs::copy_options::recursive);
         fs::create_directory(outside);
+        fs::create_directory(hops);
         for (const char* name : kLibraryFiles) {
             fs::rename(data + "/" + name, outside + "/" + name);
-            fs::create_symlink(outside + "/" + name, data + "/" + name);
+            if (c.how == eThroughTwoLinks) {
+                fs::create_symlink(outside + "/" + name, hops + "/" + name);
+                fs::create_symlink(hops + "/" + name, data + "/" + name);
+            } else {
+                fs::create_symlink(outside + "/" + name, data + "/" + name);
+            }
         }
         ASSERT_TRUE(SaveInAChild([point](CMediaLibrary&) { KillAtWritePointNaming("rename", point); }));
         ASSERT_TRUE(fs::exists(data + "/Save.journal"));
         fs::rename(outside, away);
-        const std::string before = Listing(data, true) + Listing(away, false);
+        if (c.how == eEmptyMountPoint)
+            fs::create_directory(outside);
+        const std::string before = Listing(data, true) + Listing(away, false) + Listing(hops, false);
         Witness().messages.clear();
         ASSERT_TRUE(Start());
         EXPECT_FALSE(IsLibraryOpen());
@@ -758,8 +787,10 @@ TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
         EXPECT_NE(Witness().messages[0].text.find(outside), std::string::npos) << Shown();
         Close();
         theApp.ExitInstance();
-        EXPECT_EQ(Listing(data, true) + Listing(away, false), before) << "the start changed the library";
+        EXPECT_EQ(Listing(data, true) + Listing(away, false) + Listing(hops, false), before)
+            << "the start changed the library";
 
+        fs::remove(outside);
         fs::rename(away, outside);
         Witness().messages.clear();
         ASSERT_TRUE(Start());
