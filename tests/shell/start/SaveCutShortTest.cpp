@@ -724,6 +724,67 @@ TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWh
     }
 }
 
+// A journal that tells nothing, with a new file of an earlier program killed while it wrote still
+// beside the tables (on a linked disk, which no start cleans up): only the new files of the last
+// save tell what the files are. After a save that renamed all its files, the stale file is older
+// than the table it was for, and the files open as they are, the stale file left where it is;
+// beside the new files of a save killed before its renames, the save before opens and only the last
+// save's new files are kept as those it wrote. Before, the stale file alone made the start open the
+// save before and keep it as the file the last save wrote.
+TEST_F(SaveCutShort, NewFilesOfAnEarlierProgramDoNotPassForTheLastSaves)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string outside = m_home.Path("other disk");
+    const std::string start = m_home.Path("start");
+    fs::copy(data, start, fs::copy_options::recursive);
+    const struct
+    {
+        const char* name;
+        const char* what; // the save's write point it is killed at
+        const char* at;
+        const char* seen;
+        std::vector<unsigned> told;
+    } cases[] = {
+        {"after a save that renamed all its files", "unlink", "Save.journal", kAfterSeen, {12198, 12203}},
+        {"beside the new files of a save killed before its renames", "rename", "Tag.tab", kBeforeSeen,
+         {12198, 12199, 12204}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : {data, outside})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        fs::create_directory(outside);
+        for (const char* name : kLibraryFiles) {
+            fs::rename(data + "/" + name, outside + "/" + name);
+            fs::create_symlink(outside + "/" + name, data + "/" + name);
+        }
+        ASSERT_TRUE(SaveInAChild([&](CMediaLibrary&) { KillAtWritePointNaming(c.what, c.at); }));
+        // Written after the save before this one and before this save's new files, or long before the
+        // files saved.
+        const std::string stale = outside + "/.Tag.tab.999999.1.tmp";
+        std::ofstream(stale) << "stale";
+        const fs::file_time_type before = fs::last_write_time(outside + "/Media.hmd");
+        const std::string newer = NewFileOf(outside, "Media.hmd");
+        fs::last_write_time(stale, newer.empty() ? before - std::chrono::minutes(1)
+                                                 : before + (fs::last_write_time(newer) - before) / 2);
+        std::ofstream(data + "/Save.journal", std::ios::trunc) << std::string(300, '\x5a');
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Seen(), c.seen);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        std::size_t at = 0;
+        for (const unsigned id : c.told) {
+            at = told.find(UiText(id).substr(0, UiText(id).find('%')), at);
+            EXPECT_NE(at, std::string::npos) << id << " missing in: " << told;
+        }
+        EXPECT_EQ(CTempFolder::Get(stale), "stale") << "the stale file was taken for the last save's";
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
 // Tables linked to another disk that is not mounted at the start after a save cut short: the start
 // names the folder that is missing, opens nothing and changes nothing (the links, the journal and
 // the new files stay); the next start, with the disk back, finishes the save. So also when the disk
