@@ -785,6 +785,71 @@ TEST_F(SaveCutShort, NewFilesOfAnEarlierProgramDoNotPassForTheLastSaves)
     }
 }
 
+// What stands in the way of the next save, after a save cut short, is kept aside where it is: a
+// folder in place of the new Tag.tab on the disk a link leads to stays on that disk (a folder cannot
+// be moved across disks), named. A folder in the journal's place that cannot be moved aside is said,
+// with what to do, as every save fails while it is there. Before, the first was moved into the
+// library's folder (or, across disks, left unnamed) and the second left without a word.
+TEST_F(SaveCutShort, WhatStandsInTheWayIsKeptAsideWhereItIsOrSaid)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string outside = m_home.Path("other disk");
+    const std::string journal = data + "/Save.journal";
+    fs::create_directory(outside);
+    for (const char* name : kLibraryFiles) {
+        fs::rename(data + "/" + name, outside + "/" + name);
+        fs::create_symlink(outside + "/" + name, data + "/" + name);
+    }
+    const std::string start = m_home.Path("start");
+    fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string startOutside = m_home.Path("start other disk");
+    fs::copy(outside, startOutside, fs::copy_options::recursive);
+    for (const bool journalStays : {false, true}) {
+        SCOPED_TRACE(journalStays ? "a folder in the journal's place that cannot be moved"
+                                  : "a folder in place of the new Tag.tab on the other disk");
+        for (const std::string& folder : {data, outside})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(startOutside, outside, fs::copy_options::recursive);
+        ASSERT_TRUE(SaveInAChild([](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); }));
+        std::string inTheWay;
+        if (journalStays) {
+            inTheWay = journal;
+            fs::remove(journal);
+            fs::create_directory(journal);
+            FailAtWritePointNaming("rename", "Save.journal", EIO);
+        } else {
+            inTheWay = NewFileOf(outside, "Tag.tab");
+            fs::remove(inTheWay);
+            fs::create_directory(inTheWay);
+        }
+        std::ofstream(inTheWay + "/note.txt") << "mine";
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        FailAtWritePointNaming("", "", 0);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        const CMediaLibrary::SUnfinishedSave& save = g_mediaLibrary->GetUnfinishedSave();
+        if (journalStays) {
+            EXPECT_NE(told.find(FormatUiText(12207, journal)), std::string::npos) << told;
+            EXPECT_TRUE(fs::is_directory(journal));
+            g_mediaLibrary->MarkDirty();
+            EXPECT_LT(g_mediaLibrary->Save(), 1);
+        } else {
+            ASSERT_EQ(save.inTheWay.size(), 1u);
+            const std::string kept = save.inTheWay[0];
+            EXPECT_TRUE(fs::equivalent(fs::path(kept).parent_path().parent_path(), outside)) << kept;
+            EXPECT_EQ(CTempFolder::Get(kept + "/note.txt"), "mine");
+            EXPECT_NE(told.find(kept), std::string::npos) << told;
+            EXPECT_FALSE(fs::exists(inTheWay));
+            g_mediaLibrary->MarkDirty();
+            EXPECT_EQ(g_mediaLibrary->Save(), 1) << g_mediaLibrary->GetSaveError();
+        }
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
 // Tables linked to another disk that is not mounted at the start after a save cut short: the start
 // names the folder that is missing, opens nothing and changes nothing (the links, the journal and
 // the new files stay); the next start, with the disk back, finishes the save. So also when the disk
