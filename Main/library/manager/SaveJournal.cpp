@@ -238,8 +238,13 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
 {
     SFinish result;
     const SPathFacts journal = PathFacts(path.c_str());
-    if (!journal.exists)
+    if (!journal.exists) {
+        // Left by a start killed between the journal's removal and its own: it must not choose the
+        // backup for a later journal.
+        if (PathFacts(BackupNotePath(path).c_str()).exists)
+            DeleteFileAt(BackupNotePath(path).c_str());
         return result;
+    }
     result.found = true;
     const std::string folder = FolderOf(path);
     const auto refuse = [&](const std::string& why) {

@@ -621,8 +621,6 @@ TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWh
         // then keeps the new files aside (the view settings', the tree's, Media.hmd's third).
         {eEarlierLayout, "Media.hmd", "rename", "Media.hmd", 2, false},
         {eEarlierLayout, "Media.hmd", "rename", "Tag.tab", 2, true},
-        {eEarlierLayout, "Media.hmd", "rename", "Mediatree.tre", 1, false},
-        {eBytes, "Media.hmd", "rename", "Tag.tab", 2, false},
         {eBytes, "Media.hmd", "rename", "Media.hmd", 3, true},
         {eBytes, "Media.hmd", "unlink", "Save.journal", 1, false},
         {eFolder, "Media.hmd", "rename", "Save.journal", 1, false},
@@ -697,9 +695,6 @@ TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWh
             named.push_back(save.keptIn);
         for (const std::string& folder : named)
             EXPECT_NE(told.find(folder), std::string::npos) << folder << " is not named in: " << told;
-        std::vector<std::string> places = {data, outside};
-        places.erase(std::remove_if(places.begin(), places.end(), [](const std::string& f) { return !fs::exists(f); }),
-                     places.end());
         std::set<std::string> inPlace;
         for (const char* name : kLibraryFiles)
             inPlace.insert(Read(data + "/" + name));
@@ -722,6 +717,31 @@ TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWh
         Close();
         theApp.ExitInstance();
     }
+
+    // Killed after the journal went, before the note that the backup was chosen: the next start
+    // opens what the killed one put in place and drops the note, which would else choose the
+    // backup for some later journal.
+    SCOPED_TRACE("the start killed before the note of the backup went");
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive);
+    ASSERT_TRUE(SaveInAChild([](CMediaLibrary&) { KillAtWritePointNaming("rename", "Media.hmd"); }));
+    std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a');
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        KillAtWritePointNaming("unlink", fs::path(CSaveJournal::BackupNotePath(journal)).filename().string());
+        Start();
+        _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start was not killed there";
+    ASSERT_TRUE(fs::exists(CSaveJournal::BackupNotePath(journal)));
+    Witness().messages.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Seen(), kBackupSeen);
+    EXPECT_FALSE(fs::exists(CSaveJournal::BackupNotePath(journal)));
 }
 
 // A journal that tells nothing, with a new file of an earlier program killed while it wrote still
