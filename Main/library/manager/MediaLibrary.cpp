@@ -828,6 +828,9 @@ bool CMediaLibrary::PutBackupInPlace(std::vector<std::string>& keptIn)
     }
     for (const std::string& folder : folders)
         FlushFolder(folder.c_str());
+    // The copies a start killed here left half made.
+    for (const std::string& aside : keptIn)
+        RemoveStaleTempFiles(aside.c_str());
     return true;
 }
 
