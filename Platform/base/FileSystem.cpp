@@ -77,6 +77,13 @@ bool MakeTempBeside(const std::string& target, std::string& tempPath, FdGuard& f
     return false;
 }
 
+// A mode change refused as a share or FUSE mount that shows every file as another account's
+// refuses every one; any other error is the disk's and fails the write.
+bool ModeRefusedByMount(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 bool CopyContent(int from, int to)
 {
     std::vector<char> block(1 << 16);
@@ -256,7 +263,8 @@ bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flus
     bool ok = CopyContent(source.fd, out.fd);
     // The mode as the source's where the disk allows it: a share or FUSE mount that shows every file
     // as another account's refuses any mode, and the copy is still whole.
-    ::fchmod(out.fd, st.st_mode & 07777);
+    if (ok && ::fchmod(out.fd, st.st_mode & 07777) != 0 && !ModeRefusedByMount(errno))
+        ok = false;
     ok = ok && (!flush || ::fdatasync(out.fd) == 0);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -432,8 +440,11 @@ CAtomicFileWriter::CAtomicFileWriter(const char* path)
     m_fd = out.fd;
     out.fd = -1;
     // Best effort, as for a copy: a mount that refuses every mode must not cost the file.
-    if (existed)
-        ::fchmod(m_fd, old.st_mode & 07777);
+    if (existed && ::fchmod(m_fd, old.st_mode & 07777) != 0 && !ModeRefusedByMount(errno)) {
+        const int error = errno;
+        Discard();
+        errno = error;
+    }
 }
 
 CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }

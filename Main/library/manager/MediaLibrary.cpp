@@ -268,20 +268,31 @@ bool SameFileBytes(const std::string& a, const std::string& b)
     return ReadWholeFile(a.c_str(), left, kLimit) && ReadWholeFile(b.c_str(), right, kLimit) && left == right;
 }
 
-// "2026-12-14 01:05" of a file's last change, empty when it has none.
-std::string FileTimeText(const std::string& path)
+// The folder of a path, ending in a slash.
+std::string FolderOfPath(const std::string& path)
 {
-    std::error_code error;
-    const auto when = fs::last_write_time(path, error);
-    if (error)
-        return {};
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// A file time as local time in the format ("2026-12-14 01:05"); empty when it cannot be told.
+std::string FileTimeText(fs::file_time_type when, const char* format = "%Y-%m-%d %H:%M")
+{
     const std::time_t t = std::chrono::system_clock::to_time_t(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
     const std::tm* local = std::localtime(&t);
     char text[32];
-    if (!local || !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local))
+    if (!local || !std::strftime(text, sizeof text, format, local))
         return {};
     return text;
+}
+
+// The time of a file's last change as FileTimeText, empty when it has none.
+std::string FileTimeText(const std::string& path)
+{
+    std::error_code error;
+    const auto when = fs::last_write_time(path, error);
+    return error ? std::string() : FileTimeText(when);
 }
 
 // A damaged database file as the table readers report it.
@@ -316,6 +327,8 @@ int CMediaLibrary::Load()
     const CSaveJournal::SFinish journal = FinishInterruptedSave();
     if (journal.found && (journal.refused || !journal.complete))
         AfterUnfinishedSave(journal);
+    else if (journal.found)
+        CSaveJournal::Done(journal.path);
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in
@@ -682,18 +695,25 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
 {
     m_unfinishedSave.kind = journal.refused ? SUnfinishedSave::eRefused : SUnfinishedSave::eNotFinished;
     m_unfinishedSave.reason = journal.reason;
-    // A folder or a pipe in the journal's place would refuse every save; it may be the user's.
-    for (const std::string& path : journal.inTheWay) {
-        const std::string kept = SetAside(path);
-        if (!kept.empty())
-            m_unfinishedSave.inTheWay.push_back(kept);
-    }
-    // The complete files of the unfinished save are its only copy: they are kept for the user, under
-    // the names of the files they were to replace, rather than removed as stale; those on another
-    // disk stay on it.
+    // The journal goes last: a start killed before finds it again and takes every step again (a step
+    // taken is found taken). What it keeps aside goes into folders named after the journal's time,
+    // so that the start that gets to the end keeps into, and names, the same folders.
+    std::error_code noTime;
+    const auto written = fs::last_write_time(journal.path, noTime);
+    const std::string time = noTime ? std::string() : FileTimeText(written, "%Y%m%d-%H%M%S");
+    m_asideName = time.empty() ? std::string() : "Damaged-" + time;
     std::vector<std::string> keptIn;
-    for (const CSaveJournal::SEntry& entry : journal.left)
-        SetAsideWhereItIs(entry.temp, keptIn, "Unfinished save", FileNameOf(entry.target));
+    if (!m_asideName.empty()) {
+        std::vector<std::string> folders = {m_databaseFolder};
+        for (const std::string& path : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                        m_activeList->GetPath()})
+            folders.push_back(WriteTargetOf(path.c_str()));
+        for (const CSaveJournal::SEntry& entry : journal.left)
+            folders.push_back(entry.temp);
+        for (const std::string& path : folders)
+            if (IsFolderNotLink((FolderOfPath(path) + m_asideName).c_str()))
+                AsideFolderFor(path, keptIn);
+    }
     const auto noteKept = [&] {
         std::vector<std::string>& elsewhere = m_unfinishedSave.keptElsewhere;
         for (const std::string& folder : keptIn)
@@ -702,32 +722,63 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
             else if (std::find(elsewhere.begin(), elsewhere.end(), folder) == elsewhere.end())
                 elsewhere.push_back(folder);
     };
-    noteKept();
-    if (!journal.mixed) {
+    // Files of two saves: read together, a media would show tags nobody gave it. The backup goes in
+    // their place first, noted so that a start killed halfway does not judge the files again.
+    const bool backup = journal.mixed || CSaveJournal::BackupChosen(journal.path);
+    bool inPlace = false;
+    if (backup) {
+        if (!CSaveJournal::NoteBackupChosen(journal.path))
+            TraceMessage(0, "Library: the choice of the backup could not be noted beside %s: %s\n",
+                         journal.path.c_str(), std::strerror(errno));
+        const std::string from = RecoveryBackupFolder();
+        m_unfinishedSave.opened = SUnfinishedSave::eBackup;
+        m_unfinishedSave.backupTime = FileTimeText(from + "/" + FileNameOf(m_tags->GetPath()));
+        inPlace = PutBackupInPlace(keptIn);
+        if (inPlace)
+            TraceMessage(0, "Library: the backup of %s was put in place of files of two saves\n",
+                         m_databaseFolder.c_str());
+    } else {
         // Files of one save: the one before when not all hold the journal's bytes.
         m_unfinishedSave.opened = journal.saveBefore ? SUnfinishedSave::eSaveBefore : SUnfinishedSave::eFilesFound;
-        return;
     }
-    // The files are of two saves: read together, a media would show tags nobody gave it.
-    const std::string backup = RecoveryBackupFolder();
-    m_unfinishedSave.opened = SUnfinishedSave::eBackup;
-    m_unfinishedSave.backupTime = FileTimeText(backup + "/" + FileNameOf(m_tags->GetPath()));
-    const bool inPlace = PutBackupInPlace(keptIn);
+    // The complete files of the unfinished save are its only copy: they are kept for the user, under
+    // the names of the files they were to replace, rather than removed as stale; those on another
+    // disk stay on it. The last first: a start killed between two finds new files for the first
+    // files only, as a save killed before its renames leaves them, and judges the files the same.
+    for (auto entry = journal.left.rbegin(); entry != journal.left.rend(); ++entry)
+        SetAsideWhereItIs(entry->temp, keptIn, "Unfinished save", FileNameOf(entry->target));
+    // A folder or a pipe in the journal's place or a new file's would refuse every save; it may be
+    // the user's. The journal, if it is one of them, is last.
+    std::vector<std::string> inTheWay = journal.inTheWay;
+    std::stable_partition(inTheWay.begin(), inTheWay.end(), [&](const std::string& path) { return path != journal.path; });
+    for (const std::string& path : inTheWay) {
+        std::vector<std::string> unnamed;
+        const std::string kept = SetAsideWhereItIs(path, unnamed);
+        if (!kept.empty()) {
+            m_unfinishedSave.inTheWay.push_back(kept);
+            continue;
+        }
+        TraceMessage(0, "Library: %s could not be moved aside: %s\n", path.c_str(), std::strerror(errno));
+        m_unfinishedSave.notKeptAside.push_back(path);
+    }
     noteKept();
-    if (inPlace) {
-        TraceMessage(0, "Library: the backup of %s was put in place of files of two saves\n", m_databaseFolder.c_str());
-        return;
+    if (backup && !inPlace) {
+        // No whole earlier state to go back to: an empty library rather than a mix.
+        m_unfinishedSave.opened = SUnfinishedSave::eEmptied;
+        for (const std::string& path : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                        m_activeList->GetPath()})
+            m_damagedFiles.push_back(FileNameOf(path));
+        FreeLists();
+        ClearLists();
+        ForgetCaches();
+        m_dirty = 0;
+        DeleteDatabaseFiles();
+        CSaveJournal::Done(journal.path);
+        m_asideName.clear();
+        Reset(-1);
     }
-    // No whole earlier state to go back to: an empty library rather than a mix.
-    m_unfinishedSave.opened = SUnfinishedSave::eEmptied;
-    for (const std::string& path : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
-                                    m_activeList->GetPath()})
-        m_damagedFiles.push_back(FileNameOf(path));
-    FreeLists();
-    ClearLists();
-    ForgetCaches();
-    m_dirty = 0;
-    Reset(-1);
+    CSaveJournal::Done(journal.path);
+    m_asideName.clear();
 }
 
 bool CMediaLibrary::PutBackupInPlace(std::vector<std::string>& keptIn)
@@ -735,16 +786,51 @@ bool CMediaLibrary::PutBackupInPlace(std::vector<std::string>& keptIn)
     const std::string backup = RecoveryBackupFolder();
     if (!IsPlainFileNotLink((backup + "/" + FileNameOf(m_tags->GetPath())).c_str()))
         return false;
-    for (const std::string& target : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
-                                      m_activeList->GetPath()}) {
-        const std::string source = backup + "/" + FileNameOf(target);
+    const std::string targets[] = {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
+                                   m_activeList->GetPath()};
+    std::set<std::string> folders;
+    // Tag.tab last: put in place first, the backup's tag table beside the save's media table would
+    // be a mix again.
+    for (auto target = std::rbegin(targets); target != std::rend(targets); ++target) {
+        const std::string source = backup + "/" + FileNameOf(*target);
         // The file a link of the user's leads to, so that the library stays where the user keeps it.
-        const std::string file = WriteTargetOf(target.c_str());
-        if (!PathIsMissing(file.c_str()) && SetAsideWhereItIs(file, keptIn).empty())
+        const std::string file = WriteTargetOf(target->c_str());
+        const bool there = !PathIsMissing(file.c_str());
+        const bool inBackup = PathExists(source.c_str());
+        // In place already: the files were so, or a start cut short put them there.
+        if (inBackup ? there && SameFileBytes(source, file) : !there)
+            continue;
+        const std::string aside = AsideFolderFor(file, keptIn);
+        if (aside.empty())
             return false;
-        if (PathExists(source.c_str()) && !CopyFileTo(source.c_str(), file.c_str(), true))
+        if (!inBackup) {
+            // Not there at the backup's time: it goes aside too.
+            if (MoveAside(aside, file, {}, {}).empty())
+                return false;
+            continue;
+        }
+        // The file found is kept by a copy and the backup's copy, made in the folder aside (never as
+        // a new file beside the library's, which a start would take for a save's), replaces it in
+        // one rename: the file is never missing, nor a link of the user's left dangling.
+        const std::string name = FileNameOf(file);
+        std::string kept = aside + "/" + name;
+        for (int n = 2; PathExists(kept.c_str()) && !SameFileBytes(kept, file); ++n)
+            kept = aside + "/" + name + "." + std::to_string(n);
+        const std::string staged = aside + "/." + name + ".backup";
+        if (there && !PathExists(kept.c_str()) && !CopyFileFlushed(file.c_str(), kept.c_str()))
             return false;
+        if (!CopyFileFlushed(source.c_str(), staged.c_str()) || !FlushFolder(aside.c_str()) ||
+            !RenameOver(file.c_str(), staged.c_str()))
+            return false;
+        TraceMessage(0, "Library: the backup's %s put in place%s%s\n", file.c_str(), there ? ", the file found kept as " : "",
+                     there ? kept.c_str() : "");
+        folders.insert(FolderOfPath(file));
     }
+    for (const std::string& folder : folders)
+        FlushFolder(folder.c_str());
+    // The copies a start killed here left half made.
+    for (const std::string& aside : keptIn)
+        RemoveStaleTempFiles(aside.c_str());
     return true;
 }
 
@@ -825,8 +911,10 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     }
 }
 
-std::string CMediaLibrary::MakeAsideFolder(const std::string& folder)
+std::string CMediaLibrary::MakeAsideFolder(const std::string& folder, const std::string& given)
 {
+    if (!given.empty() && (IsFolderNotLink((folder + given).c_str()) || CreateFolder((folder + given).c_str())))
+        return folder + given;
     SYSTEMTIME now;
     GetLocalTime(&now);
     char name[64];
@@ -845,27 +933,23 @@ std::string CMediaLibrary::MakeAsideFolder(const std::string& folder)
 std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within, const std::string& asName)
 {
     if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str()))
-        m_asideFolder = MakeAsideFolder(m_databaseFolder);
+        m_asideFolder = MakeAsideFolder(m_databaseFolder, m_asideName);
     return m_asideFolder.empty() ? std::string() : MoveAside(m_asideFolder, path, within, asName);
 }
 
-std::string CMediaLibrary::SetAsideWhereItIs(const std::string& path, std::vector<std::string>& folders,
-                                             const std::string& within, const std::string& asName)
+std::string CMediaLibrary::AsideFolderFor(const std::string& path, std::vector<std::string>& folders)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    std::string kept;
+    const std::string folder = FolderOfPath(path);
     std::string aside;
     if (folder == m_databaseFolder) {
-        kept = SetAside(path, within, asName);
+        if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str()))
+            m_asideFolder = MakeAsideFolder(m_databaseFolder, m_asideName);
         aside = m_asideFolder;
     } else {
         auto made = std::find_if(m_asideElsewhere.begin(), m_asideElsewhere.end(),
                                  [&](const auto& known) { return known.first == folder; });
         if (made == m_asideElsewhere.end() || !IsFolder(made->second.c_str())) {
-            aside = MakeAsideFolder(folder);
-            if (aside.empty())
-                return {};
+            aside = MakeAsideFolder(folder, m_asideName);
             if (made == m_asideElsewhere.end())
                 m_asideElsewhere.emplace_back(folder, aside);
             else
@@ -873,8 +957,18 @@ std::string CMediaLibrary::SetAsideWhereItIs(const std::string& path, std::vecto
         } else {
             aside = made->second;
         }
-        kept = MoveAside(aside, path, within, asName);
     }
+    if (!aside.empty() && std::find(folders.begin(), folders.end(), aside) == folders.end())
+        folders.push_back(aside);
+    return aside;
+}
+
+std::string CMediaLibrary::SetAsideWhereItIs(const std::string& path, std::vector<std::string>& folders,
+                                             const std::string& within, const std::string& asName)
+{
+    std::vector<std::string> made;
+    const std::string aside = AsideFolderFor(path, made);
+    const std::string kept = aside.empty() ? std::string() : MoveAside(aside, path, within, asName);
     if (!kept.empty() && std::find(folders.begin(), folders.end(), aside) == folders.end())
         folders.push_back(aside);
     return kept;

@@ -147,6 +147,8 @@ public:
         std::string keptIn;
         std::vector<std::string> keptElsewhere;
         std::vector<std::string> inTheWay;
+        // What stood in the way and could not be moved aside (left where it is).
+        std::vector<std::string> notKeptAside;
     };
     const SUnfinishedSave& GetUnfinishedSave() const { return m_unfinishedSave; }
 
@@ -643,9 +645,11 @@ private:
     void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
     // Puts the backup in place of the four files as one whole earlier state (a file the backup
     // lacks was not there then and goes aside too): false when there is no backup of the tag table
-    // or a file could not be moved aside or copied. A link the user made to a file kept elsewhere
-    // stays: that file is kept aside in its own folder and the backup written through the link.
-    // The folders the files went aside into are added to keptIn.
+    // or a file could not be kept aside or copied. Each file found is kept by a copy in the folder
+    // aside and replaced in one rename, Tag.tab last; a file that holds the backup's bytes already
+    // stays, so that a start killed halfway and the next one end the same. A link the user made to
+    // a file kept elsewhere stays: that file is kept aside in its own folder and the backup written
+    // through the link. The folders the files went aside into are added to keptIn.
     bool PutBackupInPlace(std::vector<std::string>& keptIn);
     // Empties the library down to the template's fields, the database files moved aside: raises
     // EMyUserDataError code 2.
@@ -713,7 +717,11 @@ private:
     static std::string MoveAside(const std::string& aside, const std::string& path, const std::string& within,
                                  const std::string& asName);
     // A new folder "Damaged-<date>-<time>" in `folder` (ending in a slash): empty when none can be made.
-    static std::string MakeAsideFolder(const std::string& folder);
+    // With a name given, the folder of that name, made or as an earlier run made it.
+    static std::string MakeAsideFolder(const std::string& folder, const std::string& name = {});
+    // The folder aside for files of the path's folder: SetAside's in the database folder, else one
+    // in that folder (made on first use, added to `folders` once).
+    std::string AsideFolderFor(const std::string& path, std::vector<std::string>& folders);
     // The load's check of the thumbnail and face stores against the records.
     void CheckStores();
     void ForgetCaches();
@@ -827,6 +835,9 @@ private:
     std::string m_asideFolder;
     // The same in other folders that links of the library lead to, by folder.
     std::vector<std::pair<std::string, std::string>> m_asideElsewhere;
+    // The name of the folders aside while a save cut short is dealt with (after the save's time, so
+    // that a start killed meanwhile and the next one use the same folders); empty: the time now.
+    std::string m_asideName;
     // What the last load found damaged (file names of the database folder), and how many media of
     // those files the recovery could not bring back (-1 when unknown).
     std::vector<std::string> m_damagedFiles;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@ constexpr char kMagic[8] = {'T', 'v', 'S', 'a', 'v', 'e', 'J', '2'};
 constexpr char kMagicWithoutDigests[8] = {'T', 'v', 'S', 'a', 'v', 'e', 'J', '1'};
 // A journal of a few paths: anything larger is no journal this program wrote.
 constexpr std::uint64_t kMostBytes = 1u << 20;
+constexpr auto kTimeSlack = std::chrono::seconds(3);
 
 void PutU32(std::string& out, std::uint32_t value)
 {
@@ -149,9 +151,11 @@ std::string WriterOf(const std::string& temp, const std::string& target)
 // For a journal that cannot be read: the new files a save may have left beside the library's files
 // (the file a link leads to), plain files with no other name named as a save names them, handed to
 // the caller to keep; and what they tell of the library's files, in the order a save writes and
-// renames them. Only the last process's count: one before it that was killed while writing left
-// its new files on a disk the start does not clean (a linked file's), and its files were loaded
-// since.
+// renames them. Only the last process's count, and only new files not older than the file they
+// were to replace: one before it that was killed while writing left its new files on a disk the
+// start does not clean (a linked file's), and its files were loaded since, or a later save replaced
+// them. Older by a little counts as not older: some disks keep times to two seconds, and a copy of
+// the folder gives its files the times of the copy, in any order.
 void JudgeByNewFiles(const std::vector<std::string>& library, CSaveJournal::SFinish& result)
 {
     namespace fs = std::filesystem;
@@ -166,13 +170,17 @@ void JudgeByNewFiles(const std::vector<std::string>& library, CSaveJournal::SFin
     std::vector<SNew> found;
     for (std::size_t i = 0; i < library.size(); ++i) {
         const std::string file = WriteTargetOf(library[i].c_str());
+        std::error_code none;
+        const fs::file_time_type replaced = fs::last_write_time(file, none);
+        const bool hasTime = !none;
         std::error_code error;
         for (fs::directory_iterator it(FolderOf(file), error), end; !error && it != end; it.increment(error)) {
             const std::string temp = it->path().string();
             const SPathFacts facts = PathFacts(temp.c_str());
             std::error_code noTime;
             const fs::file_time_type written = fs::last_write_time(temp, noTime);
-            if (IsTempOf(temp, file) && facts.plainFile && facts.names == 1 && !noTime)
+            if (IsTempOf(temp, file) && facts.plainFile && facts.names == 1 && !noTime &&
+                (!hasTime || written + kTimeSlack >= replaced))
                 found.push_back({i, temp, facts.size, WriterOf(temp, file), written});
         }
     }
@@ -230,8 +238,13 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
 {
     SFinish result;
     const SPathFacts journal = PathFacts(path.c_str());
-    if (!journal.exists)
+    if (!journal.exists) {
+        // Left by a start killed between the journal's removal and its own: it must not choose the
+        // backup for a later journal.
+        if (PathFacts(BackupNotePath(path).c_str()).exists)
+            DeleteFileAt(BackupNotePath(path).c_str());
         return result;
+    }
     result.found = true;
     const std::string folder = FolderOf(path);
     const auto refuse = [&](const std::string& why) {
@@ -391,9 +404,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
                        std::any_of(files.begin(), firstOld, [](const SFile& file) { return !file.waiting; });
         result.saveBefore = !result.complete && !result.mixed;
     }
-    if (result.inTheWay.empty() || result.inTheWay.front() != path)
-        Remove(path);
-    FlushFolder(folder.c_str());
+    result.path = path;
     return result;
 }
 
@@ -402,4 +413,30 @@ void CSaveJournal::Remove(const std::string& path)
     // Not flushed after a save: a journal that comes back after a crash names files that hold its
     // bytes already, so finishing it again changes nothing.
     DeleteFileAt(path.c_str());
+}
+
+std::string CSaveJournal::BackupNotePath(const std::string& path)
+{
+    return path + ".backup";
+}
+
+bool CSaveJournal::NoteBackupChosen(const std::string& path)
+{
+    const std::string note = BackupNotePath(path);
+    return IsPlainFileNotLink(note.c_str()) || WriteFileAtomically(note.c_str(), "the backup goes in place\n");
+}
+
+bool CSaveJournal::BackupChosen(const std::string& path)
+{
+    return IsPlainFileNotLink(BackupNotePath(path).c_str());
+}
+
+void CSaveJournal::Done(const std::string& path)
+{
+    // What stands there and is no file (a folder, a pipe, a link) was the caller's to keep aside.
+    if (IsPlainFileNotLink(path.c_str()))
+        DeleteFileAt(path.c_str());
+    // The note after the journal: without the journal it says nothing, and a start finds it gone.
+    DeleteFileAt(BackupNotePath(path).c_str());
+    FlushFolder(FolderOf(path).c_str());
 }

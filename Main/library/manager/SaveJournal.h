@@ -76,13 +76,17 @@ public:
         // a link in the journal's place, a folder named as a new file): left in place for the
         // caller to keep aside under its own name, as nothing there is removed.
         std::vector<std::string> inTheWay;
+        // The journal's path, for Done.
+        std::string path;
     };
 
     // Writes the journal at the path and flushes it and its folder: false (errno set) when it could
     // not be written, and then no journal is there.
     static bool Write(const std::string& path, const std::vector<SEntry>& entries);
-    // Finishes the save the journal at the path names, then removes the journal, whatever the
-    // outcome (the caller tells it, once). `library` names the library's files, as the library
+    // Finishes the save the journal at the path names. The journal stays until the caller has done
+    // what follows from the outcome (kept the new files aside, put the backup in place) and calls
+    // Done: a start killed before that finds it again and does the same again, rather than a mix
+    // with no journal to tell it. `library` names the library's files, as the library
     // names them in the journal's folder, in the order a save writes and renames them. A journal
     // that is a link or not a plain file, cannot be read, or names anything but the library's
     // files and the temporary files a save makes beside them, is refused; a temporary file it names
@@ -95,6 +99,18 @@ public:
     // for the first only, or for all, that none was (the save before). Files that tell neither are
     // taken for two saves.
     static SFinish Finish(const std::string& path, const std::vector<std::string>& library);
+    // Where NoteBackupChosen notes it for the journal at the path.
+    static std::string BackupNotePath(const std::string& path);
     // Removes the journal of a save whose files are all in place.
     static void Remove(const std::string& path);
+    // Notes, flushed beside the journal, that its files were found of two saves and the backup goes
+    // in their place: false when the note could not be written. A start killed while it puts the
+    // backup in place would otherwise judge the files again half replaced (Tag.tab the backup's, the
+    // others not yet) and take them for the save before.
+    static bool NoteBackupChosen(const std::string& path);
+    // Whether an earlier start noted so for the journal at the path.
+    static bool BackupChosen(const std::string& path);
+    // The journal done with: removed (unless it is no plain file, which the caller kept aside), with
+    // the note of the backup, and the folder flushed.
+    static void Done(const std::string& path);
 };

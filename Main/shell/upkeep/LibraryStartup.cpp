@@ -78,6 +78,7 @@ constexpr unsigned kUnfinishedFilesKeptText = 12204;
 constexpr unsigned kInTheWayKeptText = 12205;
 // A folder that links among the library's files lead into is not there.
 constexpr unsigned kFolderAwayText = 12206;
+constexpr unsigned kNotKeptAsideText = 12207;
 constexpr const char* kLibraryFileNames[] = {"Tag.tab", "Mediatree.tre", "Active.abm"};
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
@@ -110,27 +111,55 @@ void Unregister()
     state.folder.clear();
 }
 
-// The folder a link among the library's files leads into when that folder is not there (a disk not
-// connected): empty when there is none. The link is then no damaged file: nothing may replace it,
-// and a save cut short waits in its journal until the folder is back.
-std::string AwayFolder(const std::string& folder, const std::string& mediaTable)
+// Where a link leads, followed link after link as a write follows it, to the first path that is no
+// link: empty when the chain cannot be read or loops.
+std::string EndOfLinks(const std::string& path)
 {
     namespace fs = std::filesystem;
+    fs::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!PathFacts(at.c_str()).link)
+            return at.lexically_normal().string();
+        std::error_code error;
+        fs::path target = fs::read_symlink(at, error);
+        if (error)
+            return {};
+        at = target.is_relative() ? at.parent_path() / target : target;
+    }
+    return {};
+}
+
+// The folder links among the library's files lead into when it is not there (a disk not
+// connected): missing, or there while none of the library's links into it leads to a file (the
+// empty folder a disk is mounted on); empty when there is none. Such a link is no damaged file:
+// nothing may replace it, and a save cut short waits in its journal until the folder is back. One
+// file gone from a folder that holds the others is damage, as before.
+std::string AwayFolder(const std::string& folder, const std::string& mediaTable)
+{
     std::vector<std::string> files = {mediaTable};
     for (const char* name : kLibraryFileNames)
         files.push_back(FolderWithoutSlash(folder) + "/" + name);
+    struct SLinked
+    {
+        std::string folder;
+        bool leads;
+    };
+    std::vector<SLinked> linked;
     for (const std::string& path : files) {
-        if (!PathFacts(path.c_str()).link || !PathIsMissing(path.c_str()))
+        if (!PathFacts(path.c_str()).link)
             continue;
-        std::error_code error;
-        fs::path target = fs::read_symlink(path, error);
-        if (error)
+        const std::string end = EndOfLinks(path);
+        if (!end.empty())
+            linked.push_back({std::filesystem::path(end).parent_path().string(), !PathIsMissing(path.c_str())});
+    }
+    for (const SLinked& link : linked) {
+        if (link.leads)
             continue;
-        if (target.is_relative())
-            target = fs::path(path).parent_path() / target;
-        const std::string away = target.parent_path().lexically_normal().string();
-        if (!IsFolder(away.c_str()))
-            return away;
+        const bool othersLead = std::any_of(linked.begin(), linked.end(), [&](const SLinked& other) {
+            return other.folder == link.folder && other.leads;
+        });
+        if (!IsFolder(link.folder.c_str()) || !othersLead)
+            return link.folder;
     }
     return {};
 }
@@ -283,6 +312,8 @@ void ReportUnfinishedSave()
                                     kept);
     for (const std::string& path : save.inTheWay)
         text += "\n" + FormatUiText(kInTheWayKeptText, path);
+    for (const std::string& path : save.notKeptAside)
+        text += "\n" + FormatUiText(kNotKeptAsideText, path);
     TraceMessage(0, "Library: told that a save cut short was not finished in %s\n",
                  g_mediaLibrary->GetDatabaseFolder().c_str());
     MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);

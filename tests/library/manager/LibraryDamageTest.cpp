@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -478,6 +479,46 @@ TEST(LibraryDamage, FullDiskKeepsTheFilesAndTheBackup)
         auto again = folders.Make();
         EXPECT_EQ(LoadCode(*again), std::nullopt);
         EXPECT_EQ(ValuesOf(*again), saved);
+    }
+}
+
+// A new file takes the old one's mode, and a copy its source's, where the disk allows it: a mount
+// that refuses every mode (a share or FUSE showing every file as another account's: EPERM, or
+// EOPNOTSUPP) still saves and copies whole; any other error of the disk fails the save, saying why,
+// and the copy, leaving the files as they were.
+TEST(LibraryDamage, AModeTheDiskFailsToGiveFailsTheSaveUnlessTheMountRefusesEveryMode)
+{
+    const struct
+    {
+        int error;
+        bool written;
+    } cases[] = {{EPERM, true}, {EOPNOTSUPP, true}, {EIO, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        CLibraryFolders folders;
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        AddMedia(*library, "2004 Summer", 3);
+        ASSERT_EQ(library->Save(), 1);
+        const std::string table = CTempFolder::Get(folders.File("Media.hmd"));
+        AddMedia(*library, "2005 Winter", 2);
+        const std::string copy = folders.root.Path("copy of Media.hmd");
+        FailModeChanges(c.error);
+        const int saved = library->Save();
+        const bool copied = CopyFileTo(folders.File("Media.hmd").c_str(), copy.c_str(), false);
+        FailModeChanges(0);
+        EXPECT_EQ(saved, c.written ? 1 : -1) << library->GetSaveError();
+        EXPECT_EQ(copied, c.written);
+        if (c.written) {
+            EXPECT_NE(CTempFolder::Get(folders.File("Media.hmd")), table);
+            EXPECT_EQ(CTempFolder::Get(copy), CTempFolder::Get(folders.File("Media.hmd")));
+        } else {
+            EXPECT_NE(library->GetSaveError().find(std::strerror(c.error)), std::string::npos) << library->GetSaveError();
+            EXPECT_EQ(CTempFolder::Get(folders.File("Media.hmd")), table);
+            EXPECT_FALSE(PathExists(copy.c_str()));
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.Database()))
+            EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
     }
 }
 

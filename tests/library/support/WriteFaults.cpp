@@ -62,6 +62,7 @@ std::mutex g_namedMutex;
 std::string g_namedWhat;
 std::string g_namedName;
 int g_namedError = 0; // 0: kill
+long g_namedSkip = 0;  // matching points to pass first
 
 bool Names(const std::string& path, const std::string& name)
 {
@@ -97,6 +98,10 @@ bool WritePoint(const char* what = nullptr, const std::string& path = {})
     std::lock_guard<std::mutex> lock(g_namedMutex);
     if (g_namedWhat != what || !Names(path, g_namedName))
         return false;
+    if (g_namedSkip > 0) {
+        --g_namedSkip;
+        return false;
+    }
     if (!g_namedError)
         ::kill(::getpid(), SIGKILL);
     errno = g_namedError;
@@ -106,12 +111,13 @@ bool WritePoint(const char* what = nullptr, const std::string& path = {})
 
 } // namespace
 
-void KillAtWritePointNaming(const std::string& what, const std::string& name)
+void KillAtWritePointNaming(const std::string& what, const std::string& name, long nth)
 {
     std::lock_guard<std::mutex> lock(g_namedMutex);
     g_namedWhat = what;
     g_namedName = name;
     g_namedError = 0;
+    g_namedSkip = nth > 1 ? nth - 1 : 0;
 }
 
 void FailAtWritePointNaming(const std::string& what, const std::string& name, int error)
@@ -120,6 +126,7 @@ void FailAtWritePointNaming(const std::string& what, const std::string& name, in
     g_namedWhat = what;
     g_namedName = name;
     g_namedError = error;
+    g_namedSkip = 0;
 }
 
 void AtWritePointNaming(const std::string& what, const std::string& name, std::function<void()> action)

@@ -27,8 +27,8 @@ public:
 // The process kills itself before its n-th write point from now (1 the next); 0 never.
 void KillAtWritePoint(long n);
 // The process kills itself before the first write point of that kind ("rename", "unlink", ...)
-// whose path ends in "/<name>" (a rename by its new name); an empty kind never.
-void KillAtWritePointNaming(const std::string& what, const std::string& name);
+// whose path ends in "/<name>" (a rename by its new name), or the nth such; an empty kind never.
+void KillAtWritePointNaming(const std::string& what, const std::string& name, long nth = 1);
 // That write point fails with the error instead (once), and the process goes on.
 void FailAtWritePointNaming(const std::string& what, const std::string& name, int error);
 // The action runs once, right before that write point (and before a kill or failure set for it),

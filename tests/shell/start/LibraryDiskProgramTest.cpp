@@ -122,14 +122,22 @@ protected:
         ASSERT_NE(::access(disk.c_str(), W_OK), 0);
     }
 
-    // Undoes MakeReadOnlyLibrary, so that the test's folder can go.
+    // Undoes MakeReadOnlyLibrary, so that the test's folder can go: also when the library still
+    // holds files there, or the folder was never made read-only.
     static void MakeWritableAgain(const std::string& disk, const std::string& kind)
     {
         if (kind == "mount")
-            ::umount(disk.c_str());
-        else
+            ::umount2(disk.c_str(), MNT_DETACH);
+        else if (fs::exists(disk))
             std::system(("chmod -R u+w " + Quote(disk)).c_str());
     }
+    // MakeWritableAgain at the end of the scope, however the test leaves it (a failed assertion).
+    struct SWritableAgain
+    {
+        std::string disk;
+        std::string kind;
+        ~SWritableAgain() { MakeWritableAgain(disk, kind); }
+    };
 
     void StartOn(const std::string& disk)
     {
@@ -199,6 +207,7 @@ TEST_F(LibraryDiskProgram, ALibraryThatCannotBeWrittenTellsOnlyTheUsersWorkAsNot
             reason = k.reason;
     ASSERT_NE(reason, 0) << kind;
     const std::string disk = m_home.Path("Disk");
+    const SWritableAgain writableAgain{disk, kind};
     MakeReadOnlyLibrary(disk, kind);
     const std::string notSaved = "could not be saved";
     {
@@ -250,7 +259,6 @@ TEST_F(LibraryDiskProgram, ALibraryThatCannotBeWrittenTellsOnlyTheUsersWorkAsNot
         Close();
         theApp.ExitInstance();
     }
-    MakeWritableAgain(disk, kind);
 }
 
 // A share or FUSE mount that shows every file as another account's refuses to give a new file the

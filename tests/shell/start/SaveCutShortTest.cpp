@@ -583,22 +583,195 @@ TEST_F(SaveCutShort, AJournalThatTellsNothingLeavesTheStartToJudgeTheFiles)
     }
 }
 
-// Tables linked to another disk that is not mounted at the start after a save cut short: the start
-// names the folder that is missing, opens nothing and changes nothing (the links, the journal and
-// the new files stay); the next start, with the disk back, finishes the save. Before, the start
-// took the dangling links for damaged files, dropped the journal and replaced the links with plain
-// copies of the backup. A switch to such a library from the running program is refused the same
-// way and keeps the library that is open.
-TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
+// A start that deals with a save cut short (its journal of the earlier layout, which is never
+// finished, or one that tells nothing) is itself killed at a step of that: putting the backup in
+// place of files of two saves (the first file, or Tag.tab, the last), keeping the save's new files
+// aside (halfway, or the last), or moving aside a folder in the journal's place; the tables in the
+// data folder or linked to another disk. The next start opens one whole save (the backup over files
+// of two saves, else the save before), says so once, backs up only that, and every file the save
+// wrote or the start found is kept, in a folder its message names. Before, the journal was removed
+// before any of that, so the next start found no journal, removed the save's new files as stale and
+// opened the files of two saves as they were, then made them the backup.
+TEST_F(SaveCutShort, AStartKilledWhileItDealsWithASaveCutShortLeavesTheNextOneWholeSave)
 {
     const std::string data = m_home.dataFolder;
+    const std::string journal = data + "/Save.journal";
     const std::string start = m_home.Path("start");
     const std::string outside = m_home.Path("other disk");
-    const std::string away = m_home.Path("unmounted");
     fs::copy(data, start, fs::copy_options::recursive);
-    for (const char* point : {"Tag.tab", "Mediatree.tre"}) {
-        SCOPED_TRACE(std::string("killed before the rename of ") + point);
-        for (const std::string& folder : {data, outside, away})
+    enum eJournal
+    {
+        eEarlierLayout,
+        eBytes,
+        eFolder,
+    };
+    const char* const journals[] = {"of the earlier layout", "of bytes that are no journal", "a folder"};
+    const struct
+    {
+        eJournal kind;
+        const char* saveKilledAt; // the rename before which the save was killed
+        const char* what;         // the start's write point it is killed at
+        const char* name;
+        long nth;
+        bool linked;
+    } cases[] = {
+        // Killed before the rename of Media.hmd: Tag.tab is the new one, the others old. The start
+        // keeps a file found (its first rename), puts the backup's in its place (the second; the
+        // tree and the view settings are the backup's already), Media.hmd first and Tag.tab last,
+        // then keeps the new files aside (the view settings', the tree's, Media.hmd's third).
+        {eEarlierLayout, "Media.hmd", "rename", "Media.hmd", 2, false},
+        {eEarlierLayout, "Media.hmd", "rename", "Tag.tab", 2, true},
+        {eBytes, "Media.hmd", "rename", "Media.hmd", 3, true},
+        {eBytes, "Media.hmd", "unlink", "Save.journal", 1, false},
+        {eFolder, "Media.hmd", "rename", "Save.journal", 1, false},
+        // Killed before any rename: the save before, the save's new files all there and kept aside
+        // from the last.
+        {eEarlierLayout, "Tag.tab", "rename", "Media.hmd", 1, false},
+        {eBytes, "Tag.tab", "rename", "Tag.tab", 1, true},
+    };
+    for (const auto& c : cases) {
+        const bool mixed = std::string(c.saveKilledAt) != "Tag.tab";
+        SCOPED_TRACE(std::string(c.linked ? "linked tables, " : "") + "the journal " + journals[c.kind] +
+                     ", the save killed before the rename of " + c.saveKilledAt + ", the start before " + c.what +
+                     " #" + std::to_string(c.nth) + " of " + c.name);
+        for (const std::string& folder : {data, outside})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        const auto fileOf = [&](const char* name) { return (c.linked ? outside : data) + "/" + name; };
+        if (c.linked) {
+            fs::create_directory(outside);
+            for (const char* name : kLibraryFiles) {
+                fs::rename(data + "/" + name, fileOf(name));
+                fs::create_symlink(fileOf(name), data + "/" + name);
+            }
+        }
+        ASSERT_TRUE(SaveInAChild([&](CMediaLibrary&) { KillAtWritePointNaming("rename", c.saveKilledAt); }));
+        // Every file the save wrote (renamed, or still its new file) and every file found.
+        std::vector<std::string> saved;
+        for (const char* name : kLibraryFiles) {
+            const std::string temp = NewFileOf(c.linked ? outside : data, name);
+            saved.push_back(Read(temp.empty() ? fileOf(name) : temp));
+            saved.push_back(Read(fileOf(name)));
+        }
+        if (c.kind == eEarlierLayout) {
+            ASSERT_TRUE(DropJournalDigests(journal));
+        } else if (c.kind == eBytes) {
+            std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a');
+        } else {
+            fs::remove(journal);
+            fs::create_directory(journal);
+        }
+
+        // The start, in a child killed at the point.
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(30);
+            KillAtWritePointNaming(c.what, c.name, c.nth);
+            Start();
+            _exit(7);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start was not killed there";
+
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(g_mediaLibrary);
+        EXPECT_EQ(Seen(), mixed ? kBackupSeen : kBeforeSeen);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        for (const unsigned id : {c.kind == eEarlierLayout ? 12197u : 12198u, mixed ? 12200u : 0u})
+            if (id) {
+                EXPECT_NE(told.find(UiText(id).substr(0, UiText(id).find('%'))), std::string::npos) << told;
+            }
+        g_mediaLibrary->WaitForBackup();
+        for (const char* name : {"Tag.tab", "Media.hmd"})
+            EXPECT_EQ(Read(data + "/Backup/" + name), Read(data + "/" + name)) << name << ": the backup is not what was opened";
+        // Each file is in place or in a folder the message names.
+        const CMediaLibrary::SUnfinishedSave& save = g_mediaLibrary->GetUnfinishedSave();
+        std::vector<std::string> named = save.keptElsewhere;
+        if (!save.keptIn.empty())
+            named.push_back(save.keptIn);
+        for (const std::string& folder : named)
+            EXPECT_NE(told.find(folder), std::string::npos) << folder << " is not named in: " << told;
+        std::set<std::string> inPlace;
+        for (const char* name : kLibraryFiles)
+            inPlace.insert(Read(data + "/" + name));
+        const std::set<std::string> kept = AllBytesUnder(named);
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            EXPECT_TRUE(inPlace.contains(saved[i]) || kept.contains(saved[i]))
+                << kLibraryFiles[i / 2] << (i % 2 ? " found" : " saved") << " lost or kept where no message says";
+        if (c.linked) {
+            for (const char* name : kLibraryFiles)
+                EXPECT_TRUE(fs::is_symlink(data + "/" + name)) << name << ": the user's link was replaced";
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+        EXPECT_FALSE(fs::exists(CSaveJournal::BackupNotePath(journal)));
+        if (c.kind == eFolder) {
+            ASSERT_EQ(save.inTheWay.size(), 1u);
+            EXPECT_NE(told.find(save.inTheWay[0]), std::string::npos) << told;
+        }
+        g_mediaLibrary->MarkDirty();
+        EXPECT_EQ(g_mediaLibrary->Save(), 1) << g_mediaLibrary->GetSaveError();
+        Close();
+        theApp.ExitInstance();
+    }
+
+    // Killed after the journal went, before the note that the backup was chosen: the next start
+    // opens what the killed one put in place and drops the note, which would else choose the
+    // backup for some later journal.
+    SCOPED_TRACE("the start killed before the note of the backup went");
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive);
+    ASSERT_TRUE(SaveInAChild([](CMediaLibrary&) { KillAtWritePointNaming("rename", "Media.hmd"); }));
+    std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a');
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        KillAtWritePointNaming("unlink", fs::path(CSaveJournal::BackupNotePath(journal)).filename().string());
+        Start();
+        _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start was not killed there";
+    ASSERT_TRUE(fs::exists(CSaveJournal::BackupNotePath(journal)));
+    Witness().messages.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Seen(), kBackupSeen);
+    EXPECT_FALSE(fs::exists(CSaveJournal::BackupNotePath(journal)));
+}
+
+// A journal that tells nothing, with a new file of an earlier program killed while it wrote still
+// beside the tables (on a linked disk, which no start cleans up): only the new files of the last
+// save tell what the files are. After a save that renamed all its files, the stale file is older
+// than the table it was for, and the files open as they are, the stale file left where it is;
+// beside the new files of a save killed before its renames, the save before opens and only the last
+// save's new files are kept as those it wrote. Before, the stale file alone made the start open the
+// save before and keep it as the file the last save wrote.
+TEST_F(SaveCutShort, NewFilesOfAnEarlierProgramDoNotPassForTheLastSaves)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string outside = m_home.Path("other disk");
+    const std::string start = m_home.Path("start");
+    fs::copy(data, start, fs::copy_options::recursive);
+    const struct
+    {
+        const char* name;
+        const char* what; // the save's write point it is killed at
+        const char* at;
+        const char* seen;
+        std::vector<unsigned> told;
+    } cases[] = {
+        {"after a save that renamed all its files", "unlink", "Save.journal", kAfterSeen, {12198, 12203}},
+        {"beside the new files of a save killed before its renames", "rename", "Tag.tab", kBeforeSeen,
+         {12198, 12199, 12204}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : {data, outside})
             fs::remove_all(folder);
         fs::copy(start, data, fs::copy_options::recursive);
         fs::create_directory(outside);
@@ -606,10 +779,153 @@ TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
             fs::rename(data + "/" + name, outside + "/" + name);
             fs::create_symlink(outside + "/" + name, data + "/" + name);
         }
+        ASSERT_TRUE(SaveInAChild([&](CMediaLibrary&) { KillAtWritePointNaming(c.what, c.at); }));
+        // Written after the save before this one and before this save's new files, or long before the
+        // files saved.
+        const std::string stale = outside + "/.Tag.tab.999999.1.tmp";
+        std::ofstream(stale) << "stale";
+        const fs::file_time_type before = fs::last_write_time(outside + "/Media.hmd");
+        const std::string newer = NewFileOf(outside, "Media.hmd");
+        fs::last_write_time(stale, newer.empty() ? before - std::chrono::minutes(1)
+                                                 : before + (fs::last_write_time(newer) - before) / 2);
+        std::ofstream(data + "/Save.journal", std::ios::trunc) << std::string(300, '\x5a');
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Seen(), c.seen);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        std::size_t at = 0;
+        for (const unsigned id : c.told) {
+            at = told.find(UiText(id).substr(0, UiText(id).find('%')), at);
+            EXPECT_NE(at, std::string::npos) << id << " missing in: " << told;
+        }
+        EXPECT_EQ(CTempFolder::Get(stale), "stale") << "the stale file was taken for the last save's";
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
+// What stands in the way of the next save, after a save cut short, is kept aside where it is: a
+// folder in place of the new Tag.tab on the disk a link leads to stays on that disk (a folder cannot
+// be moved across disks), named. A folder in the journal's place that cannot be moved aside is said,
+// with what to do, as every save fails while it is there. Before, the first was moved into the
+// library's folder (or, across disks, left unnamed) and the second left without a word.
+TEST_F(SaveCutShort, WhatStandsInTheWayIsKeptAsideWhereItIsOrSaid)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string outside = m_home.Path("other disk");
+    const std::string journal = data + "/Save.journal";
+    fs::create_directory(outside);
+    for (const char* name : kLibraryFiles) {
+        fs::rename(data + "/" + name, outside + "/" + name);
+        fs::create_symlink(outside + "/" + name, data + "/" + name);
+    }
+    const std::string start = m_home.Path("start");
+    fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string startOutside = m_home.Path("start other disk");
+    fs::copy(outside, startOutside, fs::copy_options::recursive);
+    for (const bool journalStays : {false, true}) {
+        SCOPED_TRACE(journalStays ? "a folder in the journal's place that cannot be moved"
+                                  : "a folder in place of the new Tag.tab on the other disk");
+        for (const std::string& folder : {data, outside})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(startOutside, outside, fs::copy_options::recursive);
+        ASSERT_TRUE(SaveInAChild([](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); }));
+        std::string inTheWay;
+        if (journalStays) {
+            inTheWay = journal;
+            fs::remove(journal);
+            fs::create_directory(journal);
+            FailAtWritePointNaming("rename", "Save.journal", EIO);
+        } else {
+            inTheWay = NewFileOf(outside, "Tag.tab");
+            fs::remove(inTheWay);
+            fs::create_directory(inTheWay);
+        }
+        std::ofstream(inTheWay + "/note.txt") << "mine";
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        FailAtWritePointNaming("", "", 0);
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        const std::string told = Witness().messages[0].text;
+        const CMediaLibrary::SUnfinishedSave& save = g_mediaLibrary->GetUnfinishedSave();
+        if (journalStays) {
+            EXPECT_NE(told.find(FormatUiText(12207, journal)), std::string::npos) << told;
+            EXPECT_TRUE(fs::is_directory(journal));
+            g_mediaLibrary->MarkDirty();
+            EXPECT_LT(g_mediaLibrary->Save(), 1);
+        } else {
+            ASSERT_EQ(save.inTheWay.size(), 1u);
+            const std::string kept = save.inTheWay[0];
+            EXPECT_TRUE(fs::equivalent(fs::path(kept).parent_path().parent_path(), outside)) << kept;
+            EXPECT_EQ(CTempFolder::Get(kept + "/note.txt"), "mine");
+            EXPECT_NE(told.find(kept), std::string::npos) << told;
+            EXPECT_FALSE(fs::exists(inTheWay));
+            g_mediaLibrary->MarkDirty();
+            EXPECT_EQ(g_mediaLibrary->Save(), 1) << g_mediaLibrary->GetSaveError();
+        }
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
+// Tables linked to another disk that is not mounted at the start after a save cut short: the start
+// names the folder that is missing, opens nothing and changes nothing (the links, the journal and
+// the new files stay); the next start, with the disk back, finishes the save. So also when the disk
+// leaves the empty folder it is mounted on, and when the library's links lead to it through links
+// in another folder. Before, the start took the dangling links for damaged files, dropped the
+// journal and replaced the links with plain copies of the backup (still so for an empty mount point
+// or a second link). A switch to such a library from the running program is refused the same way
+// and keeps the library that is open.
+TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string start = m_home.Path("start");
+    const std::string outside = m_home.Path("other disk");
+    const std::string away = m_home.Path("unmounted");
+    const std::string hops = m_home.Path("links");
+    fs::copy(data, start, fs::copy_options::recursive);
+    enum eAway
+    {
+        eMissing,
+        eEmptyMountPoint,
+        eThroughTwoLinks,
+    };
+    const struct
+    {
+        const char* point;
+        eAway how;
+        const char* name;
+    } cases[] = {
+        {"Tag.tab", eMissing, "the folder missing"},
+        {"Mediatree.tre", eMissing, "the folder missing"},
+        {"Tag.tab", eEmptyMountPoint, "the folder there and empty"},
+        {"Mediatree.tre", eThroughTwoLinks, "each table linked to a link in another folder"},
+    };
+    for (const auto& c : cases) {
+        const char* point = c.point;
+        SCOPED_TRACE(std::string(c.name) + ", killed before the rename of " + point);
+        for (const std::string& folder : {data, outside, away, hops})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        fs::create_directory(outside);
+        fs::create_directory(hops);
+        for (const char* name : kLibraryFiles) {
+            fs::rename(data + "/" + name, outside + "/" + name);
+            if (c.how == eThroughTwoLinks) {
+                fs::create_symlink(outside + "/" + name, hops + "/" + name);
+                fs::create_symlink(hops + "/" + name, data + "/" + name);
+            } else {
+                fs::create_symlink(outside + "/" + name, data + "/" + name);
+            }
+        }
         ASSERT_TRUE(SaveInAChild([point](CMediaLibrary&) { KillAtWritePointNaming("rename", point); }));
         ASSERT_TRUE(fs::exists(data + "/Save.journal"));
         fs::rename(outside, away);
-        const std::string before = Listing(data, true) + Listing(away, false);
+        if (c.how == eEmptyMountPoint)
+            fs::create_directory(outside);
+        const std::string before = Listing(data, true) + Listing(away, false) + Listing(hops, false);
         Witness().messages.clear();
         ASSERT_TRUE(Start());
         EXPECT_FALSE(IsLibraryOpen());
@@ -617,8 +933,10 @@ TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
         EXPECT_NE(Witness().messages[0].text.find(outside), std::string::npos) << Shown();
         Close();
         theApp.ExitInstance();
-        EXPECT_EQ(Listing(data, true) + Listing(away, false), before) << "the start changed the library";
+        EXPECT_EQ(Listing(data, true) + Listing(away, false) + Listing(hops, false), before)
+            << "the start changed the library";
 
+        fs::remove(outside);
         fs::rename(away, outside);
         Witness().messages.clear();
         ASSERT_TRUE(Start());
