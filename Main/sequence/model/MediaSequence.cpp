@@ -329,13 +329,20 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     // The copied run starts with the movie's picture of its own time, within half a picture: the
     // stretch decoded up to the entry point ends with the picture nearest to it.
     const auto halfFrame = static_cast<std::uint32_t>(500.0 / RequestRate());
-    if (clip->Open(eOpenPassThrough, &m_request, m_position, length, &actualStart, &actualLength)) {
+    // The run shows the movie's pictures up to the segment's end, counted from the next one; the
+    // clip is asked for just as many (it copies no picture shown after them).
+    const double pictures = std::ceil(RequestRate() * *segmentEnd * 0.001) - m_frameCounter;
+    const std::uint32_t copied =
+        pictures >= 1 ? static_cast<std::uint32_t>(std::llround(pictures * 1000.0 / RequestRate())) : length;
+    if (clip->Open(eOpenPassThrough, &m_request, m_position, copied, &actualStart, &actualLength)) {
         if (actualStart > m_position + halfFrame + 1) {
             // The stream can only be copied from its next entry point: decode up to it.
             length = actualStart - m_position - halfFrame;
             mode = 0;
         } else {
-            length = std::max(actualStart, m_position) + actualLength - m_position;
+            // A file that ends before the segment does ends the run.
+            if (actualLength < copied)
+                length = std::min(length, std::max(actualStart, m_position) + actualLength - m_position);
             mode = 1;
         }
     } else {
