@@ -702,7 +702,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
     for (;;) {
         while (m_audioPayloadLeft > 0 && FeedAudio())
             if (StartsRangeSound()) {
-                *audioBytes = DeliverAudio(audioBuffer);
+                if (!EndsSoundTail())
+                    *audioBytes = DeliverAudio(audioBuffer);
                 return S_OK;
             }
         bool pictureDone = false;
@@ -736,7 +737,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
                 m_audioPacketRead = 0;
                 while (FeedAudio())
                     if (StartsRangeSound()) {
-                        *audioBytes = DeliverAudio(audioBuffer);
+                        if (!EndsSoundTail())
+                            *audioBytes = DeliverAudio(audioBuffer);
                         return S_OK;
                     }
             } else {
@@ -857,6 +859,22 @@ bool CMpegStreamParser::StartsRangeSound()
     }
     m_soundStarted = true;
     m_audioHeld = m_silentFrames > 0;
+    return true;
+}
+
+bool CMpegStreamParser::EndsSoundTail()
+{
+    if (!m_soundTail || m_silentFrames > 0)
+        return false;
+    // The sound after the range's last picture ends with the frame that plays mostly with the
+    // pictures: the sound that follows (copied or coded) starts where it ends.
+    const double half = AudioFrameSeconds(m_audio.Data(), m_audio.Fill()) / 2;
+    if (m_soundSeconds + half < m_rangeSeconds - 1e-9)
+        return false;
+    m_audio.Clear();
+    m_audioHeld = false;
+    m_soundTail = false;
+    m_picturesLeft = 0;
     return true;
 }
 

@@ -69,6 +69,9 @@ public:
 private:
     // Hands the gathered audio frame out and counts its playing time; its size.
     std::size_t DeliverAudio(std::uint8_t* audioBuffer);
+    // True (the range over, the frame dropped) for a frame after the range's pictures that would
+    // play mostly after them.
+    bool EndsSoundTail();
     enum class EWalk { Gop, End, BadHeader };
     // The stamp of the video packet that held the GOP goes to videoPacketPts (-1 none) when given.
     EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition, std::uint64_t limit = UINT64_MAX,
