@@ -419,3 +419,66 @@ TEST(CopiedStretch, EveryGopShapeEnteredAndLeftAtEachPicture)
     }
     RunTable(shapes, whole);
 }
+
+// A piece of a DVD clip keeps the clip's DVD shape (aspect code 2, 4:3, or 3, 16:9), which DVD
+// players name and dvdauthor takes without a warning, copied with MP2 sound or coded again with its
+// AC-3 sound; a clip of square samples (as ffmpeg and mpeg2enc write a DVD clip of square
+// pictures) gives a 4:3 piece, as DVD players show it.
+TEST(CopiedStretch, PiecesOfDvdClipsKeepTheirShape)
+{
+    CTempFolder folder;
+    struct SCase
+    {
+        const char* aspect;
+        const char* sound;
+        int code;
+    };
+    const SCase cases[] = {{"4:3", "-c:a mp2 -b:a 224k", 2}, {"16:9", "-c:a mp2 -b:a 224k", 3},
+                           {"4:3", "-c:a ac3 -b:a 192k", 2}, {"16:9", "-c:a ac3 -b:a 192k", 3},
+                           {"1:1", "-c:a mp2 -b:a 224k", 2},  {"1:1", "-c:a ac3 -b:a 192k", 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.aspect) + " " + c.sound);
+        const std::string clip = folder.Path("dvd.mpg"), out = folder.Path("piece.mpg");
+        int code = 0;
+        const std::string said = RunCommand(
+            "ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=s=720x576:r=25:d=2 -f lavfi -i "
+            "sine=f=1000:r=48000:d=2 -ac 2 -target pal-dvd " +
+                (std::string(c.aspect) == "1:1" ? std::string() : "-aspect " + std::string(c.aspect)) +
+                " " + c.sound + " " +
+                ShellQuote(clip) + " 2>&1",
+            &code);
+        ASSERT_EQ(code, 0) << said;
+        auto piece = std::make_unique<CItemClip>(clip.c_str(), 520, 1000);
+        const MediaFormat decoded;
+        MediaFormat own;
+        ASSERT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
+        ASSERT_TRUE(piece->GetFormat(&own));
+        piece->Close();
+        const SPieceOutput output = PieceOutputOf(own);
+        piece->length = 1000;
+        CMediaSequence sequence(6);
+        sequence.InsertClip(std::move(piece), 0);
+        {
+            CBufferedFileWriter sink(out.c_str(), 1 << 20);
+            CMovieOutputJob job(&sequence, &sink, nullptr, output.format, output.preset);
+            ASSERT_EQ(job.Start(), 1);
+            while (!job.Finished())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sequence.Close();
+            ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
+        }
+        const SParsedStream parsed = ParseProgramStream(Bytes(out));
+        ASSERT_EQ(parsed.error, "");
+        const std::vector<std::uint8_t>& es = parsed.elementary.at(0xE0);
+        int headers = 0;
+        for (std::size_t i = 0; i + 7 < es.size(); ++i)
+            if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0xB3) {
+                ++headers;
+                EXPECT_EQ(es[i + 7] >> 4, c.code) << "the sequence header at byte " << i;
+            }
+        EXPECT_GT(headers, 0);
+        std::filesystem::remove_all(folder.Path("disc"));
+        std::filesystem::create_directories(folder.Path("disc"));
+        ExpectDiscToolTakes(out, eMpegPresetDvd, eTvPal, folder.Path("disc"));
+    }
+}
