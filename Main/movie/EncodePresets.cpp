@@ -80,7 +80,39 @@ double PieceFrameRate(double clipRate)
     return fastest;
 }
 
-SPieceOutput PieceOutputOf(const MediaFormat& clip)
+namespace {
+
+// The aspect code that carries a frame of width x height whose samples are sampleX:sampleY wide
+// within 1 %, and the system it belongs to (1 MPEG-2, 2 MPEG-1); 0 when none does.
+int NonSquareAspectCode(int width, int height, int sampleX, int sampleY, int* streamKind)
+{
+    const double sample = static_cast<double>(sampleX) / sampleY;
+    const double shape = width * sample / height;
+    constexpr double kWithin = 0.01;
+    // MPEG-2 names the frame's shape: a DV frame's 4:3 or 16:9 exactly.
+    constexpr double kFrameShapes[] = {0, 0, 4.0 / 3, 16.0 / 9, 2.21};
+    for (int code = 2; code <= 4; ++code)
+        if (std::fabs(shape / kFrameShapes[code] - 1) < kWithin) {
+            *streamKind = 1;
+            return code;
+        }
+    // MPEG-1 names a sample's height over its width, in ten-thousandths.
+    constexpr int kPelHeight[15] = {0,    10000, 6735, 7031,  7615,  8055,  8437, 8935,
+                                    9157, 9815,  10255, 10695, 10950, 11575, 12015};
+    int best = 0;
+    double bestOff = kWithin;
+    for (int code = 2; code <= 14; ++code) {
+        const double off = std::fabs(sample * kPelHeight[code] / 10000.0 - 1);
+        if (off < bestOff)
+            best = code, bestOff = off;
+    }
+    *streamKind = 2;
+    return best;
+}
+
+} // namespace
+
+SPieceOutput PieceOutputOf(const MediaFormat& clip, int sampleX, int sampleY)
 {
     constexpr int kLargestSide = 4095; // the sequence header's 12 bits
     SPieceOutput out;
@@ -96,14 +128,26 @@ SPieceOutput PieceOutputOf(const MediaFormat& clip)
     }
     MediaFormat& f = out.format;
     f.frameRate = rate;
+    // The job takes pictures coded again as RGB frames, whatever kind the clip's reader draws for
+    // the screen (24-bit pictures on a 24-bit screen): a request for that kind had them drawn into
+    // the coder's YUV slots, which they never filled.
+    f.imageKind = 0;
     // Only an MPEG stream may be copied; every other file is coded again as MPEG-1.
     const bool mpeg = clip.sourceKind == eSourceMpegItem && (clip.streamKind == 1 || clip.streamKind == 2);
     if (!mpeg) {
         f.streamKind = 2;
         f.channels = 2;
         f.bits = 16;
-        // Their pictures are taken with square samples, as the program shows them.
+        // Their pictures are taken with square samples, as the program shows them, unless the
+        // file's samples have a shape of their own that an aspect code carries.
         f.aspectCode = 1;
+        if (sampleX > 0 && sampleY > 0 && sampleX != sampleY) {
+            int kind = 2;
+            if (const int code = NonSquareAspectCode(f.width, f.height, sampleX, sampleY, &kind)) {
+                f.streamKind = kind;
+                f.aspectCode = code;
+            }
+        }
     }
     if (f.sampleRate != 32000 && f.sampleRate != 44100 && f.sampleRate != 48000)
         f.sampleRate = 48000;

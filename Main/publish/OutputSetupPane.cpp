@@ -53,6 +53,7 @@ constexpr int kSettingsMaxHeight = 480;
 constexpr unsigned kNoPrinterText = 15067;
 constexpr unsigned kCancelledText = 15085;
 constexpr unsigned kPrintedText = 15086;
+constexpr unsigned kPrintedToFileText = 15089;
 constexpr unsigned kPdfFilterText = 17716;
 // The common button's size, for a theme button picture that cannot be read.
 constexpr int kThemeButtonWidth = 97;
@@ -505,7 +506,11 @@ int COutputSetupPane::Print()
                                                     });
     progress.reset();
     const unsigned text = result == ePrintDone ? kPrintedText : result == ePrintCancelled ? kCancelledText : kNotWrittenText;
-    MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(text), "Tavelor", MB_OK | (result == ePrintDone ? MB_ICONINFORMATION : MB_ICONWARNING));
+    // Pages printed to a file are looked for: the file is named.
+    const std::string said = result == ePrintDone && device->IsFilePrinter()
+                                 ? FormatUiText(kPrintedToFileText, device->OutputFile())
+                                 : std::string(AppResources().LoadUIString(text));
+    MessageBoxA(GetSafeHwnd(), said.c_str(), "Tavelor", MB_OK | (result == ePrintDone ? MB_ICONINFORMATION : MB_ICONWARNING));
     return result == ePrintDone ? 1 : 0;
 }
 

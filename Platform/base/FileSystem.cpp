@@ -253,7 +253,10 @@ bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flus
     FdGuard out;
     if (!MakeTempBeside(target, temp, out))
         return false;
-    bool ok = CopyContent(source.fd, out.fd) && ::fchmod(out.fd, st.st_mode & 07777) == 0;
+    bool ok = CopyContent(source.fd, out.fd);
+    // The mode as the source's where the disk allows it: a share or FUSE mount that shows every file
+    // as another account's refuses any mode, and the copy is still whole.
+    ::fchmod(out.fd, st.st_mode & 07777);
     ok = ok && (!flush || ::fdatasync(out.fd) == 0);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -428,8 +431,9 @@ CAtomicFileWriter::CAtomicFileWriter(const char* path)
         return;
     m_fd = out.fd;
     out.fd = -1;
-    if (existed && ::fchmod(m_fd, old.st_mode & 07777) != 0)
-        Discard();
+    // Best effort, as for a copy: a mount that refuses every mode must not cost the file.
+    if (existed)
+        ::fchmod(m_fd, old.st_mode & 07777);
 }
 
 CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }

@@ -679,6 +679,15 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     m_timePerFrame = known ? av_rescale(10000000, rate.den, rate.num) : 0;
     m_rateNumerator = known ? rate.num : 0;
     m_rateDenominator = known ? rate.den : 0;
+    // The container's or the stream's own (a DV frame's header, an AVI's vprp), reduced; shapes
+    // no picture has are not trusted.
+    AVRational sample = av_guess_sample_aspect_ratio(m_format, m_format->streams[m_stream], nullptr);
+    if (sample.num > 0 && sample.den > 0 && sample.num <= 16 * sample.den && sample.den <= 16 * sample.num)
+        av_reduce(&sample.num, &sample.den, sample.num, sample.den, 1 << 16);
+    else
+        sample = AVRational{1, 1};
+    m_sampleAspectNumerator = sample.num;
+    m_sampleAspectDenominator = sample.den;
     return S_OK;
 }
 

@@ -152,6 +152,9 @@ public:
     // That rate as pictures per second, numerator over denominator; 0/0 when unknown.
     int64_t RateNumerator() const { return m_rateNumerator; }
     int64_t RateDenominator() const { return m_rateDenominator; }
+    // The shape of a sample, width over height (a DV frame's 16:15 or 64:45); 1:1 when unknown.
+    int32_t SampleAspectNumerator() const { return m_sampleAspectNumerator; }
+    int32_t SampleAspectDenominator() const { return m_sampleAspectDenominator; }
     // The next ReadFrame gives the frame shown at t: the last one starting at or before t (the
     // first frame when t lies before it, the last when t lies past the end).
     HRESULT Seek(STREAM_TIME t);
@@ -179,6 +182,8 @@ private:
     STREAM_TIME m_timePerFrame = 0;
     int64_t m_rateNumerator = 0;
     int64_t m_rateDenominator = 0;
+    int32_t m_sampleAspectNumerator = 1;
+    int32_t m_sampleAspectDenominator = 1;
     std::deque<AVFrame*> m_queue;   // decoded, not yet handed out
     std::deque<STREAM_TIME> m_times;
     STREAM_TIME m_lastTime = -1;

@@ -223,6 +223,15 @@ public:
         return *numerator > 0 && *denominator > 0 ? S_OK : E_FAIL;
     }
 
+    HRESULT GetSampleAspect(int32_t* numerator, int32_t* denominator) override
+    {
+        if (!numerator || !denominator)
+            return E_POINTER;
+        *numerator = m_video->SampleAspectNumerator();
+        *denominator = m_video->SampleAspectDenominator();
+        return S_OK;
+    }
+
     HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t /*flags*/,
                          std::unique_ptr<IDirectDrawStreamSample>* sample) override
     {

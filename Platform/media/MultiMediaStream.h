@@ -101,6 +101,15 @@ public:
         (void)numerator, (void)denominator;
         return E_NOTIMPL;
     }
+    // The shape of one sample, width over height (16:15 for a PAL 4:3 DV frame); 1:1 when the file
+    // says nothing.
+    virtual HRESULT GetSampleAspect(int32_t* numerator, int32_t* denominator)
+    {
+        if (!numerator || !denominator)
+            return E_POINTER;
+        *numerator = *denominator = 1;
+        return S_OK;
+    }
     // Frames are converted (and scaled) into surface, whose memory must outlive the sample.
     virtual HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t flags,
                                  std::unique_ptr<IDirectDrawStreamSample>* sample) = 0;

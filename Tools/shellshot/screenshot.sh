@@ -25,7 +25,8 @@
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty|rotatecut|lockunusable|
 #                                  renamecount|savecutshort|fixstripask|savecutshortrefused|showmenu|storyclosebox|
-#                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig]
+#                                  storymusicadd|exportmissing|exportsize|mediaexportdisc|fixredeyebig|
+#                                  storymusicmissing|libraryaway]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -126,6 +127,9 @@
 # bar above the storyboard pane (SHOT_CLOSE_BOX): the question to save the storyboard first.
 # "storymusicadd" goes on from "storyframe" with the music tab's Add... and a text file named
 # "Notes.wav" typed into the file dialog: the message that says why it is not added.
+# "storymusicmissing" goes on from "storyframe" with the music tab over three songs of the audio
+# album, the second and third ticked, the second one's file gone before the start: its row named
+# missing, the ticks where they were.
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
@@ -203,14 +207,16 @@
 # the scan's end naming the files it left out with their reasons and the damaged picture it kept.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
-# "lockunusable" starts with the library's Library.lock a link to itself, which no one can open:
-# the box naming the lock file and the reason, and no window (the library is not opened).
+# "lockunusable" starts with the library's Library.lock a link to itself, which is never followed:
+# the box naming the lock file as a link, and no window (the library is not opened).
 # "savecutshort" starts with the library's last save cut short after its new tag table took its
 # place, its other new files gone (the save's journal names them): the box saying that the library
 # was taken back to its backup and where the files found are kept. "savecutshortrefused" starts
 # with the journal of a save cut short before any rename whose new media table is a link: the box
 # saying that the journal was not used, that the library opens as saved before, without that save's
-# changes, and where the save's new tag table is kept.
+# changes, and where the save's new tag table is kept. "libraryaway" starts with the library's
+# Tag.tab a link into a folder on a disk that is not mounted: the box naming that folder, and no
+# window (nothing is opened or changed until the folder is back).
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
@@ -288,7 +294,8 @@ case "$mode" in
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
-  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot|storymusicadd)
+  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot|storymusicadd|\
+  storymusicmissing)
     story_pane=$mode; mode=storyframe ;;
   storyprint|storymail|storybatch) story_button=$mode; mode=storystrip ;;
   storytransdrag) story_drag=1; mode=storyeditor ;;
@@ -433,6 +440,7 @@ case "$mode" in
     seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
     head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
   lockunusable) ln -s Library.lock "$home/data/Dravisk/Library.lock" ;;
+  libraryaway) ln -s "$home/media disk/Library/Tag.tab" "$home/data/Dravisk/Tag.tab" ;;
   savecutshort)
     # A library of the template's tags whose backup is the same; the journal of a save that put its
     # tag table in place (the same bytes) and was to write a media table, whose new file is gone.
@@ -825,6 +833,15 @@ if [ "$story_pane" = storymusic ]; then
   printf '[Main]\nTotal=2\nNodes=0,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=30000\n' \
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
+if [ "$story_pane" = storymusicmissing ]; then
+  # Three songs, the second and third ticked; the second one's file is not there.
+  mkdir -p "$home/Music"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=20" "$home/Music/Morning walk.wav"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=660:duration=30" "$home/Music/Evening by the lake.wav"
+  printf '[Main]\nTotal=3\nNodes=1,2,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=15000\n[Audio2]\nPath=%s\nDuration=30000\n' \
+    "$home/Music/Morning walk.wav" "$home/Music/Gone song.wav" "$home/Music/Evening by the lake.wav" \
+    > "$home/data/Dravisk/AudioAlbum.cfg"
+fi
 if [ -n "$export_music" ]; then
   # Two songs of the audio album, both checked: the first a WAV whose header says 2^31 Hz.
   mkdir -p "$home/Music"
@@ -929,6 +946,7 @@ story_pane_steps() {
     storysettings) xdotool mousemove --window "$window" 49 67 click 1 ;;
     storymusic) xdotool mousemove --window "$window" 124 67 click 1; sleep 1
       xdotool mousemove --window "$window" 120 150 click 1 ;;
+    storymusicmissing) xdotool mousemove --window "$window" 124 67 click 1 ;;
     storymusicadd)
       # The music tab, its Add..., and the text file's path typed into the file dialog.
       xdotool mousemove --window "$window" 124 67 click 1; sleep 1
@@ -980,7 +998,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
   # A start refused before its window, or told of its library before it, shows its box alone.
-  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ] || [ '$mode' = savecutshortrefused ]; then sleep 6; else
+  if [ '$mode' = lockunusable ] || [ '$mode' = savecutshort ] || [ '$mode' = savecutshortrefused ] ||
+     [ '$mode' = libraryaway ]; then sleep 6; else
     read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   fi
   if [ '$mode' = importing ]; then

@@ -322,7 +322,8 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
         Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);
-    if (kind == eMediaVideoScene || (item && !PathExists(item->fileInfo.path.c_str()))) {
+    // A video scene opens and shows its video's file.
+    if (item && !PathExists(item->fileInfo.path.c_str())) {
         Grey(row(kCmdOpen), 0);
         Grey(row(kCmdReveal), 0);
     }

@@ -31,6 +31,8 @@
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/Cursor.h"
 
+#include <set>
+
 namespace {
 
 constexpr unsigned kRenameProgressText = 15022;
@@ -149,9 +151,10 @@ void CMediaItemList::OpenInEditor(int play)
 
 int CMediaItemList::OpenWithShell()
 {
+    // A video scene's id is negative: only -1 is no media, and a scene opens its video's file.
     const MediaId id = GetFirstSelected(0);
     std::string path;
-    if (!m_library || id < 0 || m_library->GetMediaPathAndKind(id, &path, nullptr) < 0 || path.empty())
+    if (!m_library || id == -1 || m_library->GetMediaPathAndKind(id, &path, nullptr) == -1 || path.empty())
         return 0;
     return ShellOpen(path.c_str());
 }
@@ -160,7 +163,7 @@ int CMediaItemList::RevealInExplorer()
 {
     const MediaId id = GetFirstSelected(0);
     std::string path;
-    if (!m_library || id < 0 || m_library->GetMediaPathAndKind(id, &path, nullptr) < 0 || path.empty())
+    if (!m_library || id == -1 || m_library->GetMediaPathAndKind(id, &path, nullptr) == -1 || path.empty())
         return 0;
     return RevealInFileManager(path.c_str());
 }
@@ -517,11 +520,14 @@ int CMediaItemList::SendToDestination(int index, CWnd* owner)
         return 0;
     CSelectionProgress progress(list.size(), disc ? kDiscProgressText : kCopyProgressText);
     int copied = 0;
+    // A video scene copies its video's file, once however many of its scenes (and the video) go.
+    std::set<std::string> sources;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!progress.Step(i, list.size()))
             break;
         std::string source;
-        if (m_library->GetMediaPathAndKind(list[i], &source, nullptr) < 0 || source.empty())
+        if (m_library->GetMediaPathAndKind(list[i], &source, nullptr) == -1 || source.empty() ||
+            !sources.insert(source).second)
             continue;
         const std::size_t slash = source.find_last_of('/');
         const std::string target = MakeUniqueFileName(folder + source.substr(slash == std::string::npos ? 0 : slash + 1));

@@ -229,6 +229,7 @@ void CFixPane::SelectTool(UINT id)
     // must not drop the user's work without a word. A crop rectangle or typed size is no change yet.
     if (m_type != kFixCrop && m_type != kFixResize)
         Apply(1);
+    m_cropOfferedAfterOk = false;
     ClearToolControls();
     CheckTool(id);
     if (m_canvas && id != kFixPaneCrop)
@@ -490,7 +491,10 @@ void CFixPane::Apply(int redraw)
         UncheckEffectRows();
         break;
     case kFixRedEye: m_canvas->DropUndo(); break;
-    case kFixCrop: Commit(); break;
+    case kFixCrop:
+        if (!CropOfferedOnly())
+            Commit();
+        break;
     case kFixResize:
         m_canvas->RemoveTracker();
         Commit();
@@ -498,6 +502,15 @@ void CFixPane::Apply(int redraw)
     default: break;
     }
     ResetSliders();
+}
+
+bool CFixPane::CropOfferedOnly() const
+{
+    if (!m_cropOfferedAfterOk || !m_canvas)
+        return false;
+    const RECT shown = m_canvas->TrackerRect();
+    return shown.left == m_cropOffered.left && shown.top == m_cropOffered.top && shown.right == m_cropOffered.right &&
+           shown.bottom == m_cropOffered.bottom;
 }
 
 void CFixPane::Commit()
@@ -510,6 +523,8 @@ void CFixPane::Commit()
         const int size = CheckedRadio();
         m_canvas->RemoveTracker();
         OnRatioRadio(kFixPaneFirstRadio + std::max(size, 0));
+        m_cropOffered = m_canvas->TrackerRect();
+        m_cropOfferedAfterOk = true;
     } else if (m_type == kFixResize) {
         const int radio = CheckedRadio();
         int w = 0, h = 0;

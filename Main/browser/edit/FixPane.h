@@ -48,6 +48,8 @@ public:
     // picture. True when the caller may go on: nothing was unsaved, it was saved, or dropped.
     bool AskToKeepFixes();
     void Commit();
+    // The crop tool shows only the rectangle it put anew after OK cut the picture.
+    bool CropOfferedOnly() const;
     void ResetSliders();
     void RefreshSizeEdits();
     void OnRatioRadio(UINT id);
@@ -97,6 +99,11 @@ private:
     COLORREF m_funcColour = RGB(240, 244, 248);
     int m_type = kFixRedEye;
     int m_checkedRow = -1;
+    // The rectangle the crop tool puts anew after OK cut the picture: no crop of its own until the
+    // user moves it or chooses another ratio, so that Save (and the question before leaving) keeps
+    // the picture as cut.
+    RECT m_cropOffered{};
+    bool m_cropOfferedAfterOk = false;
     int m_lockEngaged = 0, m_lockDriving = -1, m_lockTouched = 0;
     std::unique_ptr<CGraphList> m_list;
     std::unique_ptr<CGraphStatic> m_captions[2];

@@ -7,7 +7,10 @@
 #include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/ui/dialogs/FileDialog.h"
+
+#include <cctype>
 
 namespace {
 
@@ -40,7 +43,25 @@ bool RunSaveAsDialog(CWnd* owner, std::string* path)
     const std::unique_ptr<CFileDialog> dialog = MakeSaveAsDialog(owner, *path);
     if (dialog->DoModal() != IDOK)
         return false;
-    *path = dialog->GetPathName();
+    std::string chosen = dialog->GetPathName();
+    // The file is written as its name says: a PNG file for ".png", a JPEG file for any other name.
+    // A name of another type is given the JPEG's extension, so that it says what the file holds;
+    // a file of that name is replaced only when the user agrees, as the dialog asked for the name
+    // typed.
+    const std::size_t slash = chosen.find_last_of('/');
+    const std::size_t dot = chosen.find_last_of('.');
+    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                                   : chosen.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!chosen.empty() && extension != ".jpg" && extension != ".jpeg" && extension != ".png") {
+        chosen += ".jpg";
+        if (PathExists(chosen.c_str()) &&
+            MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, (UiText(kPathTakenText) + "\n\n" + chosen).c_str(),
+                        "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+    }
+    *path = chosen;
     return true;
 }
 
@@ -127,9 +148,9 @@ void CFixSaveDlg::OnOK()
         }
         choice = 0;
     } else {
-        // OK always asks for the name, the one Browse chose offered first.
+        // The name Browse chose is taken as it is; without one OK asks for it, once.
         std::string chosen = m_chosenPath;
-        if (!RunSaveAsDialog(this, &chosen))
+        if (chosen.empty() && !RunSaveAsDialog(this, &chosen))
             return;
         m_chosenPath = chosen;
         ShowPath(chosen);

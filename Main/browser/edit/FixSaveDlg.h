@@ -23,7 +23,8 @@ constexpr UINT kFixSavePath = 3210;
 // The desktop's save dialog for the fixed picture as a JPEG file: its title, filter and flags, the
 // path offered (a name chosen before, else "Untitled").
 std::unique_ptr<CFileDialog> MakeSaveAsDialog(CWnd* owner, const std::string& offered);
-// Runs that dialog offering `path`; the chosen path in `path`. False when cancelled.
+// Runs that dialog offering `path`; the chosen path in `path`, a name of another type than JPEG or
+// PNG given ".jpg" (a file of that name replaced only after a Yes). False when cancelled.
 bool RunSaveAsDialog(CWnd* owner, std::string* path);
 
 class CFixSaveDlg : public CBaseDialog

@@ -24,6 +24,7 @@ constexpr int kBrowseHelpTopic = 1520;
 constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
 constexpr unsigned kNoFileManagerText = 12950;
+constexpr unsigned kSceneRenameText = 15149;
 
 } // namespace
 
@@ -272,8 +273,17 @@ void CBrowseViewBase::RenameSelection()
     CMediaLibrary* library = list ? list->GetLibrary() : nullptr;
     if (!library || list->GetSelectedCount() == 0)
         return;
+    // A video scene's id is negative: only -1 is no media. A scene is no file to rename, and
+    // renaming its video behind it would surprise: the user hears why nothing happens.
+    for (MediaId id : list->GetSelectedIds()) {
+        int kind = -1;
+        if (library->GetMediaPathAndKind(id, nullptr, &kind) != -1 && kind == eMediaVideoScene) {
+            MessageBoxA(GetSafeHwnd(), UiText(kSceneRenameText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+    }
     std::string path;
-    if (library->GetMediaPathAndKind(list->GetFirstSelected(0), &path, nullptr) < 0)
+    if (library->GetMediaPathAndKind(list->GetFirstSelected(0), &path, nullptr) == -1)
         return;
     std::string base = FindFileName(path.c_str());
     const std::size_t dot = base.find_last_of('.');

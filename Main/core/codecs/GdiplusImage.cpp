@@ -552,3 +552,41 @@ HRESULT CGdiplusImage::Unlock()
 {
     return S_OK;
 }
+
+// ---- PNG files written
+
+bool EncodePng(CImageBase* picture, std::string* bytes)
+{
+    if (!picture || !bytes || picture->width <= 0 || picture->height <= 0 || picture->IsYuvImage() ||
+        (picture->bpp != 24 && picture->bpp != 32))
+        return false;
+    std::uint8_t* bits = nullptr;
+    if (FAILED(picture->Lock(&bits)) || !bits)
+        return false;
+    // Packed blue-green-red rows, top row first, as the library takes them.
+    const std::size_t width = static_cast<std::size_t>(picture->width), height = static_cast<std::size_t>(picture->height);
+    const int step = picture->bpp / 8;
+    std::vector<std::uint8_t> rows(width * height * 3);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* from = bits + static_cast<std::ptrdiff_t>(y) * picture->pitch;
+        std::uint8_t* to = rows.data() + y * width * 3;
+        for (std::size_t x = 0; x < width; ++x, from += step, to += 3)
+            std::memcpy(to, from, 3);
+    }
+    picture->Unlock();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_BGR;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr) || size == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    bytes->assign(size, '\0');
+    const bool written = png_image_write_to_memory(&image, bytes->data(), &size, 0, rows.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    bytes->resize(written ? size : 0);
+    return written;
+}

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGdiplusImage : public CRasterImage
@@ -46,3 +47,7 @@ private:
 
     std::vector<std::uint8_t> m_rows;
 };
+
+// The bytes of a PNG file of an RGB picture of 24 or 32 bits (the fourth byte of a 32-bit pixel is
+// not kept: the file has no transparency). False when the pixels cannot be reached or coded.
+bool EncodePng(CImageBase* picture, std::string* bytes);

@@ -19,6 +19,9 @@ CImportFileDialog* g_showing = nullptr;
 
 std::string Combined(const std::string& folder, const std::string& name)
 {
+    // A full path typed in the name box is taken as it is.
+    if (!name.empty() && name.front() == '/')
+        return name;
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 

@@ -281,7 +281,14 @@ int CImportPipeline::OnImportFinished(int added, int failed)
             m_host.WriteImportLog(0, nullptr);
             g_mediaLibrary->SetImportLogPath(nullptr);
         }
-        ReportThumbnailsNotStored();
+        // An import that stopped for its save said why nothing more is kept; thumbnails are no
+        // news beside that.
+        if (m_saveFailureReported) {
+            std::string reason;
+            g_mediaLibrary->TakeThumbnailsNotStored(&reason);
+        } else {
+            ReportThumbnailsNotStored();
+        }
         m_damagedAdded = g_mediaLibrary->TakeDamagedAdded();
     }
     m_saveBaseline = -1;

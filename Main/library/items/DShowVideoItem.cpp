@@ -151,6 +151,9 @@ int CDShowVideoItem::OpenReader()
     std::int32_t width = 0, height = 0;
     grabber->GetFrameSize(&width, &height);
     SetFileFormat(width, height, fps, eSourceDShowItem, wave);
+    std::int32_t sampleX = 1, sampleY = 1;
+    grabber->GetSampleAspect(&sampleX, &sampleY);
+    SetSampleAspect(sampleX, sampleY);
     SettleRange(static_cast<int>(std::clamp<std::int64_t>(grabber->GetDuration(), 0, INT32_MAX)));
     m_grabber = std::move(grabber);
     m_audio = std::move(audio);

@@ -2,6 +2,10 @@
 
 #include "Platform/media/MediaTypes.h"
 
+#include <climits>
+#include <cstdint>
+#include <numeric>
+
 CFrameVideoItem::CFrameVideoItem(const char* path, int rangeStart, int rangeLength)
     : CMpegVideoItem(path, rangeStart, rangeLength)
 {
@@ -34,8 +38,24 @@ int CFrameVideoItem::GetAspectRatio(int* x, int* y)
 
 void CFrameVideoItem::GetDisplayAspect(int* a, int* b) const
 {
+    // The frame's size with its samples' shape: a DV frame of 720 x 576 is shown at 4:3 or 16:9.
     *a = m_sourceFormat.width;
     *b = m_sourceFormat.height;
+    if (m_sampleAspectX != m_sampleAspectY && *a > 0 && *b > 0) {
+        long long across = static_cast<long long>(*a) * m_sampleAspectX, down = static_cast<long long>(*b) * m_sampleAspectY;
+        const long long common = std::gcd(across, down);
+        across /= common, down /= common;
+        while (across > INT32_MAX || down > INT32_MAX)
+            across /= 2, down /= 2;
+        *a = static_cast<int>(across);
+        *b = static_cast<int>(down);
+    }
+}
+
+void CFrameVideoItem::SetSampleAspect(int x, int y)
+{
+    m_sampleAspectX = x > 0 && y > 0 ? x : 1;
+    m_sampleAspectY = x > 0 && y > 0 ? y : 1;
 }
 
 void CFrameVideoItem::SetFileFormat(int width, int height, double frameRate, int sourceKind, const WAVEFORMATEX& wave)

@@ -18,6 +18,13 @@ public:
     std::uint32_t GetFrameInterval() override;
     // 0:0; -2 for a null output.
     int GetAspectRatio(int* x, int* y) override;
+    // The shape of one sample of the file's frames, width over height (a DV frame's 16:15); 1:1
+    // until a reader that knows better opened the file.
+    void GetSampleAspect(int* x, int* y) const
+    {
+        *x = m_sampleAspectX;
+        *y = m_sampleAspectY;
+    }
 
 protected:
     CFrameVideoItem(const char* path, int rangeStart, int rangeLength);
@@ -25,4 +32,9 @@ protected:
     // The source format of a file the reader opened: pictures in memory, the kind, no MPEG system
     // or TV standard, sound-file sound of the wave format.
     void SetFileFormat(int width, int height, double frameRate, int sourceKind, const WAVEFORMATEX& wave);
+    void SetSampleAspect(int x, int y);
+
+private:
+    int m_sampleAspectX = 1;
+    int m_sampleAspectY = 1;
 };

@@ -46,7 +46,8 @@ public:
     void ReadIptc(CByteStream* stream);
 
     // Saves the picture as a JPEG of quality 90 at the path (the item's own file when null), with the
-    // EXIF block of the item's file in front when it has one. The file is written beside the target
+    // EXIF block of the item's file in front when it has one; a path ending in ".png" (any case)
+    // gets a PNG file of the picture instead, without EXIF. The file is written beside the target
     // and put in its place only once complete, so a failure leaves the old file as it was. 1 on
     // success; 0 when encoding or writing fails or the target is read-only.
     int SaveWithExif(CImageBase* picture, const char* path);

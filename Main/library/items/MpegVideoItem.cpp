@@ -658,6 +658,11 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
     if (m_aspectCode == 1 && frame->width == output->width && frame->height == output->height &&
         (m_targetFormat.aspectCode == 0 || AspectCodesAgree(1, m_targetFormat)))
         a = b = 0;
+    // A player (no MPEG stream asked for) shows a frame of the clip's own size as it is: a clip
+    // whose samples are square (a 16:9 QuickTime or AVI) fills it rather than taking a TV's 4:3.
+    if (m_targetFormat.streamKind < 0 && frame->width == output->width && frame->height == output->height && a > 0 &&
+        b > 0 && static_cast<long long>(a) * frame->height == static_cast<long long>(b) * frame->width)
+        a = b = 0;
     // The movie's frame is a TV's 4:3, or the shape its request's aspect code gives it (a piece
     // saved in its clip's own format): a wider or narrower picture keeps all of itself between
     // black bars rather than losing its sides (a 16:9 clip a quarter of its width) to a centre cut.

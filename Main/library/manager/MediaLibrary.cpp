@@ -305,6 +305,7 @@ int CMediaLibrary::Load()
     m_damagedMissing = false;
     m_backupTime.clear();
     m_asideFolder.clear();
+    m_asideElsewhere.clear();
     m_unfinishedSave = {};
     m_treeAccepted = m_viewsAccepted = false;
     {
@@ -681,23 +682,38 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
 {
     m_unfinishedSave.kind = journal.refused ? SUnfinishedSave::eRefused : SUnfinishedSave::eNotFinished;
     m_unfinishedSave.reason = journal.reason;
+    // A folder or a pipe in the journal's place would refuse every save; it may be the user's.
+    for (const std::string& path : journal.inTheWay) {
+        const std::string kept = SetAside(path);
+        if (!kept.empty())
+            m_unfinishedSave.inTheWay.push_back(kept);
+    }
     // The complete files of the unfinished save are its only copy: they are kept for the user, under
-    // the names of the files they were to replace, rather than removed as stale.
+    // the names of the files they were to replace, rather than removed as stale; those on another
+    // disk stay on it.
+    std::vector<std::string> keptIn;
     for (const CSaveJournal::SEntry& entry : journal.left)
-        SetAside(entry.temp, "Unfinished save", FileNameOf(entry.target));
-    m_unfinishedSave.keptIn = m_asideFolder;
+        SetAsideWhereItIs(entry.temp, keptIn, "Unfinished save", FileNameOf(entry.target));
+    const auto noteKept = [&] {
+        std::vector<std::string>& elsewhere = m_unfinishedSave.keptElsewhere;
+        for (const std::string& folder : keptIn)
+            if (folder == m_asideFolder)
+                m_unfinishedSave.keptIn = folder;
+            else if (std::find(elsewhere.begin(), elsewhere.end(), folder) == elsewhere.end())
+                elsewhere.push_back(folder);
+    };
+    noteKept();
     if (!journal.mixed) {
         // Files of one save: the one before when not all hold the journal's bytes.
-        m_unfinishedSave.opened =
-            journal.judged && !journal.complete ? SUnfinishedSave::eSaveBefore : SUnfinishedSave::eFilesFound;
+        m_unfinishedSave.opened = journal.saveBefore ? SUnfinishedSave::eSaveBefore : SUnfinishedSave::eFilesFound;
         return;
     }
     // The files are of two saves: read together, a media would show tags nobody gave it.
     const std::string backup = RecoveryBackupFolder();
     m_unfinishedSave.opened = SUnfinishedSave::eBackup;
     m_unfinishedSave.backupTime = FileTimeText(backup + "/" + FileNameOf(m_tags->GetPath()));
-    const bool inPlace = PutBackupInPlace();
-    m_unfinishedSave.keptIn = m_asideFolder;
+    const bool inPlace = PutBackupInPlace(keptIn);
+    noteKept();
     if (inPlace) {
         TraceMessage(0, "Library: the backup of %s was put in place of files of two saves\n", m_databaseFolder.c_str());
         return;
@@ -714,7 +730,7 @@ void CMediaLibrary::AfterUnfinishedSave(const CSaveJournal::SFinish& journal)
     Reset(-1);
 }
 
-bool CMediaLibrary::PutBackupInPlace()
+bool CMediaLibrary::PutBackupInPlace(std::vector<std::string>& keptIn)
 {
     const std::string backup = RecoveryBackupFolder();
     if (!IsPlainFileNotLink((backup + "/" + FileNameOf(m_tags->GetPath())).c_str()))
@@ -722,9 +738,11 @@ bool CMediaLibrary::PutBackupInPlace()
     for (const std::string& target : {m_tags->GetPath(), m_mediaTable->GetTablePath(), m_tree->GetPath(),
                                       m_activeList->GetPath()}) {
         const std::string source = backup + "/" + FileNameOf(target);
-        if (!PathIsMissing(target.c_str()) && SetAside(target).empty())
+        // The file a link of the user's leads to, so that the library stays where the user keeps it.
+        const std::string file = WriteTargetOf(target.c_str());
+        if (!PathIsMissing(file.c_str()) && SetAsideWhereItIs(file, keptIn).empty())
             return false;
-        if (PathExists(source.c_str()) && !CopyFileTo(source.c_str(), target.c_str(), true))
+        if (PathExists(source.c_str()) && !CopyFileTo(source.c_str(), file.c_str(), true))
             return false;
     }
     return true;
@@ -807,23 +825,65 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     }
 }
 
+std::string CMediaLibrary::MakeAsideFolder(const std::string& folder)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char name[64];
+    std::snprintf(name, sizeof name, "Damaged-%04d%02d%02d-%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    const std::string base = folder + name;
+    std::string aside = base;
+    for (int n = 2; !CreateFolder(aside.c_str()); ++n) {
+        if (n > 1000 || !PathExists(aside.c_str()))
+            return {};
+        aside = base + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
 std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within, const std::string& asName)
 {
-    if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str())) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        char name[64];
-        std::snprintf(name, sizeof name, "Damaged-%04d%02d%02d-%02d%02d%02d", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond);
-        std::string base = m_databaseFolder + name;
-        m_asideFolder = base;
-        for (int n = 2; !CreateFolder(m_asideFolder.c_str()); ++n) {
-            if (n > 1000 || !PathExists(m_asideFolder.c_str()))
+    if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str()))
+        m_asideFolder = MakeAsideFolder(m_databaseFolder);
+    return m_asideFolder.empty() ? std::string() : MoveAside(m_asideFolder, path, within, asName);
+}
+
+std::string CMediaLibrary::SetAsideWhereItIs(const std::string& path, std::vector<std::string>& folders,
+                                             const std::string& within, const std::string& asName)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    std::string kept;
+    std::string aside;
+    if (folder == m_databaseFolder) {
+        kept = SetAside(path, within, asName);
+        aside = m_asideFolder;
+    } else {
+        auto made = std::find_if(m_asideElsewhere.begin(), m_asideElsewhere.end(),
+                                 [&](const auto& known) { return known.first == folder; });
+        if (made == m_asideElsewhere.end() || !IsFolder(made->second.c_str())) {
+            aside = MakeAsideFolder(folder);
+            if (aside.empty())
                 return {};
-            m_asideFolder = base + "-" + std::to_string(n);
+            if (made == m_asideElsewhere.end())
+                m_asideElsewhere.emplace_back(folder, aside);
+            else
+                made->second = aside;
+        } else {
+            aside = made->second;
         }
+        kept = MoveAside(aside, path, within, asName);
     }
-    std::string folder = m_asideFolder;
+    if (!kept.empty() && std::find(folders.begin(), folders.end(), aside) == folders.end())
+        folders.push_back(aside);
+    return kept;
+}
+
+std::string CMediaLibrary::MoveAside(const std::string& aside, const std::string& path, const std::string& within,
+                                     const std::string& asName)
+{
+    std::string folder = aside;
     if (!within.empty()) {
         folder += "/" + within;
         if (!IsFolder(folder.c_str()) && !CreateFolder(folder.c_str()))
@@ -844,6 +904,7 @@ void CMediaLibrary::RestoreBackup()
     WaitForBackgroundSave();
     WaitForBackup();
     m_asideFolder.clear();
+    m_asideElsewhere.clear();
     RestoreFromBackup();
 }
 

@@ -133,7 +133,9 @@ public:
         // the changes of the save cut short; as they were of two saves, the backup made at
         // backupTime; or, without a backup, an empty library (the load then raised code 2). The
         // files found in place of the backup, and the new files of a save not finished or refused,
-        // were kept in keptIn (empty when there were none).
+        // were kept in keptIn (empty when there were none), those of a folder that a link of the
+        // library leads to in keptElsewhere, in that folder. What stood in the journal's place or a
+        // new file's and was neither (a folder, a pipe, a link) was kept as inTheWay names.
         enum eOpened
         {
             eFilesFound,
@@ -143,6 +145,8 @@ public:
         } opened = eFilesFound;
         std::string backupTime;
         std::string keptIn;
+        std::vector<std::string> keptElsewhere;
+        std::vector<std::string> inTheWay;
     };
     const SUnfinishedSave& GetUnfinishedSave() const { return m_unfinishedSave; }
 
@@ -639,8 +643,10 @@ private:
     void AfterUnfinishedSave(const CSaveJournal::SFinish& journal);
     // Puts the backup in place of the four files as one whole earlier state (a file the backup
     // lacks was not there then and goes aside too): false when there is no backup of the tag table
-    // or a file could not be moved aside or copied.
-    bool PutBackupInPlace();
+    // or a file could not be moved aside or copied. A link the user made to a file kept elsewhere
+    // stays: that file is kept aside in its own folder and the backup written through the link.
+    // The folders the files went aside into are added to keptIn.
+    bool PutBackupInPlace(std::vector<std::string>& keptIn);
     // Empties the library down to the template's fields, the database files moved aside: raises
     // EMyUserDataError code 2.
     [[noreturn]] void Reset(int mediaNotRestored);
@@ -698,6 +704,16 @@ private:
     // A folder for the files moved aside by this recovery, made on first use; a file of a store
     // goes into the sub-folder `within` there, under the name `asName` when one is given.
     std::string SetAside(const std::string& path, const std::string& within = {}, const std::string& asName = {});
+    // The same in the file's own folder when that is not the database folder (the file a link of
+    // the library leads to, on another disk): nothing crosses disks. The folder it went into is
+    // added to `folders` (once).
+    std::string SetAsideWhereItIs(const std::string& path, std::vector<std::string>& folders,
+                                  const std::string& within = {}, const std::string& asName = {});
+    // Moves the file into the folder made for files moved aside (within, asName as SetAside).
+    static std::string MoveAside(const std::string& aside, const std::string& path, const std::string& within,
+                                 const std::string& asName);
+    // A new folder "Damaged-<date>-<time>" in `folder` (ending in a slash): empty when none can be made.
+    static std::string MakeAsideFolder(const std::string& folder);
     // The load's check of the thumbnail and face stores against the records.
     void CheckStores();
     void ForgetCaches();
@@ -809,6 +825,8 @@ private:
     CNamedMutex* m_tableMutex = nullptr;
     // The folder that this run's recovery moved damaged files into; empty until it made one.
     std::string m_asideFolder;
+    // The same in other folders that links of the library lead to, by folder.
+    std::vector<std::pair<std::string, std::string>> m_asideElsewhere;
     // What the last load found damaged (file names of the database folder), and how many media of
     // those files the recovery could not bring back (-1 when unknown).
     std::vector<std::string> m_damagedFiles;

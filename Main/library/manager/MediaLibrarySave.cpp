@@ -283,7 +283,13 @@ int CMediaLibrary::Save()
     WaitForBackgroundSave();
     if (!m_dirty.load())
         return 0;
-    if (m_mediaTable->IsReadOnly() || OnlyOwnChangesOnReadOnlyDisk())
+    // Media an import added are the user's work as much as an edit: a read-only disk makes that
+    // save fail, and the import says what it could not keep.
+    const bool mediaAdded = [this] {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        return !m_unsaved.empty();
+    }();
+    if (m_mediaTable->IsReadOnly() || (OnlyOwnChangesOnReadOnlyDisk() && !mediaAdded))
         return 0;
     SSaveSnapshot snapshot;
     {
@@ -330,9 +336,16 @@ int CMediaLibrary::SaveChangesIfDue(std::chrono::steady_clock::time_point now)
 bool CMediaLibrary::OnlyOwnChangesOnReadOnlyDisk() const
 {
     // What the program changed by itself (thumbnails made, pictures checked, a tree built again)
-    // is made again at the next start; only the user's edits are worth a save that must fail, and
-    // the word that they are not kept.
-    return m_edited.load() == 0 && IsOnReadOnlyFileSystem(m_databaseFolder.c_str());
+    // is made again at the next start; only the user's edits (and the media an import added, for
+    // Save) are worth a save that must fail, and the word that they are not kept. A folder this
+    // user may not write (another account's library, a folder made read-only) is such a disk too.
+    if (m_edited.load() != 0)
+        return false;
+    const char* folder = m_databaseFolder.c_str();
+    if (IsOnReadOnlyFileSystem(folder))
+        return true;
+    errno = 0;
+    return !CanWriteFile(folder) && errno == EACCES;
 }
 
 int CMediaLibrary::TakeBackgroundSaveResult()

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -137,23 +138,65 @@ bool Holds(const std::string& path, const CSaveJournal::SEntry& entry, bool dige
     return read && facts.size == entry.size && (!digests || digest == entry.digest);
 }
 
-// The new files a save may have left beside the library's files (the file a link leads to), for a
-// journal that cannot be read: plain files with no other name, named as a save names them.
-std::vector<CSaveJournal::SEntry> NewFilesBeside(const std::vector<std::string>& library)
+// The process that wrote a temporary file of the target: the <pid> of ".<name>.<pid>.<n>.tmp".
+std::string WriterOf(const std::string& temp, const std::string& target)
+{
+    const std::string name = NameOf(temp);
+    const std::size_t from = NameOf(target).size() + 2;
+    return name.substr(from, name.find('.', from) - from);
+}
+
+// For a journal that cannot be read: the new files a save may have left beside the library's files
+// (the file a link leads to), plain files with no other name named as a save names them, handed to
+// the caller to keep; and what they tell of the library's files, in the order a save writes and
+// renames them. Only the last process's count: one before it that was killed while writing left
+// its new files on a disk the start does not clean (a linked file's), and its files were loaded
+// since.
+void JudgeByNewFiles(const std::vector<std::string>& library, CSaveJournal::SFinish& result)
 {
     namespace fs = std::filesystem;
-    std::vector<CSaveJournal::SEntry> found;
-    for (const std::string& target : library) {
-        const std::string file = WriteTargetOf(target.c_str());
+    struct SNew
+    {
+        std::size_t file;
+        std::string path;
+        std::uint64_t size;
+        std::string writer;
+        fs::file_time_type written;
+    };
+    std::vector<SNew> found;
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        const std::string file = WriteTargetOf(library[i].c_str());
         std::error_code error;
         for (fs::directory_iterator it(FolderOf(file), error), end; !error && it != end; it.increment(error)) {
             const std::string temp = it->path().string();
             const SPathFacts facts = PathFacts(temp.c_str());
-            if (IsTempOf(temp, file) && facts.plainFile && facts.names == 1)
-                found.push_back({target, temp, facts.size, 0});
+            std::error_code noTime;
+            const fs::file_time_type written = fs::last_write_time(temp, noTime);
+            if (IsTempOf(temp, file) && facts.plainFile && facts.names == 1 && !noTime)
+                found.push_back({i, temp, facts.size, WriterOf(temp, file), written});
         }
     }
-    return found;
+    if (found.empty())
+        return; // nothing was left to rename: the files are one save
+    const std::string last =
+        std::max_element(found.begin(), found.end(), [](const SNew& a, const SNew& b) { return a.written < b.written; })
+            ->writer;
+    std::vector<int> waiting(library.size(), 0);
+    for (const SNew& file : found) {
+        if (file.writer != last)
+            continue;
+        result.left.push_back({library[file.file], file.path, file.size, 0});
+        ++waiting[file.file];
+    }
+    // None renamed: new files for the first files (those a save killed while writing had made) or
+    // for all, one each.
+    const bool noneRenamed = waiting.front() == 1 &&
+                             std::all_of(waiting.begin(), waiting.end(), [](int n) { return n <= 1; }) &&
+                             std::is_sorted(waiting.begin(), waiting.end(), std::greater<int>());
+    if (noneRenamed)
+        result.saveBefore = true;
+    else
+        result.mixed = true;
 }
 
 } // namespace
@@ -200,9 +243,11 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
     std::string bytes;
     std::vector<SEntry> entries;
     bool digests = false;
-    if (journal.link || !journal.plainFile)
+    if (journal.link || !journal.plainFile) {
         refuse("it is a link or not a plain file");
-    else if (!ReadWholeFile(path.c_str(), bytes, kMostBytes) || !Parse(bytes, entries, digests))
+        // Nothing a save makes, and maybe something of the user's: kept, never followed nor read.
+        result.inTheWay.push_back(path);
+    } else if (!ReadWholeFile(path.c_str(), bytes, kMostBytes) || !Parse(bytes, entries, digests))
         refuse("it is no save journal this program wrote");
     result.judged = !result.refused;
 
@@ -219,6 +264,19 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
         bool saved;
         bool waiting;
     };
+    // A refused entry's new file, when it is a complete new file of one of the library's files: the
+    // only copy of what the save wrote, kept as the files of a save not finished are.
+    const auto keepComplete = [&](const SEntry& entry) {
+        for (const std::string& own : library) {
+            SPathFacts facts;
+            if (FolderOf(own) == folder && IsTempOf(entry.temp, WriteTargetOf(own.c_str())) &&
+                Holds(entry.temp, entry, digests, facts) && facts.names == 1) {
+                result.left.push_back(entry);
+                result.left.back().target = own;
+                return;
+            }
+        }
+    };
     std::set<std::string> targets;
     std::vector<SFile> files;
     for (const SEntry& entry : entries) {
@@ -228,6 +286,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
         });
         if (name == library.end() || !targets.insert(*name).second) {
             refuse("it names " + entry.target + ", which is not one of the library's files");
+            keepComplete(entry);
             continue;
         }
         SFile judged{&entry, *name, WriteTargetOf(name->c_str()), false, false};
@@ -235,6 +294,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
         judged.saved = Holds(judged.file, entry, digests, facts);
         if (facts.exists && !facts.plainFile) {
             refuse(*name + " is not a plain file, nor a link to one");
+            keepComplete(entry);
             continue;
         }
         if (!IsTempOf(entry.temp, judged.file)) {
@@ -252,7 +312,9 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
             refuse("the new " + NameOf(*name) + ", " + entry.temp + ", " +
                    (tempFacts.link ? "is a link" : !tempFacts.plainFile ? "is not a plain file" : "has another name too"));
             judged.waiting = false;
-            if (!tempFacts.plainFile && DeleteFileAt(entry.temp.c_str()))
+            if (IsFolderNotLink(entry.temp.c_str()))
+                result.inTheWay.push_back(entry.temp);
+            else if (!tempFacts.plainFile && DeleteFileAt(entry.temp.c_str()))
                 TraceMessage(0, "Library: %s removed\n", entry.temp.c_str());
         }
         if (!digests) {
@@ -282,7 +344,7 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
     };
 
     if (!result.judged) {
-        result.left = NewFilesBeside(library);
+        JudgeByNewFiles(library, result);
         TraceMessage(0, "Library: the save journal %s was refused: %s\n", path.c_str(), result.reason.c_str());
     } else if (result.refused) {
         leave(0);
@@ -324,9 +386,13 @@ CSaveJournal::SFinish CSaveJournal::Finish(const std::string& path, const std::v
     // of them that holds the save's bytes with no new file left beside it was renamed, unless the
     // save did not change it and its new file was removed: then the files are taken for a mix.
     const auto firstOld = std::find_if(files.begin(), files.end(), [](const SFile& file) { return !file.saved; });
-    result.mixed = !result.complete && firstOld != files.end() &&
-                   std::any_of(files.begin(), firstOld, [](const SFile& file) { return !file.waiting; });
-    Remove(path);
+    if (result.judged) {
+        result.mixed = !result.complete && firstOld != files.end() &&
+                       std::any_of(files.begin(), firstOld, [](const SFile& file) { return !file.waiting; });
+        result.saveBefore = !result.complete && !result.mixed;
+    }
+    if (result.inTheWay.empty() || result.inTheWay.front() != path)
+        Remove(path);
     FlushFolder(folder.c_str());
     return result;
 }

@@ -64,12 +64,18 @@ public:
         // Not complete, and some of the library's files are of the journal's save while others are
         // still of the one before: the files on the disk are no one save.
         bool mixed = false;
+        // Not complete, and every library file is still of the save before.
+        bool saveBefore = false;
         // Why it was refused or not finished, for the trace and the user.
         std::string reason;
         // The complete new files of a save not finished (or of a journal that could not be read,
         // the new files found beside the library's files), left where they are for the caller to
         // keep, each with the file it was to replace.
         std::vector<SEntry> left;
+        // What stood where the journal or a new file should be and is neither (a folder, a pipe,
+        // a link in the journal's place, a folder named as a new file): left in place for the
+        // caller to keep aside under its own name, as nothing there is removed.
+        std::vector<std::string> inTheWay;
     };
 
     // Writes the journal at the path and flushes it and its folder: false (errno set) when it could
@@ -77,12 +83,17 @@ public:
     static bool Write(const std::string& path, const std::vector<SEntry>& entries);
     // Finishes the save the journal at the path names, then removes the journal, whatever the
     // outcome (the caller tells it, once). `library` names the library's files, as the library
-    // names them in the journal's folder. A journal that is a link or not a plain file, cannot be
-    // read, or names anything but the library's files and the temporary files a save makes beside
-    // them, is refused; a temporary file it names that is a link or not a plain file is removed
-    // (never followed). A temporary file that is missing, cut short or changed cannot be put in
-    // place, nor can any of a journal without digests: then nothing is renamed. A rename that fails
-    // stops the renames there.
+    // names them in the journal's folder, in the order a save writes and renames them. A journal
+    // that is a link or not a plain file, cannot be read, or names anything but the library's
+    // files and the temporary files a save makes beside them, is refused; a temporary file it names
+    // that is a link or a pipe is removed (never followed). A temporary file that is missing, cut
+    // short or changed cannot be put in place, nor can any of a journal without digests: then
+    // nothing is renamed. A rename that fails stops the renames there. A journal that cannot be
+    // read tells nothing, so the files are judged by the new files of one save still beside them:
+    // a save writes them in the library's order and renames them in that order, so new files for
+    // the last of the library's files only mean that the first were renamed (two saves), new files
+    // for the first only, or for all, that none was (the save before). Files that tell neither are
+    // taken for two saves.
     static SFinish Finish(const std::string& path, const std::vector<std::string>& library);
     // Removes the journal of a save whose files are all in place.
     static void Remove(const std::string& path);

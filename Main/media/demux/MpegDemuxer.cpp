@@ -494,6 +494,12 @@ void CMpegDemuxer::DecodeAudio(int payload)
         m_bufferFull = true;
         return;
     }
+    // A packet's stamp is for the first frame that starts in it, and the decoder's first frame
+    // after a reset is the first that starts in what it was fed; it may come out only with a later
+    // payload (a frame is whole, or confirmed by the next header, in the packet after), whose stamp
+    // is for a later frame.
+    if (m_pcmStampPending && m_pcmFirstPts < 0 && m_available == 0)
+        m_pcmFirstPts = m_audioPacketPts;
     int produced = 0; // samples
     const int type = AudioTypeOfId(m_audioStream);
     if (type == 3) {
@@ -514,7 +520,7 @@ void CMpegDemuxer::DecodeAudio(int payload)
     // the packet's stamp is for.
     if (m_pcmStampPending && produced > 0) {
         m_pcmStampPending = false;
-        m_pcmStamp = m_available == 0 ? m_audioPacketPts : -1;
+        m_pcmStamp = m_available == 0 ? m_pcmFirstPts : -1;
         m_pcmTaken = 0;
     }
     m_available += produced;
@@ -531,6 +537,7 @@ void CMpegDemuxer::SetAudioOutput(int portionSamples, int second)
         ThrowMpegInternalError();
     m_pcmStampPending = true;
     m_pcmStamp = -1;
+    m_pcmFirstPts = -1;
     m_pcmTaken = 0;
     m_portion = portionSamples;
     m_capacity = static_cast<int>(capacity);
@@ -659,6 +666,7 @@ void CMpegDemuxer::ResetAudio()
 {
     m_pcmStampPending = true;
     m_pcmStamp = -1;
+    m_pcmFirstPts = -1;
     m_pcmTaken = 0;
     m_available = 0;
     m_lpcm.Reset();

@@ -235,6 +235,7 @@ private:
     int64_t m_audioPacketPts = -1; // of the audio packet being decoded
     bool m_pcmStampPending = true;
     int64_t m_pcmStamp = -1;
+    int64_t m_pcmFirstPts = -1; // the stamp of the first payload fed to the decoder since the reset
     int64_t m_pcmTaken = 0;
     std::unique_ptr<CMpegAudioDecoder> m_audioDecoder;
     std::vector<int16_t> m_pcm; // m_available samples are buffered at its front

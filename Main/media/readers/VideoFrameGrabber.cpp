@@ -161,6 +161,15 @@ HRESULT CVideoFrameGrabber::Seek(int64_t ms, int64_t* frameIndex)
     return hr;
 }
 
+void CVideoFrameGrabber::GetSampleAspect(int32_t* numerator, int32_t* denominator)
+{
+    int32_t n = 1, d = 1;
+    if (!m_videoStream || FAILED(m_videoStream->GetSampleAspect(&n, &d)) || n <= 0 || d <= 0)
+        n = d = 1;
+    *numerator = n;
+    *denominator = d;
+}
+
 void CVideoFrameGrabber::GetFrameRate(int64_t* numerator, int64_t* denominator)
 {
     int64_t n = 0, d = 0;

@@ -49,6 +49,8 @@ public:
     // The pictures per second as a fraction (numerator over denominator): the file's own, else one
     // picture per frame duration, else 25. Exact where the frame duration is rounded (30000/1001).
     void GetFrameRate(int64_t* numerator, int64_t* denominator);
+    // The shape of one sample, width over height; 1:1 when the file does not say.
+    void GetSampleAspect(int32_t* numerator, int32_t* denominator);
 
     // The picture shown at ms at a rate of numerator / denominator pictures a second: picture n
     // from n * denominator / numerator seconds on (its start included). Counted with the fraction,

@@ -7,10 +7,6 @@
 
 namespace {
 
-// Pictures of a GOP as the coder makes them, and of one measured stretch.
-constexpr int kGopPictures = 15;
-constexpr int kStretchPictures = 3 * kGopPictures;
-
 int PictureCount(std::uint32_t durationMs, double frameRate)
 {
     const double rate = frameRate > 0 ? frameRate : 25.0;
@@ -48,23 +44,42 @@ private:
     double m_bytes = 0;
 };
 
-std::vector<SMovieStretch> CMovieSizeProbe::Stretches(std::uint32_t durationMs, double frameRate)
+std::vector<SMovieStretch> CMovieSizeProbe::Stretches(std::uint32_t durationMs, double frameRate,
+                                                      const std::vector<std::int64_t>& gopKinds)
 {
     const double rate = frameRate > 0 ? frameRate : 25.0;
     const int pictures = PictureCount(durationMs, rate);
     if (pictures <= kMeasuredPictures)
         return {SMovieStretch{0, pictures}};
-    const int count = kMeasuredPictures / kStretchPictures;
+    // GOPs cost very differently (a held photo a small part of a dissolve or a moving clip), and a
+    // storyboard often repeats itself at a pace that GOPs taken at even times would meet in step.
+    // Listed kind by kind, every so many of them are taken: each kind in its share.
+    const int gops = (pictures + kGopPictures - 1) / kGopPictures;
+    std::vector<int> order(static_cast<std::size_t>(gops));
+    for (int g = 0; g < gops; ++g)
+        order[static_cast<std::size_t>(g)] = g;
+    if (gopKinds.size() == order.size())
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            return gopKinds[static_cast<std::size_t>(x)] < gopKinds[static_cast<std::size_t>(y)];
+        });
+    const int count = kMeasuredPictures / kGopPictures;
+    std::vector<int> taken;
+    for (int i = 0; i < count; ++i)
+        taken.push_back(order[static_cast<std::size_t>(std::min<long long>(gops - 1, (2LL * i + 1) * gops / (2LL * count)))]);
+    std::sort(taken.begin(), taken.end());
     std::vector<SMovieStretch> stretches;
-    for (int i = 0; i < count; ++i) {
-        const int first = static_cast<int>(std::llround(static_cast<double>(pictures - kStretchPictures) * i / (count - 1)));
-        stretches.push_back({static_cast<std::uint32_t>(std::floor(first * 1000.0 / rate)), kStretchPictures});
+    for (const int gop : taken) {
+        const int first = gop * kGopPictures;
+        // From inside the GOP's first picture, so that a seek there shows it and not the one before.
+        const auto start = static_cast<std::uint32_t>(std::ceil(first * 1000.0 / rate - 1e-6));
+        stretches.push_back({start, std::min(kGopPictures, pictures - first)});
     }
     return stretches;
 }
 
-CMovieSizeProbe::CMovieSizeProbe(CMediaSource* source, const MediaFormat& format, eMpegPreset preset)
-    : m_source(source), m_format(format), m_sink(std::make_unique<CCountingSink>())
+CMovieSizeProbe::CMovieSizeProbe(CMediaSource* source, const MediaFormat& format, eMpegPreset preset,
+                                 std::vector<std::int64_t> gopKinds)
+    : m_source(source), m_format(format), m_sink(std::make_unique<CCountingSink>()), m_gopKinds(std::move(gopKinds))
 {
     if (m_source)
         m_job = std::make_unique<CMovieOutputJob>(m_source, m_sink.get(), nullptr, format, preset);
@@ -82,7 +97,7 @@ bool CMovieSizeProbe::Start()
     if (!m_job || m_started)
         return false;
     const std::uint32_t duration = m_source->GetDuration();
-    std::vector<SMovieStretch> stretches = Stretches(duration, m_format.frameRate);
+    std::vector<SMovieStretch> stretches = Stretches(duration, m_format.frameRate, m_gopKinds);
     int measured = 0;
     for (const SMovieStretch& s : stretches)
         measured += s.pictures;

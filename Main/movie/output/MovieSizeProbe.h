@@ -18,7 +18,11 @@
 class CMovieSizeProbe
 {
 public:
-    CMovieSizeProbe(CMediaSource* source, const MediaFormat& format, eMpegPreset preset);
+    // gopKinds, when the caller knows the source's make-up: for each of the movie's GOPs (15
+    // pictures from the start on) a number saying what it shows (a held photo, a cut, a dissolve,
+    // a clip), GOPs of one number costing alike.
+    CMovieSizeProbe(CMediaSource* source, const MediaFormat& format, eMpegPreset preset,
+                    std::vector<std::int64_t> gopKinds = {});
     ~CMovieSizeProbe();
     CMovieSizeProbe(const CMovieSizeProbe&) = delete;
     CMovieSizeProbe& operator=(const CMovieSizeProbe&) = delete;
@@ -31,11 +35,16 @@ public:
     double Bytes() const;
 
     // The pictures coded at most: a movie up to this long is coded whole.
-    static constexpr int kMeasuredPictures = 270;
-    // The stretches measured of a source of that many pictures: the whole, or stretches of whole
-    // GOPs (so that each join falls on an I picture, as in the whole movie) spread from its start
-    // to its end.
-    static std::vector<SMovieStretch> Stretches(std::uint32_t durationMs, double frameRate);
+    static constexpr int kMeasuredPictures = 540;
+    // Pictures of one of the movie's GOPs.
+    static constexpr int kGopPictures = 15;
+    // The stretches measured of a source of that many pictures: the whole, or kMeasuredPictures /
+    // 15 of the movie's GOPs (so that each join falls on an I picture, as in the whole movie), in
+    // time order. They are taken evenly from the GOPs listed kind by kind (gopKinds, one for each
+    // GOP; without them all are of one kind), in time order within a kind: each kind is measured in
+    // its share of the movie, spread over it, however the storyboard repeats itself.
+    static std::vector<SMovieStretch> Stretches(std::uint32_t durationMs, double frameRate,
+                                                const std::vector<std::int64_t>& gopKinds = {});
 
 private:
     class CCountingSink;
@@ -44,6 +53,7 @@ private:
     MediaFormat m_format;
     std::unique_ptr<CCountingSink> m_sink;
     std::unique_ptr<CMovieOutputJob> m_job;
+    std::vector<std::int64_t> m_gopKinds;
     double m_scale = 0; // whole pictures / measured pictures
     bool m_started = false;
 };

@@ -379,11 +379,15 @@ void CWebSettingsPane::OnPaint()
     dc.FillSolidRect(client, kPaneColour);
     dc.SetBkMode(1);
     dc.SetTextColor(kInk);
+    // A title may be wider than the box under it (the quality's count): it runs across the column,
+    // as wide as the layout list.
+    RECT column{};
+    Place("LayoutListRect", &column);
     for (const SLabel& label : kLabels) {
         RECT below{};
         if (!Place(label.rect, &below))
             continue;
-        RECT r{below.left, below.top - kLabelHeight, below.right, below.top};
+        RECT r{below.left, below.top - kLabelHeight, std::max(below.right, column.right), below.top};
         dc.DrawText(AppResources().LoadUIString(label.text), -1, &r, DT_SINGLELINE);
     }
     const std::uint32_t colours[] = {m_settings.textColour, m_settings.backgroundColour, m_settings.titleColour};

@@ -31,6 +31,7 @@ constexpr COLORREF kFrameColour = 0xC3A88E;
 constexpr unsigned kHintText = 14197;
 constexpr unsigned kSongUnreadableText = 17522;
 constexpr unsigned kFilesRefusedText = 17525;
+constexpr unsigned kMissingSongText = 17527;
 constexpr int kScrollArrow = 17;
 // Private: Del in the list.
 constexpr UINT UM_MUSIC_DELETE = WM_USER + 463;
@@ -122,7 +123,8 @@ void CMusicPane::FillRows()
     m_list->DeleteAllItems();
     int row = 0;
     for (const SAlbumEntry& entry : m_album->Entries()) {
-        m_list->SetCellText(row, 0, entry.name.c_str(), m_audioPicture.get());
+        const std::string name = IsAlbumFileMissing(entry) ? FormatUiText(kMissingSongText, entry.name) : entry.name;
+        m_list->SetCellText(row, 0, name.c_str(), m_audioPicture.get());
         m_list->SetCheck(row++, entry.checked ? TRUE : FALSE);
     }
 }

@@ -13,6 +13,7 @@
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieFileSave.h"
 #include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/Clip.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
@@ -30,12 +31,46 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// What each of the movie's GOPs (15 pictures from its start on) shows, for the size measure,
+// which takes each kind in its share: a dissolve, a moving clip (each clip its own), a cut from
+// one clip to the next, a held photo or title with a caption, one without.
+std::vector<std::int64_t> GopKindsOf(const CMediaSequence& sequence, std::uint32_t duration, double frameRate)
+{
+    const double rate = frameRate > 0 ? frameRate : 25.0;
+    constexpr int kGop = CMovieSizeProbe::kGopPictures;
+    const int pictures = static_cast<int>(std::ceil(duration * rate / 1000.0 - 1e-6));
+    std::vector<std::int64_t> kinds;
+    for (int g = 0; g * kGop < pictures; ++g) {
+        const double from = g * kGop * 1000.0 / rate, to = std::min<double>(duration, (g + 1) * kGop * 1000.0 / rate);
+        const auto meets = [&](const CClip* c) { return c->start < to && c->End() > from; };
+        std::int64_t kind = 0;
+        for (int t = 0; CClip* c = sequence.GetClip(kTransitionTrack, t); ++t)
+            if (meets(c))
+                kind = 4'000'000;
+        int met = 0;
+        for (int i = 0; CClip* c = sequence.GetClip(kMainTrack, i); ++i) {
+            if (!meets(c))
+                continue;
+            ++met;
+            if (kind == 0 && c->kind == eClipVideo)
+                kind = 3'000'000 + i;
+            else if (kind == 0 && c->GetCaption())
+                kind = 1'000'000;
+        }
+        if (kind < 3'000'000 && met > 1)
+            kind = 2'000'000;
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
 
 constexpr UINT kEstimate = 1037;
 constexpr UINT kBrowse = 4213;
@@ -67,6 +102,7 @@ constexpr unsigned kSongRateText = 17523;
 constexpr unsigned kSongLayoutText = 17524;
 constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
+constexpr unsigned kBurntToImageText = 18022;
 constexpr unsigned kNotBurntText = 18007;
 constexpr int kStopBurningText = 18008;
 constexpr unsigned kMeasuringText = 17526;
@@ -295,7 +331,8 @@ void CExportDlg::ShowEstimate()
         }
         m_probePosting = m_timeline->postingMode;
         m_timeline->postingMode = 2;
-        m_probe = std::make_unique<CMovieSizeProbe>(m_timeline, format, m_discType);
+        m_probe = std::make_unique<CMovieSizeProbe>(m_timeline, format, m_discType,
+                                                    GopKindsOf(*m_timeline, duration, format.frameRate));
         if (m_probe->Start()) {
             SetDlgItemText(kEstimate, UiText(kMeasuringText).c_str());
             SetTimer(kProbeTimer, kProbeTimerMs);
@@ -419,12 +456,14 @@ void CExportDlg::BurnOK()
         if (answer == IDOK && !m_author->Confirmed())
             answer = IDCANCEL;
         volume = m_author->VolumeName();
+        m_driveIndex = m_author->DriveIndex();
     } else {
         CBurningDlg burning(this, recorder);
         answer = burning.DoModal();
         if (answer == IDOK && !burning.Confirmed())
             answer = IDCANCEL;
         volume = burning.VolumeName();
+        m_driveIndex = burning.DriveIndex();
     }
     if (answer == kDialogBack) {
         m_author.reset();
@@ -555,7 +594,15 @@ void CExportDlg::Finished(int result)
         m_burnFailure.clear();
         const bool burnt = BurnMovie(m_burnPath);
         if (burnt) {
-            Say(kBurntText, MB_ICONINFORMATION);
+            // A disc image is a file the user looks for: its path is named.
+            const std::vector<SRecorderDrive>& drives = TheDiscRecorder().GetDriveList();
+            const std::string address = m_driveIndex >= 0 && static_cast<std::size_t>(m_driveIndex) < drives.size()
+                                            ? drives[static_cast<std::size_t>(m_driveIndex)].address
+                                            : std::string();
+            if (address.compare(0, 6, "stdio:") == 0)
+                Say(kBurntToImageText, MB_ICONINFORMATION, address.substr(6));
+            else
+                Say(kBurntText, MB_ICONINFORMATION);
             return;
         }
         m_lastResult = kMovieFailed;

@@ -104,6 +104,7 @@ private:
     std::string m_burnFailure; // why the last burn failed, in the recorder's words
     std::string m_saveReason;  // why the last movie file could not be written, in the system's words
     std::string m_volumeName;
+    int m_driveIndex = -1; // the recorder's drive the burning dialog chose
     std::string m_recorderReason;
     // The menu's authoring dialog of the last burn with a menu; its picture is burnt.
     std::unique_ptr<CAuthorDlg> m_author;

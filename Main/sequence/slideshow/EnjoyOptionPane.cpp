@@ -41,6 +41,7 @@ const SkinControlDesc kOptionControls[] = {
 constexpr const char* kSection = "Enjoy";
 constexpr UINT kTransitionListId = 1;
 constexpr UINT kMusicListId = 2;
+constexpr unsigned kMissingSongText = 17527;
 constexpr UINT kFieldListId = 3;
 constexpr std::size_t kMaxFieldRows = 256;
 constexpr std::size_t kCaptionChars = 32;
@@ -337,7 +338,8 @@ void CEnjoyOptionPane::RefillMusicRows()
     m_list->DeleteAllItems();
     int row = 0;
     for (const SAlbumEntry& entry : m_music->Entries()) {
-        m_list->SetCellText(row, 0, entry.name.c_str(), nullptr);
+        const std::string name = IsAlbumFileMissing(entry) ? FormatUiText(kMissingSongText, entry.name) : entry.name;
+        m_list->SetCellText(row, 0, name.c_str(), nullptr);
         m_list->SetCheck(row++, entry.checked ? TRUE : FALSE);
     }
 }

@@ -198,8 +198,11 @@ void CAudioAlbum::Read()
 {
     std::lock_guard<std::mutex> guard(g_albumFileLock);
     const char* file = m_path.c_str();
+    // An entry whose file is missing now (a disk not mounted, a file moved away) stays in its place
+    // with its tick: dropped, the ticks after it would move to other songs and the next save would
+    // delete it for good.
     for (SAlbumFileEntry& stored : ReadAlbumFile(file, 0, &m_loadedTotal)) {
-        if (!IsFile(stored.path) || stored.duration <= 0)
+        if (stored.duration <= 0)
             continue;
         SAlbumEntry entry;
         entry.path = std::move(stored.path);
@@ -331,13 +334,11 @@ void CAudioAlbum::Save() const
         return;
     const char* out = temp.c_str();
     bool ok = true;
-    // Only entries whose files are there are written, and the checks count among them, as the
-    // next reading counts.
+    // Every entry is written, its file there or not, and the checks count among them, as the next
+    // reading counts.
     std::vector<int> checked;
     int written = 0;
     for (const SAlbumEntry& entry : all) {
-        if (!IsFile(entry.path))
-            continue;
         const std::string section = "Audio" + std::to_string(written);
         ok = ok && WritePrivateProfileString(section.c_str(), "Path", entry.path.c_str(), out);
         ok = ok && WritePrivateProfileString(section.c_str(), "Duration", std::to_string(entry.duration).c_str(), out);
@@ -351,6 +352,8 @@ void CAudioAlbum::Save() const
     if (!ok || !ReplaceFileWith(file, out))
         DeleteFileAt(out);
 }
+
+bool IsAlbumFileMissing(const SAlbumEntry& entry) { return !entry.path.empty() && !IsFile(entry.path); }
 
 namespace {
 

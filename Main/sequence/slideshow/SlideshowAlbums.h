@@ -47,8 +47,9 @@ private:
 class CAudioAlbum
 {
 public:
-    // Reads the album file; entries whose file is gone or whose length is 0 are left out. With
-    // writeBack the destruction writes the file.
+    // Reads the album file; entries whose length is 0 are left out, entries whose file is missing
+    // are kept in their place with their checks (IsAlbumFileMissing names them). With writeBack
+    // the destruction writes the file.
     explicit CAudioAlbum(std::string cfgPath, bool writeBack = true);
     ~CAudioAlbum();
     CAudioAlbum(const CAudioAlbum&) = delete;
@@ -89,6 +90,10 @@ private:
     std::vector<SAlbumEntry> m_entries;
     bool m_writeBack;
 };
+
+// A music entry whose file is not there now: the lists name it missing, the movie is silent where
+// it would play.
+bool IsAlbumFileMissing(const SAlbumEntry& entry);
 
 // Appends a sound file to the album file without an album object (imported music). Refused (false)
 // when the file is missing or already listed, or, probed for its length when duration is 0, has

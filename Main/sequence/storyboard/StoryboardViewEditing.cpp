@@ -82,15 +82,25 @@ int CStoryboardView::InsertMediaIds(const std::vector<int>& input, int index)
             picture->length = static_cast<std::uint32_t>(std::max(settings.ImgDuration, 120));
             clip = std::move(picture);
         } else if (kind == eMediaVideo || kind == eMediaVideoScene) {
-            auto video = std::make_unique<CItemClip>(info->path.c_str(), info->rangeStart,
-                                                     info->rangeLength > 0 ? info->rangeLength : -1);
+            // A scene is its stretch of the video: the record's info is the whole video's.
+            int rangeStart = info->rangeStart, rangeLength = info->rangeLength;
+            if (kind == eMediaVideoScene) {
+                const std::unique_ptr<CMediaItem> scene = library->CreateMediaItem(id);
+                if (!scene || scene->fileInfo.rangeLength <= 0) {
+                    badVideos = true;
+                    continue;
+                }
+                rangeStart = scene->fileInfo.rangeStart;
+                rangeLength = scene->fileInfo.rangeLength;
+            }
+            auto video = std::make_unique<CItemClip>(info->path.c_str(), rangeStart, rangeLength > 0 ? rangeLength : -1);
             if (!video->IsValid()) {
                 badVideos = true;
                 continue;
             }
             video->GetItem()->mediaId = id;
-            std::uint32_t length = info->rangeLength > 0 ? static_cast<std::uint32_t>(info->rangeLength)
-                                                         : static_cast<std::uint32_t>(std::max(info->fileLength, 0));
+            std::uint32_t length = rangeLength > 0 ? static_cast<std::uint32_t>(rangeLength)
+                                                   : static_cast<std::uint32_t>(std::max(info->fileLength, 0));
             if (length == 0)
                 length = video->GetDuration();
             if (length == 0 || length > 0x7FFFFFFFu) {

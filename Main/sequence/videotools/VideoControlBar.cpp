@@ -2,6 +2,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/items/FrameVideoItem.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
@@ -355,12 +356,16 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
     const MediaFormat decoded; // RGB pictures, as the movie output reads them
     const bool readable = clip->IsValid() && clip->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr) &&
                           clip->GetFormat(&clipFormat);
+    // A file's frames may have samples of their own shape (DV's 16:15, 64:45), which the piece keeps.
+    int sampleX = 1, sampleY = 1;
+    if (const auto* frames = dynamic_cast<const CFrameVideoItem*>(clip->GetItem()))
+        frames->GetSampleAspect(&sampleX, &sampleY);
     clip->Close();
     if (!readable) {
         Message(kUnreadableText, MB_ICONWARNING);
         return;
     }
-    const SPieceOutput output = PieceOutputOf(clipFormat);
+    const SPieceOutput output = PieceOutputOf(clipFormat, sampleX, sampleY);
     if (output.refusal != ePieceRefusal::None) {
         std::string text = AppResources().LoadUIString(
             output.refusal == ePieceRefusal::FrameRate ? kNoMpegRateText : kNoMpegSizeText);

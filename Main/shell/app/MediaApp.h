@@ -81,8 +81,9 @@ public:
     int HandleUninstall();
     int CopyDefaultTagTable();
     // Opens the database whose Media.hmd is at the path (a file dialog asks for one when null) in
-    // place of the open one, after closing the storyboard (its save question first; Cancel keeps
-    // the open library and answers 0): 1 when it is open.
+    // place of the open one, after fix mode's question about fixes not saved yet and closing the
+    // storyboard (its save question first; Cancel of either keeps the open library and answers 0):
+    // 1 when it is open.
     int SwitchLibrary(const char* mediaFilePath);
     // The About box shown modeless over the frame while it is being built; the caller owns it.
     CAboutDialog* ShowSplash();

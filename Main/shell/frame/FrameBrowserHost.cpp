@@ -7,6 +7,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
@@ -99,19 +100,32 @@ int CFrameBrowserHost::ShowAllHideItem() const { return theApp.appOptions ? theA
 
 int CFrameBrowserHost::ShowAllTagIcon() const { return theApp.appOptions ? theApp.appOptions->showAllTagIcon : 1; }
 
+namespace {
+
+// The open library's folder as the field icons are kept for it, however it was opened (at the
+// start, with a slash at its end, or by a switch, without).
+std::string LibraryKey()
+{
+    std::string folder = g_mediaLibrary ? g_mediaLibrary->GetDatabaseFolder() : std::string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
 std::string CFrameBrowserHost::ShownFieldIcons() const
 {
-    return theApp.appOptions ? theApp.appOptions->fieldIcons : std::string();
+    // Kept per library: a field's number names another field in another library.
+    CAppOptions* options = theApp.appOptions;
+    return options ? options->FieldIconsOf(LibraryKey()) : std::string();
 }
 
 void CFrameBrowserHost::SetShownFieldIcons(const std::string& slots)
 {
-    CAppOptions* options = theApp.appOptions;
-    if (!options || options->fieldIcons == slots)
-        return;
-    options->fieldIcons = slots;
     // Written at once: the marks of values given since the start stay after a crash, as the values do.
-    options->SaveFieldIcons();
+    if (CAppOptions* options = theApp.appOptions)
+        options->SetFieldIconsOf(LibraryKey(), slots);
 }
 
 void CFrameBrowserHost::RefreshActiveView()

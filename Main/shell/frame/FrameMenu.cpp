@@ -232,11 +232,13 @@ void OpenPrintWorkspace(CMainFrame& frame, int option)
 }
 
 // The selection becomes the storyboard's media; without one the storyboard is exported as it stands.
+// Cancel of the storyboard's save question cancels the export too: the storyboard stays as it was.
 void ExportMedia(CMainFrame& frame, UINT)
 {
     CRightPane* pane = frame.RightPane();
     if (CBrowseViewBase* view = pane ? pane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
-        view->AddSelectionToStoryboardChecked(1);
+        if (!pane->GetSelectedIds().empty() && !view->AddSelectionToStoryboardChecked(1))
+            return;
     frame.ExportStoryboardMedia();
 }
 
@@ -655,6 +657,17 @@ void CMainFrame::UpdateMenuState(int s)
     for (UINT id : {kMenuRemoveFromLibrary, kMenuRebuildThumbnails, kMenuRename, kMenuRestoreOriginals,
                     kMenuAddToStoryboard, kMenuAddTag, kMenuExifInfo})
         SetMenuItemState(kEditPopup, id, s >= 0, 1, -1, kNothingSelectedReason);
+    // A mode window greys them for its own reason.
+    if (!m_output && !m_videoEditor && !(m_rightPane && m_rightPane->HasCombineBar()))
+        GreySelectionOutputs(s);
+}
+
+void CMainFrame::GreySelectionOutputs(int s)
+{
+    // E-mail and Web Album take the library's selection: without one there is nothing to send or
+    // to make an album of.
+    for (UINT id : {kMenuEmail, kMenuWebAlbum})
+        SetMenuItemState(kCreatePopup, id, s >= 0, 1, -1, kNothingSelectedReason);
 }
 
 void CMainFrame::UpdateSortMenu()
@@ -724,6 +737,8 @@ void CMainFrame::UpdateModeMenus(int kind, int enable)
         SetMenuItemState(kCreatePopup, position, enable, 0, -1, why);
     for (UINT id : {kMenuEmail, kMenuWebAlbum, kMenuExportMedia, kMenuBatchPages, kMenuEmailPages})
         SetMenuItemState(kCreatePopup, id, enable, 1, -1, why);
+    if (enable)
+        GreySelectionOutputs(SelectionState());
     if (kind == 0)
         SetMenuItemState(kCreatePopup, 1, 1, 0, -1);
     else if (kind == 4)

@@ -76,6 +76,7 @@ constexpr int kMinimumClientHeight = 530;
 constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
+constexpr unsigned kStopWorkAndCloseQuestion = 17528;
 
 // The turn of the library's save of the changes as they are made: often enough that an edit is on
 // the disk within a second, rarely enough to cost nothing.
@@ -125,7 +126,8 @@ POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int hei
 
 CMainFrame::CMainFrame(const char* layoutName)
     : m_layout(layoutName, kFrameControls),
-      m_import(std::make_unique<CImportPipeline>(static_cast<IImportHost&>(*this)))
+      m_import(std::make_unique<CImportPipeline>(static_cast<IImportHost&>(*this))),
+      m_signalsClosing(TerminationSignalsTaken())
 {
 }
 
@@ -418,8 +420,11 @@ int CMainFrame::OpenProjectFile(const char* path)
 int CMainFrame::AskSaveStoryboard()
 {
     // Clips put in order are work too: a storyboard of clips alone is asked about as an edited one.
+    // An output workspace over it leaves it the user's work; only a pane opened just to carry the
+    // selection into the workspace goes without a word.
     CStoryboardPane* pane = m_storyboard.get();
-    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || m_output || !pane->IsModified())
+    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || (m_output && m_storyboardOnlyForOutput) ||
+        !pane->IsModified())
         return IDNO;
     char text[260];
     const int answer = MessageBoxA(m_hWnd, theApp.LoadUIString(kSaveStoryboardText, text), "Tavelor",
@@ -474,6 +479,25 @@ void CMainFrame::OnTimer(UINT_PTR id)
 
 void CMainFrame::OnClose()
 {
+    // A close from a termination signal is never asked about: nobody may be there to answer.
+    const int signals = TerminationSignalsTaken();
+    const bool bySignal = signals != m_signalsClosing;
+    m_signalsClosing = signals;
+    if (CLongOperation::Running() && !m_closePending && !m_stopAgreed && !bySignal) {
+        // The user's close while a movie is made or a disc burnt would throw that work away: asked
+        // first, No lets it go on. A second close meanwhile is the same question; after Yes the
+        // close comes again as the work winds down, and is not asked about again.
+        if (m_askingToStop)
+            return;
+        m_askingToStop = true;
+        char text[260];
+        const int answer = MessageBoxA(m_hWnd, theApp.LoadUIString(kStopWorkAndCloseQuestion, text), "Tavelor",
+                                       MB_YESNO | MB_ICONQUESTION);
+        m_askingToStop = false;
+        if (answer != IDYES)
+            return;
+        m_stopAgreed = true;
+    }
     const bool busy = WindowsAreBusy();
     if (m_modalRuns > 0 || busy) {
         // A close (a signal, the close box) while a modal window or a long operation runs (Make
@@ -491,6 +515,7 @@ void CMainFrame::OnClose()
             SetTimer(kBusyWaitTimer, kBusyWaitMs);
         return;
     }
+    m_stopAgreed = false;
     // The backlog of watched changes waits no more while the window closes (its end drops it).
     if (m_import)
         m_import->HoldWatchedChanges(true);

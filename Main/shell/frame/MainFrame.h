@@ -81,7 +81,8 @@ public:
 
     // Storyboard questions.
     // IDNO unless an unsaved storyboard holds something (clips alone, photos or videos, count as
-    // much as edits) and no output window is open; then the question, and on Yes the project is
+    // much as edits) and was not opened only to carry the selection into an output workspace; then
+    // the question, and on Yes the project is
     // written: a cancelled or failed file choice, or a failed write, answers IDCANCEL so that
     // nothing is lost.
     int AskSaveStoryboard();
@@ -163,6 +164,8 @@ public:
     void UpdateScanMenuItem();
     // kind: the output window's kind, 4 for the video editor, -1 for none.
     void UpdateModeMenus(int kind, int enable);
+    // Create > E-mail and Web Album by the selection's state s (-1 nothing selected: grey).
+    void GreySelectionOutputs(int s);
     void UpdateStoryboardMenus(int e);
     void UpdatePaneMenuItems();
 
@@ -305,6 +308,11 @@ private:
     bool m_painted = false;
     int m_modalRuns = 0;
     bool m_closePending = false;
+    // The termination signals taken when the window's close last came; the close's question about
+    // a movie being made is open; it was answered Yes and the close waits for the work to stop.
+    int m_signalsClosing = 0;
+    bool m_askingToStop = false;
+    bool m_stopAgreed = false;
     // Leaving the full-window mode, and another start's command line, that came while a modal
     // window or a long operation ran.
     bool m_closeModePending = false;

@@ -145,14 +145,18 @@ void CMediaApp::ShowTreeSelection(const int*, int)
     if (!frame)
         return;
     int state = -1;
+    bool scene = false;
     if (g_mediaLibrary) {
         int kind = -1;
-        if (g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind) >= 0)
+        const MediaId first = g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind);
+        // Scenes have ids below 0: they take no menu of a file's, but the storyboard adds them.
+        scene = first != -1 && kind == eMediaVideoScene;
+        if (first >= 0)
             state = kind == eMediaPicture ? 1 : 0;
     }
     frame->UpdateMenuState(state);
     if (CStoryboardPane* storyboard = frame->StoryboardPane())
-        storyboard->EnableAddButton(state >= 0);
+        storyboard->EnableAddButton(state >= 0 || scene);
     if (CLeftPane* left = frame->LeftPane())
         left->ShowSelectionTags();
     if (CRightPane* right = RightPaneOf(frame); IsWindowUp(right))

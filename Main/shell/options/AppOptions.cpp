@@ -13,6 +13,25 @@ namespace {
 constexpr const char* kSection = "UIConfig";
 // The version a saved Main.cfg carries; any value above 0 marks the file as seeded.
 constexpr int kSavedVersion = 1500;
+constexpr const char* kFieldIconsSection = "FieldIcons";
+// Pairs looked for; far more libraries than anyone keeps.
+constexpr int kMostFieldIconLibraries = 10000;
+
+// The number of the library's pair, or of the first free one when it has none (0 when all are taken).
+int FieldIconsPair(const char* file, const std::string& library, bool* found)
+{
+    *found = false;
+    for (int n = 1; n <= kMostFieldIconLibraries; ++n) {
+        std::string folder;
+        if (!ReadIniString(file, kFieldIconsSection, ("Library" + std::to_string(n)).c_str(), "", folder))
+            return n;
+        if (folder == library) {
+            *found = true;
+            return n;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -97,6 +116,55 @@ void CAppOptions::SaveFieldIcons() const
 {
     const std::string path = theApp.MainCfgPath();
     WriteIniString(path.c_str(), kSection, "FieldIcons", fieldIcons.c_str());
+}
+
+std::string CAppOptions::FieldIconsOf(const std::string& library)
+{
+    if (library.empty())
+        return {};
+    const std::string path = theApp.MainCfgPath();
+    bool found = false;
+    const int n = FieldIconsPair(path.c_str(), library, &found);
+    if (found) {
+        std::string slots;
+        ReadIniString(path.c_str(), kFieldIconsSection, ("Icons" + std::to_string(n)).c_str(), "", slots);
+        return slots;
+    }
+    // The icons of an earlier run, kept for whichever library was open: the library of this start,
+    // which it opens first, is the one they were shown in.
+    const std::string slots = fieldIcons;
+    if (!slots.empty())
+        SetFieldIconsOf(library, slots);
+    return slots;
+}
+
+void CAppOptions::SetFieldIconsOf(const std::string& library, const std::string& slots)
+{
+    if (library.empty())
+        return;
+    const std::string path = theApp.MainCfgPath();
+    bool found = false;
+    const int n = FieldIconsPair(path.c_str(), library, &found);
+    if (n == 0)
+        return;
+    const std::string number = std::to_string(n);
+    if (found) {
+        std::string kept;
+        ReadIniString(path.c_str(), kFieldIconsSection, ("Icons" + number).c_str(), "", kept);
+        if (kept == slots)
+            return;
+    }
+    // The slots first: a pair whose folder is written names its library's icons.
+    WriteIniString(path.c_str(), kFieldIconsSection, ("Icons" + number).c_str(), slots.c_str());
+    if (found)
+        return;
+    WriteIniString(path.c_str(), kFieldIconsSection, ("Library" + number).c_str(), library.c_str());
+    // The icons an earlier run kept for every library were this start's library's, which has its
+    // own now: no other library takes them.
+    if (!fieldIcons.empty()) {
+        fieldIcons.clear();
+        SaveFieldIcons();
+    }
 }
 
 CFont* CAppOptions::CreateMenuFont()

@@ -22,6 +22,15 @@ public:
     void Save();
     // Writes "FieldIcons" alone.
     void SaveFieldIcons() const;
+    // The thumbnails' field icons kept for a library (its database folder), as IBrowserHost keeps
+    // them: a field's number means another field in another library. Main.cfg's section
+    // "FieldIcons" pairs "Library<n>" (the folder) with "Icons<n>" (the slots), n from 1. The
+    // [UIConfig] "FieldIcons" that earlier runs kept for every library goes to the first library
+    // that reads or keeps icons without a pair of its own: that key is emptied as its pair is
+    // written.
+    std::string FieldIconsOf(const std::string& library);
+    // Keeps the slots for the library, written at once.
+    void SetFieldIconsOf(const std::string& library, const std::string& slots);
 
     // The desktop's menu font for panes and dialogs that draw their own texts; the caller owns it.
     static CFont* CreateMenuFont();
@@ -52,5 +61,5 @@ public:
     int usedCdLabel = 0;            // "UsedCDLabel"
     int calendarType = 0;           // "CalendarType"
     int searchType = 0;             // "SearchType"
-    std::string fieldIcons;         // "FieldIcons": the thumbnails' field icons, as IBrowserHost keeps them
+    std::string fieldIcons;         // "FieldIcons": the field icons earlier runs kept for every library
 };

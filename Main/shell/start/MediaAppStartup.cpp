@@ -3,6 +3,7 @@
 
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/core/display/FileDialogs.h"
@@ -345,7 +346,10 @@ int CMediaApp::SwitchLibrary(const char* mediaFilePath)
     }
     CWaitCursor wait;
     if (auto* mainFrame = dynamic_cast<CMainFrame*>(frame)) {
-        // Cancel of the storyboard's save question keeps the storyboard and the open library.
+        // Fixes not saved yet in fix mode, then the storyboard, are asked about as before an exit;
+        // Cancel of either keeps them and the open library.
+        if (CRightPane* right = mainFrame->RightPane(); right && !right->FixesMayGo())
+            return 0;
         if (!mainFrame->CloseStoryboardIfIdle())
             return 0;
         if (!mediaFilePath)
@@ -419,6 +423,8 @@ int CMediaApp::InitInstance()
 
     if (EnsureSingleInstance() != 0)
         return FALSE;
+    // Alone now: the trace of earlier runs can go (a second program only appends to it).
+    TraceSoleWriter();
     if (!LoadLanguageModule()) {
         exitCode = 1;
         return FALSE;

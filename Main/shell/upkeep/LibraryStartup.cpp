@@ -55,6 +55,12 @@ constexpr const char* kUnusableLockText =
     "The media library in %s cannot be locked: %s cannot be opened (%s).\n"
     "Another Tavelor could then write the library at the same time, and one would lose the other's changes, "
     "so it is not opened.\nRemove that file, or make it one this user may read, then start Tavelor again.";
+// The lock file is never followed through a link: the link could lead to any file of the user's.
+constexpr const char* kLinkedLockText =
+    "The media library in %s cannot be locked: %s is a link, and the lock is taken only on a file in the "
+    "library's own folder (%s).\n"
+    "Another Tavelor could then write the library at the same time, and one would lose the other's changes, "
+    "so it is not opened.\nRemove that link, then start Tavelor again.";
 constexpr const char* kLockFileName = "/Library.lock";
 // A program that is closing lets go of the single-instance channel before it has saved its library
 // and so of its lock: a start right after a close waits that long for it before it refuses.
@@ -69,6 +75,10 @@ constexpr unsigned kFilesFoundKeptText = 12201;
 constexpr unsigned kBackupTimeUnknownText = 12202;
 constexpr unsigned kFilesOpenedAsTheyAreText = 12203;
 constexpr unsigned kUnfinishedFilesKeptText = 12204;
+constexpr unsigned kInTheWayKeptText = 12205;
+// A folder that links among the library's files lead into is not there.
+constexpr unsigned kFolderAwayText = 12206;
+constexpr const char* kLibraryFileNames[] = {"Tag.tab", "Mediatree.tre", "Active.abm"};
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -98,6 +108,43 @@ void Unregister()
     state.options.reset();
     state.open = false;
     state.folder.clear();
+}
+
+// The folder a link among the library's files leads into when that folder is not there (a disk not
+// connected): empty when there is none. The link is then no damaged file: nothing may replace it,
+// and a save cut short waits in its journal until the folder is back.
+std::string AwayFolder(const std::string& folder, const std::string& mediaTable)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files = {mediaTable};
+    for (const char* name : kLibraryFileNames)
+        files.push_back(FolderWithoutSlash(folder) + "/" + name);
+    for (const std::string& path : files) {
+        if (!PathFacts(path.c_str()).link || !PathIsMissing(path.c_str()))
+            continue;
+        std::error_code error;
+        fs::path target = fs::read_symlink(path, error);
+        if (error)
+            continue;
+        if (target.is_relative())
+            target = fs::path(path).parent_path() / target;
+        const std::string away = target.parent_path().lexically_normal().string();
+        if (!IsFolder(away.c_str()))
+            return away;
+    }
+    return {};
+}
+
+// Says that the library cannot be opened before the folder is back: true when it is away.
+bool ToldFolderAway(const std::string& folder, const std::string& mediaTable)
+{
+    const std::string away = AwayFolder(folder, mediaTable);
+    if (away.empty())
+        return false;
+    TraceMessage(0, "Library: %s, where links of the library in %s lead, is not there: nothing is opened\n",
+                 away.c_str(), folder.c_str());
+    MessageBoxA(nullptr, FormatUiText(kFolderAwayText, away).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 // Frees the library without registering anything again.
@@ -130,9 +177,10 @@ bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
         // A lock file that is there and cannot be taken (another user's, unreadable here): a
         // program of that user may hold the library, and neither would know of the other.
         TraceMessage(0, "Library: %s cannot be opened: %s\n", path.c_str(), std::strerror(error));
+        const bool link = error == ELOOP && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored));
         char text[2400];
-        std::snprintf(text, sizeof text, kUnusableLockText, FolderWithoutSlash(folder).c_str(), path.c_str(),
-                      std::strerror(error));
+        std::snprintf(text, sizeof text, link ? kLinkedLockText : kUnusableLockText, FolderWithoutSlash(folder).c_str(),
+                      path.c_str(), std::strerror(error));
         MessageBoxA(nullptr, text, "Tavelor", MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -226,10 +274,15 @@ void ReportUnfinishedSave()
         // The reset's own message follows and says what became of the library.
         break;
     }
-    if (!save.keptIn.empty() && save.opened != CMediaLibrary::SUnfinishedSave::eEmptied)
+    std::string kept = save.keptIn;
+    for (const std::string& folder : save.keptElsewhere)
+        kept += (kept.empty() ? "" : " and ") + folder;
+    if (!kept.empty() && save.opened != CMediaLibrary::SUnfinishedSave::eEmptied)
         text += "\n" + FormatUiText(save.opened == CMediaLibrary::SUnfinishedSave::eBackup ? kFilesFoundKeptText
                                                                                            : kUnfinishedFilesKeptText,
-                                    save.keptIn);
+                                    kept);
+    for (const std::string& path : save.inTheWay)
+        text += "\n" + FormatUiText(kInTheWayKeptText, path);
     TraceMessage(0, "Library: told that a save cut short was not finished in %s\n",
                  g_mediaLibrary->GetDatabaseFolder().c_str());
     MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
@@ -289,6 +342,10 @@ int LoadLibrary()
         return 0;
     }
     g_mediaLibrary->HoldFolderLock(lock);
+    if (ToldFolderAway(g_mediaLibrary->GetDatabaseFolder(), g_mediaLibrary->GetMediaTable()->GetTablePath())) {
+        DestroyLibrary();
+        return 0;
+    }
     try {
         const int loaded = state.loadHook ? state.loadHook() : g_mediaLibrary->Load();
         if (!loaded) {
@@ -364,6 +421,8 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
     CFileLock lock;
     if (FolderWithoutSlash(folder) != FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder()) &&
         !LockLibraryFolder(folder, lock))
+        return 0;
+    if (ToldFolderAway(folder, mediaFilePath))
         return 0;
     int opened = 0;
     try {

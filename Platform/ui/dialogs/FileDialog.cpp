@@ -423,10 +423,21 @@ std::vector<CFileDialog::SListEntry> CFileDialog::GetSelectedEntries() const
     QModelIndexList rows = list->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     auto* model = m_files->dialog->findChild<QFileSystemModel*>();
+    const QDir shown(QString::fromUtf8(m_files->folder.c_str()));
     for (const QModelIndex& row : rows) {
         SListEntry entry;
-        entry.name = row.data().toString().toUtf8().toStdString();
-        const QString path = QDir(QString::fromUtf8(m_files->folder.c_str())).filePath(row.data().toString());
+        const QString name = row.data().toString();
+        QString path = shown.filePath(name);
+        bool elsewhere = false;
+        // A full path typed in the name box selects its file wherever it is: that file, not one
+        // of its name in the folder shown.
+        if (model && row.model() == model) {
+            const QString full = model->filePath(row);
+            elsewhere = QFileInfo(full).absolutePath() != QFileInfo(path).absolutePath();
+            if (elsewhere)
+                path = full;
+        }
+        entry.name = (elsewhere ? path : name).toUtf8().toStdString();
         entry.folder = model ? QFileInfo(path).isDir() : false;
         entries.push_back(std::move(entry));
     }

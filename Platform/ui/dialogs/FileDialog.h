@@ -100,7 +100,8 @@ public:
 
     // With OFN_ALLOWMULTISELECT the file list selects files and folders together, and every change
     // of its selection is an OnFileNameChange. The selected entries in list order, while the dialog
-    // is open.
+    // is open: an entry of the folder shown by its name, another (a full path typed in the name
+    // box selects it) by its full path.
     struct SListEntry
     {
         std::string name;

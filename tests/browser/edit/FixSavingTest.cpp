@@ -33,6 +33,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -241,9 +242,9 @@ TEST_F(FixSavingTest, SaveDialogShowsAmpersandsOfThePath)
     EXPECT_TRUE(shown.endsWith("/Tom & Jerry_fixed.jpg")) << shown.toStdString();
 }
 
-// The save-as dialog has its title; a name chosen with Browse is offered again when OK asks for
-// the name, and only the name OK's dialog gives is written.
-TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
+// The save-as dialog has its title and opens once: a name chosen with Browse is the one the Save As
+// button writes, without asking again; without Browse the button asks, offering "Untitled".
+TEST_F(FixSavingTest, SaveAsAsksOnceWithItsTitle)
 {
     EXPECT_EQ(MakeSaveAsDialog(nullptr, "")->m_ofn.title, "Save the fixed picture as");
     const MediaId id = AddPhoto("IMG_7.jpg");
@@ -251,26 +252,149 @@ TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
     canvas.ShowMedia(path.c_str(), id);
     static std::vector<std::string> offers;
     static std::string answer;
-    offers.clear();
     const SaveFileDialogHook previous = SetSaveFileDialogHook([](const std::string& offered, DWORD, std::string* chosen) {
         offers.push_back(offered);
         *chosen = answer;
         return TRUE;
     });
-    CFixSaveDlg dialog(&canvas, path.c_str(), 2);
-    QTimer::singleShot(0, [&] {
-        answer = media + "/browsed.jpg";
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kFixSaveBrowse, 0), 0);
-        answer = media + "/confirmed.jpg";
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-    });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    for (const bool browse : {true, false}) {
+        SCOPED_TRACE(browse ? "browsed" : "asked by Save As");
+        offers.clear();
+        const std::string name = media + (browse ? "/browsed.jpg" : "/asked.jpg");
+        CFixSaveDlg dialog(&canvas, path.c_str(), 2);
+        QTimer::singleShot(0, [&] {
+            answer = name;
+            if (browse)
+                dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kFixSaveBrowse, 0), 0);
+            answer = media + "/never.jpg";
+            if (!browse)
+                answer = name;
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        ASSERT_EQ(offers.size(), 1u) << "the file dialog opens once";
+        EXPECT_NE(offers[0].find("Untitled"), std::string::npos) << offers[0];
+        EXPECT_TRUE(PathExists(name.c_str()));
+        EXPECT_FALSE(PathExists((media + "/never.jpg").c_str()));
+    }
     SetSaveFileDialogHook(previous);
-    ASSERT_EQ(offers.size(), 2u) << "Browse, then OK, each ask";
-    EXPECT_NE(offers[0].find("Untitled"), std::string::npos) << offers[0];
-    EXPECT_NE(offers[1].find("browsed.jpg"), std::string::npos) << offers[1];
-    EXPECT_TRUE(PathExists((media + "/confirmed.jpg").c_str()));
-    EXPECT_FALSE(PathExists((media + "/browsed.jpg").c_str()));
+}
+
+// A fixed picture saved under a name the user types is what the name says: a PNG file for ".png"
+// (whatever the original was), a JPEG file for ".jpg" or ".jpeg", and a name of another type is
+// given ".jpg" so that it says what the file holds; a file of that name is replaced only after a
+// Yes. Each file as identify reads it.
+TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
+{
+    const MediaId pngId = AddPhoto("scan.png", "png");
+    const std::string png = media + "/scan.png";
+    const MediaId jpegId = AddPhoto("IMG_8.jpg");
+    const std::string jpeg = media + "/IMG_8.jpg";
+    static std::string answer;
+    const SaveFileDialogHook previous = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
+        *chosen = answer;
+        return TRUE;
+    });
+    std::ofstream(media + "/taken.gif.jpg") << "kept";
+    const struct
+    {
+        const char* name;
+        bool fromPng;
+        const char* typed;
+        const char* written; // "" when nothing is
+        const char* format;
+        int replace = IDYES; // the answer to the question about a file of the name given
+    } rows[] = {
+        {"png as .png", true, "x.png", "x.png", "PNG"},
+        {"jpeg as .PNG", false, "y.PNG", "y.PNG", "PNG"},
+        {"png as .jpg", true, "z.jpg", "z.jpg", "JPEG"},
+        {"png as .jpeg", true, "w.jpeg", "w.jpeg", "JPEG"},
+        {"png as .gif", true, "v.gif", "v.gif.jpg", "JPEG"},
+        {"jpeg without a type", false, "u", "u.jpg", "JPEG"},
+        {"a name given of a file there, kept", true, "taken.gif", "", "", IDNO},
+        {"a name given of a file there, replaced", true, "taken.gif", "taken.gif.jpg", "JPEG"},
+    };
+    static int asked = 0;
+    static int reply = IDYES;
+    const MessageBoxHook previousBox = SetMessageBoxHook([](void*, const char*, const char*, UINT) {
+        ++asked;
+        return reply;
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string original = row.fromPng ? png : jpeg;
+        canvas.ShowMedia(original.c_str(), row.fromPng ? pngId : jpegId);
+        canvas.RotateWorking(0);
+        ASSERT_TRUE(canvas.HasUnsavedFixes());
+        ASSERT_NE(canvas.WorkingPicture(), nullptr);
+        const std::string size =
+            std::to_string(canvas.WorkingPicture()->width) + "x" + std::to_string(canvas.WorkingPicture()->height);
+        ASSERT_EQ(size, "480x640") << "turned, of the original's 640 x 480";
+        answer = media + "/" + row.typed;
+        asked = 0;
+        reply = row.replace;
+        host.fixType = 2;
+        host.dialogShown = 0;
+        canvas.SaveFixedPicture();
+        EXPECT_EQ(asked, std::string(row.typed) == "taken.gif" ? 1 : 0);
+        EXPECT_TRUE(PathExists(answer.c_str()) == (std::string(row.written) == row.typed)) << "nothing under the name typed";
+        if (!*row.written) {
+            EXPECT_EQ(Shell("cat " + ShellQuote(media + "/taken.gif.jpg")), "kept");
+            EXPECT_TRUE(canvas.HasUnsavedFixes());
+            continue;
+        }
+        const std::string written = media + "/" + row.written;
+        EXPECT_EQ(Shell("identify -format '%m %wx%h' " + ShellQuote(written)), std::string(row.format) + " " + size);
+        EXPECT_GE(library->FindMedia(written.c_str()), 0) << "a media of its own";
+        EXPECT_FALSE(canvas.HasUnsavedFixes());
+    }
+    SetMessageBoxHook(previousBox);
+    SetSaveFileDialogHook(previous);
+}
+
+// Save right after OK cut the picture writes the picture as cut: the rectangle the crop tool puts
+// anew in its middle is no crop until the user moves it; moved, Save cuts there too.
+TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_4.jpg");
+    const std::string path = media + "/IMG_4.jpg";
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the new rectangle moved" : "the new rectangle as put");
+        canvas.ShowMedia(path.c_str(), id);
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(109);
+        pane->OnRatioRadio(701);
+        pane->OnToolCommand(114);
+        ASSERT_NE(canvas.WorkingPicture(), nullptr);
+        const int width = canvas.WorkingPicture()->width, height = canvas.WorkingPicture()->height;
+        ASSERT_LT(width, 640);
+        ASSERT_TRUE(canvas.HasTracker());
+        if (moved) {
+            // Its top left corner dragged inwards, as the mouse does.
+            const RECT t = canvas.TrackerRect();
+            canvas.TrackerDown(POINT{t.left, t.top});
+            canvas.TrackerMove(POINT{t.left + 20, t.top + 20});
+            canvas.TrackerUp(POINT{t.left + 20, t.top + 20});
+        }
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        const std::string fixed = media + "/IMG_4_fixed.jpg";
+        const std::string size = Shell("identify -format '%w %h' " + ShellQuote(fixed));
+        if (moved)
+            EXPECT_NE(size, std::to_string(width) + " " + std::to_string(height)) << "cut again where moved";
+        else
+            EXPECT_EQ(size, std::to_string(width) + " " + std::to_string(height));
+        canvas.SetParent(nullptr);
+        std::remove(fixed.c_str());
+        library->RenameMedia(id, path.c_str(), 0);
+    }
+    SetSkinLayoutFolder(nullptr);
 }
 
 // The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,

@@ -132,8 +132,10 @@ TEST(MessageBox, FallsBackToStandardError)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: file format error\n");
 }
 
-// The trace: in the data folder by default, truncated by the first line of the run, appended
-// afterwards (also to a file named later), indented 16 blanks per level up to 50, cut at 2047.
+// The trace: in the data folder by default, only ever appended to (a second program started
+// beside a running one writes there too) until the run knows it is the only program: then the
+// earlier runs' lines go and its own stay; appended afterwards (also to a file named later),
+// indented 16 blanks per level up to 50, cut at 2047.
 TEST(Trace, FileIndentAndLimits)
 {
     CTempFolder dir;
@@ -142,7 +144,13 @@ TEST(Trace, FileIndentAndLimits)
     std::string first = dir.Put("data/Dravisk/trace.txt", "from the last run\n");
     TraceMessage(0, "start %d\n", 1);
     TraceMessage(3, "deeper\n");
-    EXPECT_EQ(CTempFolder::Get(first), "start 1\n" + std::string(48, ' ') + "deeper\n");
+    const std::string ours = "start 1\n" + std::string(48, ' ') + "deeper\n";
+    EXPECT_EQ(CTempFolder::Get(first), "from the last run\n" + ours);
+    TraceSoleWriter();
+    EXPECT_EQ(CTempFolder::Get(first), ours);
+    TraceMessage(0, "alone\n");
+    TraceSoleWriter();
+    EXPECT_EQ(CTempFolder::Get(first), ours + "alone\n") << "only the first call empties the file";
 
     std::string second = dir.Put("other.txt", "kept\n");
     SetTraceFile(second.c_str());

@@ -10,6 +10,7 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -191,4 +192,50 @@ TEST_F(ImportFileDialogFixture, CancelImportsNothing)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(dialog.Paths().empty());
     EXPECT_TRUE(expanded.empty());
+}
+
+// A name typed in the name box and taken by Import, as the user types it: a full path is the file or
+// folder it names wherever the dialog stands, not one of its name in the folder shown; a bare name
+// is the folder's own.
+TEST_F(ImportFileDialogFixture, ATypedFullPathIsTakenAsItIs)
+{
+    const struct
+    {
+        const char* typed; // below the root, made full unless bare
+        bool full;
+        std::vector<std::string> imported;
+    } rows[] = {
+        {"a.jpg", true, {"a.jpg"}},
+        {"party/e.jpg", true, {"party/e.jpg"}},
+        {"party", true, {"party/e.jpg"}},
+        {"c.jpg", false, {"trip/day1/c.jpg"}},
+    };
+    // A file of the same name in the folder shown: the one a joined path would take.
+    ASSERT_TRUE(WriteJpegFile(root.Path("trip/day1/a.jpg"), MakeGradient(120, 90).get()));
+    ASSERT_TRUE(WriteJpegFile(root.Path("trip/day1/e.jpg"), MakeGradient(120, 90).get()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        CImportFileDialog dialog(nullptr, root.Path("trip/day1").c_str(), "All media files|*.jpg||", Expander());
+        const std::string typed = row.full ? root.Path(row.typed) : std::string(row.typed);
+        const int result = RunModal(dialog, [&] {
+            SEndOpenDialog end{dialog};
+            auto* desktop = qobject_cast<QFileDialog*>(dialog.Widget()->window());
+            ASSERT_NE(desktop, nullptr);
+            auto* box = desktop->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(box, nullptr);
+            // The folder's entries are read before the name is typed, as a user sees them first.
+            ASSERT_TRUE(Select(dialog, {"c.jpg"}));
+            ASSERT_TRUE(Select(dialog, {}));
+            box->setText(QString::fromStdString(typed));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return ImportButton(dialog)->IsWindowEnabled() && dialog.FileCount() + dialog.FolderCount() == 1; },
+                5000));
+            dialog.Import();
+        });
+        EXPECT_EQ(result, IDOK);
+        std::vector<std::string> expected;
+        for (const std::string& name : row.imported)
+            expected.push_back(root.Path(name));
+        EXPECT_EQ(dialog.Paths(), expected);
+    }
 }

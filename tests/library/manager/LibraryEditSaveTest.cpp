@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -697,9 +698,9 @@ int LoadAnswer(CMediaLibrary& library)
 // what it names stays as it was, but a new file that is a link or a pipe, which goes, never
 // followed); new files missing or changed, or a journal of the earlier layout without digests,
 // are not finished. Either way the library opens one whole save and says so once: the save before
-// (its complete new files kept aside), the files as they are when they are all of one save or the
-// journal cannot be read, or, when the files are already of two saves, its backup, the files found
-// kept aside.
+// (its complete new files kept aside; also when the journal cannot be read and every file still has
+// its new file beside it), the files as they are when they are all of one save, or, when the files
+// are already of two saves, its backup, the files found kept aside.
 TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
 {
     using SUnfinished = CMediaLibrary::SUnfinishedSave;
@@ -836,7 +837,7 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
          [](const SEditedLibrary& s, const std::string&) {
              std::ofstream(s.folders.File("Save.journal"), std::ios::binary | std::ios::trunc) << "TvSaveJ9 of later days";
          },
-         before, SUnfinished::eRefused, SUnfinished::eFilesFound, true},
+         before, SUnfinished::eRefused, SUnfinished::eSaveBefore, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -904,5 +905,147 @@ TEST(LibraryEditSave, AJournalIsFinishedOnlyWithTheLibrarysOwnWholeFiles)
         EXPECT_EQ(again->GetUnfinishedSave().kind, SUnfinished::eNone);
         EXPECT_EQ(PeopleSeen(*again, seed), c.seen);
         again->WaitForBackup();
+    }
+}
+
+// A journal that tells nothing (bytes that are no journal, its header then garbage, an empty file,
+// a folder, a pipe, a link to the journal moved elsewhere) or one of the earlier layout, which is
+// never finished, after a kill at each point between the renames, with the four files in the
+// library's folder or links to files kept on another disk: the files are judged by the new files
+// still beside them. Before any rename the save before opens, after some the backup, after all the
+// save cut short; never files of two saves, nor is such a mix made the backup. Every file of the
+// save cut short and every file found is kept (those of the other disk on that disk), the links
+// stay links with the backup written through them, and what stood in the journal's place is kept
+// aside under its name. Before, such a journal opened the files as they were, a mix after the first
+// rename, made that mix the backup, and replaced linked files with plain copies of the backup.
+TEST(LibraryEditSave, AJournalThatTellsNothingLeavesTheFilesToJudgeThemselves)
+{
+    using SUnfinished = CMediaLibrary::SUnfinishedSave;
+    const char* const names[] = {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"};
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& journal, const std::string& elsewhere)> make;
+        bool inTheWay;           // kept aside under its own name
+        bool readable = false;   // the earlier layout: read, never finished
+    } kinds[] = {
+        {"bytes that are no journal",
+         [](const std::string& journal, const std::string&) {
+             std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a');
+         },
+         false},
+        {"its header then garbage",
+         [](const std::string& journal, const std::string&) {
+             std::ofstream(journal, std::ios::trunc) << "TvSaveJ2" << std::string("\x04\0\0\0\xff\xff", 6);
+         },
+         false},
+        {"empty", [](const std::string& journal, const std::string&) { std::ofstream(journal, std::ios::trunc); }, false},
+        {"a folder",
+         [](const std::string& journal, const std::string&) {
+             fs::remove(journal);
+             fs::create_directory(journal);
+             std::ofstream(journal + "/note.txt") << "mine";
+         },
+         true},
+        {"a pipe",
+         [](const std::string& journal, const std::string&) {
+             fs::remove(journal);
+             ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+         },
+         true},
+        {"a link to the journal moved elsewhere",
+         [](const std::string& journal, const std::string& elsewhere) {
+             fs::rename(journal, elsewhere);
+             fs::create_symlink(elsewhere, journal);
+         },
+         true},
+        {"of the earlier layout, without digests",
+         [](const std::string& journal, const std::string&) { ASSERT_TRUE(DropJournalDigests(journal)); }, false, true},
+    };
+    const char* const points[] = {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm", "Save.journal"};
+    for (const bool linked : {false, true}) {
+        for (std::size_t p = 0; p < std::size(points); ++p) {
+            SEditedLibrary seed;
+            const std::string db = seed.folders.Database();
+            const std::string outside = seed.folders.root.Path("other disk");
+            const std::string elsewhere = seed.folders.root.Path("journal elsewhere");
+            const std::string kept = seed.folders.root.Path("as killed");
+            const auto fileOf = [&](const char* name) { return (linked ? outside : db) + "/" + name; };
+            fs::create_directory(outside);
+            if (linked) {
+                for (const char* name : names) {
+                    fs::rename(seed.folders.File(name), fileOf(name));
+                    fs::create_symlink(fileOf(name), seed.folders.File(name));
+                }
+            }
+            SaveThenKill(seed, points[p]);
+            // What the user saved: each file of the save cut short (renamed, or still its new file)
+            // and each file found.
+            std::vector<std::string> saved;
+            for (const char* name : names) {
+                const std::string temp = NewFileOf(linked ? outside : db, name);
+                saved.push_back(CTempFolder::Get(temp.empty() ? fileOf(name) : temp));
+                saved.push_back(CTempFolder::Get(fileOf(name)));
+            }
+            fs::create_directory(kept);
+            fs::copy(db, kept + "/db", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            fs::copy(outside, kept + "/other disk", fs::copy_options::recursive);
+            for (const auto& kind : kinds) {
+                SCOPED_TRACE(std::string(linked ? "linked files, " : "") + "the journal " + kind.name +
+                             ", killed before the " + (p + 1 < std::size(points) ? "rename" : "unlink") + " of " +
+                             points[p]);
+                for (const std::string& folder : {db, outside, elsewhere})
+                    fs::remove_all(folder);
+                fs::copy(kept + "/db", db, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                fs::copy(kept + "/other disk", outside, fs::copy_options::recursive);
+                kind.make(seed.folders.File("Save.journal"), elsewhere);
+
+                auto library = seed.folders.Make();
+                ASSERT_EQ(LoadAnswer(*library), 1);
+                const SUnfinished& unfinished = library->GetUnfinishedSave();
+                const bool finished = kind.readable && p + 1 == std::size(points);
+                EXPECT_EQ(PeopleSeen(*library, seed), p == 0                       ? "p0:Ben p1:Anna p2:-"
+                                                      : p + 1 < std::size(points) ? "p0:- p1:Anna p2:-"
+                                                                                  : "p0:Ben p1:- p2:Cleo");
+                EXPECT_EQ(unfinished.kind, finished        ? SUnfinished::eNone
+                                           : kind.readable ? SUnfinished::eNotFinished
+                                                           : SUnfinished::eRefused);
+                EXPECT_EQ(unfinished.opened, p == 0                       ? SUnfinished::eSaveBefore
+                                             : p + 1 < std::size(points) ? SUnfinished::eBackup
+                                                                         : SUnfinished::eFilesFound);
+                library->WaitForBackup();
+                for (const char* name : {"Tag.tab", "Media.hmd"})
+                    EXPECT_EQ(CTempFolder::Get(seed.folders.File(std::string("Backup/") + name)),
+                              CTempFolder::Get(seed.folders.File(name)))
+                        << name << ": the backup is not what was opened";
+                std::set<std::string> all;
+                for (const std::string& folder : {db, outside}) {
+                    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+                        if (entry.is_regular_file() && !entry.is_symlink())
+                            all.insert(CTempFolder::Get(entry.path().string()));
+                    }
+                }
+                for (std::size_t i = 0; i < saved.size(); ++i)
+                    EXPECT_TRUE(all.contains(saved[i])) << names[i / 2] << (i % 2 ? " as found" : " as saved") << " lost";
+                for (const char* name : names)
+                    EXPECT_EQ(fs::is_symlink(seed.folders.File(name)), linked) << name << ": the user's link was replaced";
+                for (const std::string& folder : unfinished.keptElsewhere) {
+                    EXPECT_TRUE(linked);
+                    EXPECT_TRUE(fs::equivalent(fs::path(folder).parent_path(), outside)) << folder;
+                }
+                // Out of the way of the next save, kept.
+                EXPECT_FALSE(fs::exists(fs::symlink_status(seed.folders.File("Save.journal"))));
+                ASSERT_EQ(unfinished.inTheWay.size(), kind.inTheWay ? 1u : 0u);
+                for (const std::string& path : unfinished.inTheWay) {
+                    EXPECT_EQ(fs::path(path).filename(), "Save.journal");
+                    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+                }
+                if (kind.inTheWay) {
+                    // What stood in the journal's place would have refused every save.
+                    library->MarkDirty();
+                    EXPECT_EQ(library->Save(), 1) << library->GetSaveError();
+                }
+            }
+        }
     }
 }

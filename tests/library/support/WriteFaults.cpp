@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@ int __real_fsync(int fd);
 int __wrap_fsync(int fd);
 int __real_unlink(const char* path);
 int __wrap_unlink(const char* path);
+int __real_fchmod(int fd, mode_t mode);
+int __wrap_fchmod(int fd, mode_t mode);
 }
 
 namespace {
@@ -31,6 +34,7 @@ namespace {
 std::atomic<long> g_budget{-1};
 std::atomic<long> g_killAt{0};
 std::atomic<long> g_points{0};
+std::atomic<int> g_modeError{0};
 
 std::atomic<bool> g_recording{false};
 std::mutex g_recordMutex;
@@ -133,6 +137,17 @@ void KillAtWritePoint(long n)
 }
 
 long WritePointsPassed() { return g_points; }
+
+void FailModeChanges(int error) { g_modeError = error; }
+
+int __wrap_fchmod(int fd, mode_t mode)
+{
+    if (const int error = g_modeError.load()) {
+        errno = error;
+        return -1;
+    }
+    return __real_fchmod(fd, mode);
+}
 
 void RecordWritePoints(bool on)
 {

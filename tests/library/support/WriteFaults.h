@@ -34,6 +34,9 @@ void FailAtWritePointNaming(const std::string& what, const std::string& name, in
 // The action runs once, right before that write point (and before a kill or failure set for it),
 // on the thread that comes to it: what the user does while a save runs.
 void AtWritePointNaming(const std::string& what, const std::string& name, std::function<void()> action);
+// Every change of a file's mode through a descriptor (fchmod) fails with the error, as on a share
+// that shows every file as another account's; 0 (the default) lets them through.
+void FailModeChanges(int error);
 // Write points passed since the last KillAtWritePoint.
 long WritePointsPassed();
 

@@ -66,6 +66,10 @@ constexpr SSourceClip kSources[] = {
     {"long-vcd.mpg", "352x288", "25", 44100, 40, "-target pal-vcd -aspect 4:3 -c:a mp2 -b:a 224k"},
     {"film.mpg", "720x480", "24000/1001", 48000, 8, "-target ntsc-dvd -aspect 4:3 -r 24000/1001 -c:a mp2 -b:a 224k"},
     {"small.mpg", "320x240", "25", 44100, 6, "-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg"},
+    // DVD clips with AC-3 sound, as ffmpeg's DVD targets write them: a frame of it (32 ms) fills
+    // nearly a whole packet.
+    {"pal-dvd-ac3.mpg", "720x576", "25", 48000, 6, "-threads 1 -target pal-dvd -aspect 4:3"},
+    {"ntsc-dvd-ac3.mpg", "720x480", "30000/1001", 48000, 6, "-threads 1 -target ntsc-dvd -aspect 16:9"},
     {"wide.mpg", "640x480", "25", 48000, 6, "-c:v mpeg2video -q:v 4 -c:a mp2 -b:a 192k -f vob"},
     // Sound that does not start with the pictures, as cameras, phones and editors write it: in a
     // movie by an edit list or a track offset, in a program stream by its first stamps.
@@ -377,6 +381,16 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
          .disc = eMpegPresetMpeg1, .tv = eTvPal, .copied = true, .inMs = 2000, .lengthMs = 3000},
         {.what = "a piece of an MPEG-2 clip saved in its own format", .source = "wide.mpg", .disc = eMpegPresetMpeg1,
          .tv = eTvPal, .copied = true, .inMs = 1000, .lengthMs = 4000},
+
+        // AC-3 sound entered after the clip's start (such clips are coded again): each packet's stamp
+        // is for the frame that starts in it, which the decoder gives out only with the packet after.
+        {.what = "a PAL DVD clip with AC-3 sound trimmed, into a PAL DVD after a photo", .source = "pal-dvd-ac3.mpg",
+         .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .inMs = 700, .lengthMs = 4100},
+        {.what = "pieces split off a PAL DVD clip with AC-3 sound, into a PAL DVD", .source = "pal-dvd-ac3.mpg",
+         .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .inMs = 300, .splits = {1730, 3170}},
+        {.what = "an NTSC DVD clip with AC-3 sound trimmed, first, into an NTSC DVD, with music",
+         .source = "ntsc-dvd-ac3.mpg", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = false, .photoAfterMs = 1000,
+         .music = true, .inMs = 1300, .lengthMs = 4000},
 
         // Sound that starts 0.3 s after the pictures or 0.33 s before them.
         {.what = "H.264 sound late into a PAL DVD, between photos, with music", .source = "late-h264.mov",

@@ -354,36 +354,57 @@ TEST(MovieOutputJob, DestroyedWhileAReportWaitsAbandonsTheReports)
     EXPECT_EQ(source.frames, 1);
 }
 
-// A movie's size is measured on stretches of it: up to 270 pictures the whole is coded; one more
-// and six stretches of three GOPs each are, the first at the start and the last at the end, spread
-// between. The job codes exactly the stretches' pictures, each from its place in the source, and
-// ends done.
+// A movie's size is measured on stretches of it: up to 540 pictures the whole is coded; one more
+// and 36 of the movie's GOPs are, one from the middle of each 36th of it, at 25 and 29.97 pictures
+// a second; with the kinds of its GOPs known, each kind in its share. The job codes exactly the stretches' pictures, each from its place in
+// the source, and ends done.
 TEST(MovieOutputJob, StretchesForTheSizeMeasure)
 {
-    for (const int pictures : {1, 269, 270, 271, 2500}) {
-        SCOPED_TRACE(pictures);
-        const std::uint32_t ms = static_cast<std::uint32_t>(pictures * 40);
-        const std::vector<SMovieStretch> stretches = CMovieSizeProbe::Stretches(ms, 25.0);
-        if (pictures <= 270) {
-            ASSERT_EQ(stretches.size(), 1u);
-            EXPECT_EQ(stretches[0].start, 0u);
-            EXPECT_EQ(stretches[0].pictures, pictures);
-            continue;
-        }
-        ASSERT_EQ(stretches.size(), 6u);
-        EXPECT_EQ(stretches.front().start, 0u);
-        for (std::size_t i = 0; i < stretches.size(); ++i) {
-            EXPECT_EQ(stretches[i].pictures, 45);
-            if (i > 0) {
-                EXPECT_GE(stretches[i].start, stretches[i - 1].start + 45 * 40) << "stretches do not overlap";
+    for (const double fps : {25.0, 30000.0 / 1001})
+        for (const int pictures : {1, 539, 540, 541, 5000}) {
+            SCOPED_TRACE(std::to_string(pictures) + " pictures at " + std::to_string(fps));
+            const auto ms = static_cast<std::uint32_t>(std::floor(pictures * 1000 / fps));
+            const std::vector<SMovieStretch> stretches = CMovieSizeProbe::Stretches(ms, fps);
+            if (pictures <= CMovieSizeProbe::kMeasuredPictures) {
+                ASSERT_EQ(stretches.size(), 1u);
+                EXPECT_EQ(stretches[0].start, 0u);
+                EXPECT_EQ(stretches[0].pictures, pictures);
+                continue;
+            }
+            constexpr int kCount = CMovieSizeProbe::kMeasuredPictures / 15;
+            ASSERT_EQ(stretches.size(), static_cast<std::size_t>(kCount));
+            for (std::size_t i = 0; i < stretches.size(); ++i) {
+                // The picture the stretch's start falls in: the first of a GOP, in its part.
+                const int first = static_cast<int>(std::floor(stretches[i].start * fps / 1000));
+                EXPECT_EQ(first % 15, 0) << i;
+                EXPECT_GE(first + 15, static_cast<int>(pictures * i / kCount)) << i;
+                EXPECT_LE(first, static_cast<int>(pictures * (i + 1) / kCount)) << i;
+                EXPECT_EQ(stretches[i].pictures, std::min(15, pictures - first)) << i;
+                if (i > 0) {
+                    EXPECT_GT(stretches[i].start, stretches[i - 1].start) << "stretches do not overlap";
+                }
             }
         }
-        EXPECT_EQ(stretches.back().start + 45 * 40, ms) << "the last ends at the end";
+
+    // A storyboard that repeats itself every ten GOPs, one of them dear (a dissolve), in step with
+    // GOPs taken at even times: listed by kind, the dear ones are measured in their share.
+    std::vector<std::int64_t> kinds(360);
+    for (std::size_t g = 0; g < kinds.size(); ++g)
+        kinds[g] = g % 10 == 0 ? 4 : 0;
+    for (const bool known : {false, true}) {
+        int dear = 0;
+        for (const SMovieStretch& s :
+             CMovieSizeProbe::Stretches(360 * 15 * 40, 25.0, known ? kinds : std::vector<std::int64_t>{}))
+            dear += s.start / 40 % 150 == 0 ? 1 : 0;
+        if (known)
+            EXPECT_NEAR(dear, CMovieSizeProbe::kMeasuredPictures / 15 / 10.0, 0.5) << "a tenth, the dear GOPs by their kind";
+        else
+            EXPECT_EQ(dear, 0) << "GOPs taken at even times, in step with the storyboard";
     }
 
     CTempFolder folder;
     CSyntheticSource source;
-    source.duration = 20000;
+    source.duration = 24000;
     const std::vector<SMovieStretch> stretches = CMovieSizeProbe::Stretches(source.duration, 25.0);
     const std::string path = folder.Path("stretches.mpg");
     CRecordedReports reports;
@@ -402,5 +423,8 @@ TEST(MovieOutputJob, StretchesForTheSizeMeasure)
     const auto streams = ProbeStreams(path);
     const auto* video = StreamOf(streams, "video");
     ASSERT_TRUE(video);
-    EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 6 * 45);
+    int measured = 0;
+    for (const SMovieStretch& s : stretches)
+        measured += s.pictures;
+    EXPECT_EQ(std::stoi(video->at("nb_read_frames")), measured);
 }

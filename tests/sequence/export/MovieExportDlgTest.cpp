@@ -3,6 +3,7 @@
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieExportDlg.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/project/StoryProjectSettings.h"
@@ -184,9 +185,10 @@ TEST(MovieExportDlg, TypedPathsAreNormalised)
 }
 
 // The expected size against the size written, over the movies users make: held photos, moving
-// clips and both, short (coded whole for the estimate) and long (coded in stretches and scaled),
-// for each disc kind. The estimate is within a fifth of the file; the preset's nominal rate, which
-// the dialog showed before, was up to five times too high for DVD.
+// clips and both, with dissolves, captions and music, short (coded whole for the estimate) and
+// long (coded in GOPs taken by what they show, and scaled), for each disc kind. The estimate is
+// within 8 % of the file; the preset's nominal rate, which the dialog showed before, was up to
+// five times too high for DVD, and GOPs taken at even times up to a quarter too low.
 TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
 {
     const auto picture = [this](int n) {
@@ -209,12 +211,15 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
         int photo;      // the photo's number, or -1 for a clip
         int ms;         // how long it is shown
         const char* clip; // the clip's picture source
+        int fadeMs = 0;   // a dissolve from the piece before
+        bool caption = false;
     };
     struct SCase
     {
         const char* name;
         std::vector<SPiece> pieces;
         int discRow; // 0 DVD, 1 VCD, 2 SVCD
+        bool music = false;
     };
     const std::vector<SPiece> photosShort = {{0, 3000, ""}, {1, 3000, ""}};
     std::vector<SPiece> photosLong;
@@ -224,13 +229,28 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
     const std::vector<SPiece> clipLong = {{-1, 40000, "testsrc2"}};
     const std::vector<SPiece> mixed = {{0, 5000, ""}, {-1, 12000, "testsrc2"}, {1, 5000, ""}, {2, 5000, ""},
                                        {-1, 10000, "testsrc"}, {3, 6000, ""}};
+    // Photos dissolving into each other under captions, with music; and a long storyboard of
+    // clips and photos, some joined by dissolves.
+    std::vector<SPiece> shows;
+    for (int n = 0; n < 8; ++n)
+        shows.push_back({n, 5000, "", n > 0 ? 1500 : 0, n % 2 == 0});
+    std::vector<SPiece> mixedLong;
+    for (int n = 0; n < 4; ++n) {
+        mixedLong.push_back({n, 4000, "", n > 0 ? 1000 : 0, n == 1});
+        mixedLong.push_back({-1, 9000, n % 2 ? "testsrc" : "testsrc2", 0, n == 2});
+        mixedLong.push_back({n + 4, 3000, "", 800});
+    }
     const SCase cases[] = {
         {"photos, short, DVD", photosShort, 0}, {"photos, long, DVD", photosLong, 0},
         {"clip, short, DVD", clipShort, 0},     {"clip, long, DVD", clipLong, 0},
         {"mixed, long, DVD", mixed, 0},         {"photos, long, VCD", photosLong, 1},
         {"mixed, long, VCD", mixed, 1},         {"photos, short, SVCD", photosShort, 2},
         {"mixed, long, SVCD", mixed, 2},
+        {"photos with dissolves, captions and music, DVD", shows, 0, true},
+        {"clips and photos with dissolves, long, DVD", mixedLong, 0, true},
     };
+    const std::string song = folder.Path("song.mp3");
+    Ffmpeg("-f lavfi -i sine=frequency=300:sample_rate=44100:duration=120 -c:a libmp3lame -b:a 128k " + ShellQuote(song));
     int number = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +262,18 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
             else
                 clip = std::make_unique<CItemClip>(video(piece.ms / 1000, piece.clip).c_str(), 0, static_cast<std::uint32_t>(piece.ms));
             clip->length = static_cast<std::uint32_t>(piece.ms);
+            if (piece.caption) {
+                auto caption = std::make_unique<CEffectHandle>(0);
+                caption->SetText("A caption over the picture", 0);
+                clip->SetCaption(std::move(caption));
+            }
             timeline.InsertClip(std::move(clip), timeline.GetClipCount());
+            if (piece.fadeMs) {
+                ASSERT_GE(timeline.InsertTransitionClip(0, timeline.GetClipCount() - 1, piece.fadeMs), 0);
+            }
+        }
+        if (c.music) {
+            ASSERT_EQ(timeline.LayMusic({{song, 120000}}), 1);
         }
         const std::string path = folder.Path("movie" + std::to_string(number++) + ".mpg");
         CExportDlg dialog(nullptr, &timeline);
@@ -260,9 +291,49 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
         ASSERT_EQ(dialog.LastResult(), 1);
         const double written = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
         const double expected = std::atof(shown.c_str());
-        EXPECT_NEAR(expected, written, 0.2 * written) << shown << " shown, " << written << " MB written";
+        EXPECT_NEAR(expected, written, 0.08 * written) << shown << " shown, " << written << " MB written";
         std::filesystem::remove(path);
     }
+}
+
+// A change of TV system measures the expected size again, for the new system's pictures: the
+// figure shown after PAL, then NTSC, is the NTSC movie's.
+TEST_F(MovieExportDlgTest, ChangingTheTvSystemMeasuresAgain)
+{
+    const std::string clip = folder.Path("clip.mpg");
+    ASSERT_TRUE(Ffmpeg("-threads 1 -f lavfi -i testsrc2=size=320x240:rate=25:duration=8 -f lavfi -i "
+                       "sine=frequency=500:duration=8 -c:v mpeg1video -q:v 3 -c:a mp2 " + ShellQuote(clip)));
+    CStoryTimeline timeline;
+    auto video = std::make_unique<CItemClip>(clip.c_str(), 0, 8000);
+    video->length = 8000;
+    timeline.InsertClip(std::move(video), 0);
+    auto photo = std::make_unique<CImageClip>(Picture().c_str());
+    photo->length = 4000;
+    timeline.InsertClip(std::move(photo), 1);
+    const std::string path = folder.Path("ntsc.mpg");
+    CExportDlg dialog(nullptr, &timeline);
+    std::vector<std::string> shown;
+    const auto measure = [&](UINT combo, int row) {
+        Choose(dialog, combo, row);
+        const std::string first = dialog.GetDlgItemText(1037);
+        PumpMessagesUntil([&] { return dialog.GetDlgItemText(1037) != first; }, 120000);
+        shown.push_back(first + " " + dialog.GetDlgItemText(1037));
+    };
+    Run(dialog, [&] {
+        measure(4304, 0);
+        measure(4306, 1);
+        measure(4306, 0);
+        dialog.SetDlgItemText(4310, path.c_str());
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    ASSERT_EQ(dialog.LastResult(), 1);
+    EXPECT_EQ(dialog.TvSystem(), eTvNtsc);
+    ASSERT_EQ(shown.size(), 3u);
+    for (const std::string& s : shown)
+        EXPECT_EQ(s.rfind("Measuring... ", 0), 0u) << s;
+    const double written = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    const double expected = std::atof(shown.back().c_str() + std::string("Measuring... ").size());
+    EXPECT_NEAR(expected, written, 0.05 * written) << shown.back() << " shown, " << written << " MB written";
 }
 
 // The format combos drive the estimate, measured again for each; every disc kind saves to a file (without a recorder burning
@@ -532,7 +603,7 @@ TEST_F(MovieExportDlgTest, AMovieLargerThanTheDiscAsksAboutOverburning)
             EXPECT_FALSE(std::filesystem::exists(image));
             EXPECT_FALSE(std::filesystem::exists(cue));
         } else {
-            EXPECT_NE(g_messages[1].find("was burnt"), std::string::npos) << g_messages[1];
+            EXPECT_EQ(g_messages[1], FormatUiText(18022, image)) << "the image file is named";
             EXPECT_GT(std::filesystem::file_size(image), 10u * 2352);
             EXPECT_NE(RunCommand("vcd-info --no-banner -c " + ShellQuote(cue) + " 2>&1").find("SEQUENCE[0]"),
                       std::string::npos);
@@ -631,7 +702,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
     EXPECT_NE(info.find("SUMMER_2024"), std::string::npos) << info;
     EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
     ASSERT_FALSE(g_messages.empty());
-    EXPECT_NE(g_messages.back().find("was burnt"), std::string::npos) << g_messages.back();
+    EXPECT_EQ(g_messages.back(), FormatUiText(18022, image)) << "the image file is named";
     EXPECT_EQ(burnFiles(), before) << "the temporary movie is deleted";
     EXPECT_TRUE(revealed.empty());
 }

@@ -97,8 +97,9 @@ TEST_F(AudioAlbumFixture, AppendRefusesMissingSilentAndListedFiles)
 }
 
 // An album object saves its own entries first and then what the import appended while it was open;
-// its checks are written as positions among the written entries, so a file gone meanwhile moves
-// no check onto its neighbour. Saving twice gives the same file.
+// its checks are written as positions among the written entries. A file gone meanwhile keeps its
+// entry and its place, read again as missing, so no check moves onto its neighbour; its file back,
+// it is a song as before. Saving twice gives the same file.
 TEST_F(AudioAlbumFixture, SaveKeepsAppendedMusicAndItsChecks)
 {
     ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("a.mp3")));
@@ -111,13 +112,30 @@ TEST_F(AudioAlbumFixture, SaveKeepsAppendedMusicAndItsChecks)
         ASSERT_TRUE(album.AddFile(folder.Path("silent.mp3")) == false);
         ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("d.mp3"))) << "the import, while the album is open";
         EXPECT_FALSE(album.AddFile(folder.Path("c.wav"))) << "already in the album";
+        album.Entries()[1].checked = true;
         std::filesystem::remove(folder.Path("b.mp3"));
     }
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.mp3", "c.wav", "d.mp3"}));
-    EXPECT_EQ(Paths(true), std::vector<std::string>{"c.wav"});
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.mp3", "b.mp3", "c.wav", "d.mp3"}));
+    EXPECT_EQ(Paths(true), (std::vector<std::string>{"b.mp3", "c.wav"}));
     const std::string once = File();
-    { CAudioAlbum album(cfg); }
+    {
+        CAudioAlbum album(cfg);
+        std::vector<bool> missing;
+        for (const SAlbumEntry& entry : album.Entries())
+            missing.push_back(IsAlbumFileMissing(entry));
+        EXPECT_EQ(missing, (std::vector<bool>{false, true, false, false}));
+        ASSERT_EQ(album.CheckedMusic().size(), 2u);
+        EXPECT_EQ(album.CheckedMusic()[0].path, folder.Path("b.mp3")) << "the movie is silent in its place";
+        EXPECT_EQ(album.CheckedMusic()[0].length, 5000u);
+        EXPECT_EQ(album.CheckedPaths(), std::vector<std::string>{folder.Path("c.wav")}) << "the slideshow plays the others";
+    }
     EXPECT_EQ(File(), once);
+    folder.Put("b.mp3", "x");
+    CAudioAlbum back(cfg, false);
+    ASSERT_EQ(back.Entries().size(), 4u);
+    EXPECT_FALSE(IsAlbumFileMissing(back.Entries()[1]));
+    EXPECT_TRUE(back.Entries()[1].checked);
+    EXPECT_FALSE(back.AddFile(folder.Path("b.mp3"))) << "listed once";
 }
 
 // A project's songs made the checked music: their entries checked and every other one unchecked,

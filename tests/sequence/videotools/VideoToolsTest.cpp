@@ -3,12 +3,18 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/util/ScreenFormat.h"
 #include "Main/library/items/MediaItemFactory.h"
+#include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/scenes/SceneManager.h"
 #include "Main/library/scenes/VideoScene.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
@@ -35,11 +41,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -689,6 +697,207 @@ TEST(VideoControlBar, SaveAsKeepsTheClipsShape)
         ASSERT_GT(ourClipShape, 0);
         EXPECT_NEAR(ourClipShape / clipShape, 1.0, 0.02) << "the clip's shape, as the program shows it";
         EXPECT_NEAR(ProgramShape(target) / ourClipShape, 1.0, 0.02) << "the pictures' shape, as the program shows them";
+    }
+}
+
+namespace {
+
+// The PSNR (dB) of a piece's pictures against the clip's from its picture `first` on, both scaled
+// to 320 x 240, picture by picture; 0 when ffmpeg finds none.
+double PieceAgainstClipPsnr(const std::string& piece, const std::string& clip, int first)
+{
+    const std::string found = RunCommand(
+        "ffmpeg -nostdin -i " + ShellQuote(piece) + " -i " + ShellQuote(clip) +
+        " -lavfi \"[0:v]setpts=PTS-STARTPTS,scale=320:240,setsar=1[a];[1:v]trim=start_frame=" + std::to_string(first) +
+        ",setpts=PTS-STARTPTS,scale=320:240,setsar=1[b];[a][b]psnr=shortest=1\" -f null - 2>&1");
+    const std::size_t at = found.rfind("average:");
+    return at == std::string::npos ? 0 : std::atof(found.c_str() + at + 8);
+}
+
+} // namespace
+
+// Save as of the clips users have keeps their pictures, their shape and their sound: DVD clips
+// with AC-3 sound (coded again) and with layer II sound (copied), 4:3 and 16:9; DV clips in AVI
+// files of PAL 4:3, NTSC 4:3 and PAL 16:9, whose samples are not square; a 16:9 MPEG-4 QuickTime
+// movie. Each piece, from 0.49 s (inside a picture at either rate) for 1.6 s, is shown by ffmpeg
+// within 2 % of the clip's shape, its pictures are the clip's (PSNR against them), and each beep
+// comes within 40 ms of its flash. The screen is one of 24 bits, as most X displays are: the
+// pictures of clips coded again come in the screen's kind.
+TEST(VideoControlBar, SaveAsKeepsPicturesShapeAndSoundOfUsersClips)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* size;
+        const char* fps;
+        const char* options; // extension:ffmpeg's output options
+    };
+    const SCase cases[] = {
+        {"DVD PAL 4:3 AC-3", "720x576", "25", "mpg:-target pal-dvd -aspect 4:3"},
+        {"DVD PAL 16:9 AC-3", "720x576", "25", "mpg:-target pal-dvd -aspect 16:9"},
+        {"DVD NTSC 4:3 AC-3", "720x480", "30000/1001", "mpg:-target ntsc-dvd -aspect 4:3"},
+        {"DVD PAL 16:9 MP2", "720x576", "25", "mpg:-target pal-dvd -aspect 16:9 -c:a mp2 -b:a 224k"},
+        {"DV PAL 4:3", "720x576", "25", "avi:-c:v dvvideo -aspect 4:3 -pix_fmt yuv420p -c:a pcm_s16le -ar 48000"},
+        {"DV NTSC 4:3", "720x480", "30000/1001", "avi:-c:v dvvideo -aspect 4:3 -pix_fmt yuv411p -c:a pcm_s16le -ar 48000"},
+        {"DV PAL 16:9", "720x576", "25", "avi:-c:v dvvideo -aspect 16:9 -pix_fmt yuv420p -c:a pcm_s16le -ar 48000"},
+        {"MPEG-4 QuickTime 16:9", "640x360", "25", "mov:-c:v mpeg4 -q:v 3 -c:a aac -ar 48000"},
+    };
+    SLibrary l;
+    CEnglishDialogScope english;
+    std::string target;
+    SVideoToolsHost host;
+    host.askSavePath = [&](CWnd*) { return target; };
+    SPane p(host);
+    SetScreenFormatSource([] { return SScreenFormat{1024, 768, 24}; });
+    struct SScreenBack
+    {
+        ~SScreenBack() { SetScreenFormatSource(nullptr); }
+    } screenBack;
+    // The clips are made, and the pieces measured, side by side; the pieces are saved one by one.
+    constexpr int kPieceStart = 490;
+    const auto nameOf = [](const SCase& c) {
+        std::string name = c.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+        return name;
+    };
+    const auto clipOf = [&](const SCase& c) {
+        const std::string kind = c.options;
+        return l.Media(nameOf(c) + "." + kind.substr(0, kind.find(':')));
+    };
+    std::vector<std::future<bool>> made;
+    for (const SCase& c : cases)
+        made.push_back(std::async(std::launch::async, [&c, clip = clipOf(c)] {
+            // Moving pictures that flash white at 1 s and 2 s, a beep with each flash.
+            const std::string kind = c.options;
+            return Ffmpeg("-threads 1 -f lavfi -i " +
+                          ShellQuote(std::string("testsrc2=s=") + c.size + ":r=" + c.fps +
+                                     ":d=2.2,drawbox=t=fill:c=white:enable='lt(mod(t+1e-4,1),0.1)*gt(t,0.5)'") +
+                          " -f lavfi -i " +
+                          ShellQuote("aevalsrc='if(lt(mod(t,1),0.06)*gt(t,0.5),0.6*sin(2*PI*1000*t),0)':s=48000:d=2.2") +
+                          " -ac 2 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact " +
+                          kind.substr(kind.find(':') + 1) + " " + ShellQuote(clip));
+        }));
+    for (std::size_t i = 0; i < made.size(); ++i)
+        ASSERT_TRUE(made[i].get()) << cases[i].name;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaId id = l.Add(clipOf(c));
+        ASSERT_GE(id, 0);
+        std::unique_ptr<CMediaItem> piece = l.mediaLibrary->CreateMediaItem(id);
+        ASSERT_NE(piece, nullptr);
+        piece->fileInfo.rangeStart = kPieceStart;
+        piece->fileInfo.rangeLength = 1600;
+        ASSERT_EQ(l.mediaLibrary->StoreItemInfo(piece.get(), id), 1);
+        target = l.Media("piece-" + nameOf(c) + ".mpg");
+        CEnglishDialogScope::Messages().clear();
+        p.Tools()->SaveVideoAs(id);
+        ASSERT_EQ(CEnglishDialogScope::Messages().size(), 1u);
+        ASSERT_NE(CEnglishDialogScope::Messages()[0].find("saved as"), std::string::npos) << CEnglishDialogScope::Messages()[0];
+    }
+    struct SMeasured
+    {
+        double clipShape, pieceShape, psnr;
+        SFlashBeepFacts facts;
+    };
+    std::vector<std::future<SMeasured>> measured;
+    for (const SCase& c : cases)
+        measured.push_back(std::async(std::launch::async, [&, clip = clipOf(c), name = nameOf(c)] {
+            const std::string piece = l.Media("piece-" + name + ".mpg");
+            return SMeasured{FfmpegShape(clip, false), FfmpegShape(piece, false),
+                             PieceAgainstClipPsnr(piece, clip, static_cast<int>(kPieceStart / 1000.0 * RateOf(c.fps))),
+                             MeasureFlashesAndBeeps(piece, l.Media(name + ".raw"), 0.25)};
+        }));
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const SMeasured m = measured[i].get();
+        ASSERT_GT(m.clipShape, 0);
+        EXPECT_NEAR(m.pieceShape / m.clipShape, 1.0, 0.02) << "the frame's shape, by ffmpeg";
+        // Bars, a squeezed picture or broken pictures all fall far below this.
+        EXPECT_GE(m.psnr, 30.0) << "the pictures";
+        SCOPED_TRACE("flashes " + TimesOf(m.facts.flashes) + "beeps " + TimesOf(m.facts.beeps));
+        ASSERT_EQ(m.facts.flashes.size(), 2u);
+        ASSERT_EQ(m.facts.beeps.size(), 2u);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(m.facts.beeps[k], m.facts.flashes[k], 0.04) << "beep " << k;
+    }
+}
+
+// A scene added to the storyboard (the browser's Add to Storyboard, the pane's Add, a drop) is its
+// stretch of the video: a 3 s scene from 1.5 s makes a clip of 3 s from 1.5 s, not the whole video.
+TEST(StoryboardView, ASceneAddsItsStretchOfTheVideo)
+{
+    SLibrary l;
+    const std::string clip = l.Media("scenes.mpg");
+    ASSERT_TRUE(Ffmpeg("-threads 1 -f lavfi -i testsrc=size=320x240:rate=25:duration=8 -c:v mpeg1video -q:v 4 " +
+                       ShellQuote(clip)));
+    const MediaId video = l.Add(clip);
+    ASSERT_GE(video, 0);
+    CSceneManager& scenes = *l.mediaLibrary->GetSceneManager(0);
+    scenes.OpenMedia(video);
+    scenes.AddScene(-1, CVideoScene(0, 1500, nullptr));
+    scenes.AddScene(-1, CVideoScene(1500, 3000, nullptr));
+    scenes.AddScene(-1, CVideoScene(4500, 3500, nullptr));
+    CWnd parent;
+    parent.Create("", WS_POPUP, RECT{0, 0, 540, 440}, nullptr);
+    CStoryboardView view;
+    view.CreateView(&parent, RECT{0, 0, 500, 400});
+    view.SetMode(1);
+    ASSERT_EQ(view.AppendMediaIds({MakeVideoSceneId(video, 1), video}), 2);
+    const auto range = [&](int i) {
+        auto* c = static_cast<CItemClip*>(view.GetTimeline()->GetClip(kMainTrack, i));
+        int start = -1, length = -1;
+        c->GetItem()->GetRange(&start, &length);
+        return std::vector<std::uint32_t>{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), c->length};
+    };
+    EXPECT_EQ(range(0), (std::vector<std::uint32_t>{1500, 3000, 3000})) << "the scene";
+    EXPECT_EQ(range(1)[0], 0u) << "the whole video";
+    EXPECT_NEAR(range(1)[2], 8000, 50) << "the whole video";
+    EXPECT_NEAR(view.GetTimeline()->GetDuration(), 11000, 50);
+    view.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// The edit mode's player shows a clip with square samples at its own shape, a 16:9 QuickTime movie
+// or AVI at 16:9, not squeezed into a TV's 4:3 between bars.
+TEST(MediaEditPane, ThePlayerShowsSquareSampleClipsAtTheirShape)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* size;
+        const char* options;
+    };
+    const SCase cases[] = {
+        {"wide.mov", "640x360", "-c:v mpeg4 -q:v 3"},
+        {"wide.avi", "640x360", "-c:v mpeg4 -q:v 3"},
+        {"tv.mov", "640x480", "-c:v mpeg4 -q:v 3"},
+        {"wide.mpg", "640x360", "-c:v mpeg1video -q:v 3 -f mpeg"},
+    };
+    SLibrary l;
+    SPane p;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = l.Media(c.name);
+        ASSERT_TRUE(Ffmpeg(std::string("-threads 1 -f lavfi -i color=c=white:s=") + c.size + ":r=25:d=2 " + c.options +
+                           " " + ShellQuote(clip)));
+        const MediaId id = l.Add(clip);
+        ASSERT_GE(id, 0);
+        p.pane.ShowMedia(id);
+        ASSERT_EQ(p.Player()->SeekTo(1000, 1), 1);
+        const std::unique_ptr<CRasterImage> shown = p.Player()->CaptureDisplay();
+        ASSERT_NE(shown, nullptr);
+        const SRgbPicture rgb = RgbOf(shown.get());
+        int left = rgb.width, right = -1, top = rgb.height, bottom = -1;
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width; ++x)
+                if (rgb.rgb[(static_cast<std::size_t>(y) * rgb.width + x) * 3 + 1] > 128)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ASSERT_GE(right, left);
+        int w = 0, h = 0;
+        std::sscanf(c.size, "%dx%d", &w, &h);
+        EXPECT_NEAR(static_cast<double>(right - left + 1) / (bottom - top + 1) / (static_cast<double>(w) / h), 1.0, 0.02)
+            << right - left + 1 << " x " << bottom - top + 1 << " shown of a frame of " << rgb.width << " x " << rgb.height;
     }
 }
 

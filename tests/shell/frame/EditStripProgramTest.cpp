@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -282,6 +283,9 @@ enum class EPending
     RedEye, // both pupils fixed with the red-eye tool's rectangle
     Turn,   // turned right with the edit bar's button
     Grey,   // the one-click black and white, kept with OK
+    Crop,   // the crop tool's rectangle in the middle kept with OK
+    Resize, // the resize tool's 640 x 480 kept with OK
+    TurnUndone, // turned right, then a black and white tried and taken back: the turn stays
 };
 
 // Whether the picture shows the fix made to the original, chroma included: a pupil no longer red,
@@ -289,6 +293,8 @@ enum class EPending
 // elsewhere as it was.
 ::testing::AssertionResult ShowsFix(EPending pending, const SRgbPicture& p, const SRgbPicture& original)
 {
+    if (pending == EPending::TurnUndone)
+        pending = EPending::Turn;
     const auto near = [](double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; };
     const int px = kFacePupils[0][0] - 3, py = kFacePupils[0][1] + 3;
     switch (pending) {
@@ -319,6 +325,26 @@ enum class EPending
         if (!near(p.Y(40, 180), original.Y(40, 180), 24))
             return ::testing::AssertionFailure() << "the skin's lightness changed";
         return ::testing::AssertionSuccess();
+    case EPending::Crop: {
+        // The crop tool's rectangle in the middle (of the ratio an earlier row chose): the left
+        // pupil where the cut puts it.
+        if (p.width < kFaceWidth / 4 || p.width > kFaceWidth * 3 / 4 || p.height < kFaceHeight / 4 ||
+            p.height > kFaceHeight * 3 / 4)
+            return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
+        const int cx = px - (kFaceWidth - p.width) / 2, cy = py - (kFaceHeight - p.height) / 2;
+        if (p.Cr(cx, cy) < 180)
+            return ::testing::AssertionFailure() << "no red pupil where the cut puts it";
+        return ::testing::AssertionSuccess();
+    }
+    case EPending::Resize:
+        if (p.width != 640 || p.height != 480)
+            return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
+        if (p.Cr(px * 2, py * 12 / 5) < 180)
+            return ::testing::AssertionFailure() << "no red pupil where the new size puts it";
+        if (!near(p.Cb(80, 430), original.Cb(40, 180), 6))
+            return ::testing::AssertionFailure() << "the skin changed colour";
+        return ::testing::AssertionSuccess();
+    case EPending::TurnUndone: break;
     }
     return ::testing::AssertionFailure();
 }
@@ -331,6 +357,7 @@ enum class EWay
     Exit,   // File > Exit
     Close,  // the window's close
     Print,  // Print of the strip's selection opens the print workspace; the window closes there
+    Switch, // another library opened (File > Switch Library)
 };
 
 } // namespace
@@ -380,7 +407,22 @@ TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
         {"close-cancel", EPending::Grey, IDCANCEL, 0, EWay::Close},
         {"print-yes", EPending::Grey, IDYES, 0, EWay::Print},
         {"print-cancel", EPending::Turn, IDCANCEL, 0, EWay::Print},
+        {"crop-yes", EPending::Crop, IDYES},
+        {"crop-no", EPending::Crop, IDNO},
+        {"crop-cancel", EPending::Crop, IDCANCEL},
+        {"resize-yes", EPending::Resize, IDYES},
+        {"resize-cancel", EPending::Resize, IDCANCEL},
+        {"undone-yes", EPending::TurnUndone, IDYES},
+        {"undone-cancel", EPending::TurnUndone, IDCANCEL},
+        {"undone-browse-no", EPending::TurnUndone, IDNO, 0, EWay::Browse},
+        {"switch-yes", EPending::Turn, IDYES, 0, EWay::Switch},
+        {"switch-no", EPending::Crop, IDNO, 0, EWay::Switch},
+        {"switch-cancel", EPending::Resize, IDCANCEL, 0, EWay::Switch},
     };
+    // The library of the rows, and the one a switch opens (the switch writes the one it leaves).
+    const std::string library = (std::filesystem::path(theApp.options->defaultPath) / "Media.hmd").string();
+    const std::string otherLibrary = m_home.Path("Other library/Media.hmd");
+    std::filesystem::create_directories(std::filesystem::path(otherLibrary).parent_path());
     static std::string savedAs;
     const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
         *chosen = savedAs;
@@ -483,6 +525,7 @@ TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
         ASSERT_EQ(canvas->GetMediaId(), id);
     };
     // The way away from the picture, as the user takes it; the print workspace is reached before.
+    int switched = 0;
     const auto leave = [&](EWay way) {
         switch (way) {
         case EWay::Strip: clickInStrip(other); return;
@@ -491,8 +534,17 @@ TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
         case EWay::Exit: GetMainFrame()->SendMessage(WM_COMMAND, ID_APP_EXIT, 0); break;
         case EWay::Close:
         case EWay::Print: GetMainFrame()->SendMessage(WM_CLOSE); break;
+        case EWay::Switch: switched = theApp.SwitchLibrary(otherLibrary.c_str()); break;
         }
         Pump();
+    };
+    // Back from the other library to the rows' own, its list shown again.
+    const auto switchBack = [&] {
+        ASSERT_EQ(switched, 1);
+        EXPECT_LT(g_mediaLibrary->FindMedia(m_home.Path("blue.jpg").c_str()), 0) << "the other library is open";
+        switched = 0;
+        ASSERT_EQ(theApp.SwitchLibrary(library.c_str()), 1);
+        ASSERT_NO_FATAL_FAILURE(showLibrary());
     };
     const auto closes = [](EWay way) { return way == EWay::Exit || way == EWay::Close || way == EWay::Print; };
 
@@ -530,6 +582,23 @@ TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
             fix->OnEffectRowClick(0);
             fix->SendMessage(WM_COMMAND, kFixPaneOk, 0);
             break;
+        case EPending::Crop:
+            fix->SendMessage(WM_COMMAND, kFixPaneCrop, 0);
+            fix->SendMessage(WM_COMMAND, kFixPaneFirstRadio, 0);
+            fix->SendMessage(WM_COMMAND, kFixPaneOk, 0);
+            break;
+        case EPending::Resize:
+            fix->SendMessage(WM_COMMAND, kFixPaneResize, 0);
+            fix->SendMessage(WM_COMMAND, kFixPaneFirstRadio + 1, 0);
+            fix->SendMessage(WM_COMMAND, kFixPaneOk, 0);
+            break;
+        case EPending::TurnUndone:
+            fix->SendMessage(WM_COMMAND, kFixPaneBright, 0);
+            m_pane->GetImageEditPane()->SendMessage(WM_COMMAND, kEditRotateRight, 0);
+            fix->SendMessage(WM_COMMAND, kFixPaneFun, 0);
+            fix->OnEffectRowClick(0);
+            fix->OnEffectRowClick(0);
+            break;
         }
         ASSERT_TRUE(canvas->HasUnsavedFixes());
         ASSERT_TRUE(ShowsFix(row.pending, Pixels(canvas->WorkingPicture()), original));
@@ -561,12 +630,21 @@ TEST_F(EditStripProgram, LeavingThePictureAsksAboutUnsavedFixes)
             EXPECT_TRUE(ShowsFix(row.pending, Pixels(canvas->WorkingPicture()), original));
             EXPECT_FALSE(PathExists(fixed.c_str()));
             EXPECT_EQ(std::string(g_mediaLibrary->GetMediaPath(id)), path);
+            if (row.way == EWay::Switch) {
+                EXPECT_GE(g_mediaLibrary->FindMedia(path.c_str()), 0) << "the library stays open";
+            }
             // Leaving the picture later asks again; No lets it go.
             answer = IDNO;
             leave(row.way);
             EXPECT_EQ(asked, 2);
             EXPECT_FALSE(PathExists(fixed.c_str()));
+            if (row.way == EWay::Switch) {
+                ASSERT_NO_FATAL_FAILURE(switchBack());
+            }
         } else {
+            if (row.way == EWay::Switch) {
+                ASSERT_NO_FATAL_FAILURE(switchBack());
+            }
             if (closes(row.way)) {
                 EXPECT_EQ(GetMainFrame(), nullptr) << "the program ends";
                 // The library of the next start knows the media as it was left.

@@ -63,17 +63,22 @@
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
+#include "Platform/devices/RemovableMounts.h"
 #include "Platform/shell/MailHandoff.h"
+#include "Platform/shell/ShellOpen.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/burn/DiscStaging.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,7 +269,7 @@ protected:
 };
 
 // The columns of the state table: commands by id, then popups by position.
-const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570, 1647};
+const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570, 1647, 1656};
 struct SPopupColumn
 {
     int popup;    // -1: a popup of the menu bar at `position`
@@ -297,20 +302,20 @@ TEST_F(FrameMenu, StatesOverTheModes)
     StartWith(true);
     FillLibrary();
     frame->UpdateAllMenus();
-    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570 1647
+    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570 1647 1656
     const SModeRow rows[] = {
-        {"browse", "ee.eEeee.eee.g", "eeeeeeeeeee"},
-        {"browse, a picture selected", "eeeeEeeegeeeeg", "eeeeeeeeeee"},
-        {"browse, a video selected", "eeeeEeeeeeeegg", "eeeeeeeeeee"},
-        {"browse, nothing selected", "eegeEeeegeeegg", "eeeeeeeeeee"},
-        {"storyboard", "eeeEEeeegeeeeg", "eeeeeeeeeee"},
-        {"picture edit", "ee.e.eeegeee.g", "ggggeeeeegg"},
-        {"back to browsing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
-        {"print window", "ge...geeg....g", "gggegeeeege"},
-        {"back from printing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
-        {"web album window", "ge...geeg....g", "gggggeeeegg"},
-        {"storyboard editor", "ge...geeg....e", "gggegeeeeeg"},
-        {"indexing running", "eeeE.eeegeeeeg", "eeeeeeeeeee"},
+        {"browse", "ee.eEeee.eee.g.", "eeeeeeeeeee"},
+        {"browse, a picture selected", "eeeeEeeegeeeege", "eeeeeeeeeee"},
+        {"browse, a video selected", "eeeeEeeeeeeegge", "eeeeeeeeeee"},
+        {"browse, nothing selected", "eegeEeeegeeeggg", "eeeeeeeeeee"},
+        {"storyboard", "eeeEEeeegeeeege", "eeeeeeeeeee"},
+        {"picture edit", "ee.e.eeegeee.g.", "ggggeeeeegg"},
+        {"back to browsing", "eeee.eeegeeeeg.", "eeeeeeeeeee"},
+        {"print window", "ge...geeg....gg", "gggegeeeege"},
+        {"back from printing", "eeee.eeegeeeeg.", "eeeeeeeeeee"},
+        {"web album window", "ge...geeg....gg", "gggggeeeegg"},
+        {"storyboard editor", "ge...geeg....eg", "gggegeeeeeg"},
+        {"indexing running", "eeeE.eeegeeeeg.", "eeeeeeeeeee"},
     };
     auto enter = [&](const std::string& mode) {
         if (mode == "browse, a picture selected") {
@@ -787,6 +792,15 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
     ASSERT_NE(frame->OutputWindow(), nullptr);
     CWebSettingsPane* web = frame->OutputWindow()->WebSettings();
     ASSERT_NE(web, nullptr);
+    // The quality's title is whole: it runs on past its narrow count box, where it had been cut.
+    RECT quality{};
+    ASSERT_TRUE(web->layout.GetRect("RECT_quality", &quality));
+    const QImage shown = web->Widget()->grab().toImage();
+    int inkPast = 0;
+    for (int y = quality.top - 18; y < quality.top; ++y)
+        for (int x = quality.right; x < quality.right + 60; ++x)
+            inkPast += shown.pixelColor(x, y) != QColor(226, 231, 237);
+    EXPECT_GT(inkPast, 40) << "the title goes on past the box";
     COutputLayoutPane* layout = frame->OutputWindow()->LayoutPane();
     ASSERT_NE(layout, nullptr);
     ASSERT_TRUE(layout->HasItems());
@@ -1758,6 +1772,62 @@ TEST_F(FrameMenu, EmailAttachesEachFileOnce)
         EXPECT_NE(m.text, FormatUiText(11039, videoPath)) << "the scene's file is there";
 }
 
+// Create > E-mail and Web Album take the library's selection: with nothing selected they are grey
+// and say why (also when a workspace closes over no selection), with a photo or a video selected
+// they can be chosen.
+TEST_F(FrameMenu, SelectionOutputsAreGreyWithNothingSelected)
+{
+    StartWith(true);
+    FillLibrary();
+    SRecordingMail mail;
+    ASSERT_TRUE(IsMailHandoffAvailable());
+    const std::string why = theApp.LoadUIString(12956, nullptr);
+    const auto reasonOf = [&](UINT id) {
+        std::vector<const CMenu*> menus{Menu()};
+        while (!menus.empty()) {
+            const CMenu* menu = menus.back();
+            menus.pop_back();
+            for (const CMenu::Item& item : menu->Items()) {
+                if (item.flags & MF_POPUP)
+                    menus.push_back(item.submenu);
+                else if (item.id == id)
+                    return item.reason;
+            }
+        }
+        return std::string("no such item");
+    };
+    const struct
+    {
+        const char* name;
+        MediaId selected;
+        bool grey;
+    } rows[] = {{"nothing selected", -1, true}, {"a photo", Picture(0), false}, {"a video", Video(), false},
+                {"nothing again", -1, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SelectOnly(row.selected);
+        theApp.ShowTreeSelection(nullptr, 0);
+        for (UINT id : {kMenuEmail, kMenuWebAlbum}) {
+            EXPECT_EQ(Grey(id), row.grey) << id;
+            if (row.grey) {
+                EXPECT_EQ(reasonOf(id), why) << id;
+            }
+        }
+    }
+    // The selection let go while the print workspace was open: grey once it closes.
+    SelectOnly(Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1652);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    SelectOnly(-1);
+    frame->SendMessage(UM_CLOSE_MODE);
+    ASSERT_EQ(frame->OutputWindow(), nullptr);
+    for (UINT id : {kMenuEmail, kMenuWebAlbum}) {
+        EXPECT_TRUE(Grey(id)) << id;
+        EXPECT_EQ(reasonOf(id), why) << id;
+    }
+}
+
 // Create > Export the Storyboard's Media to a disc: the pictures are written to the disc (here the
 // test recorder's image file) and the program says so, naming where; to a folder, the folder is
 // opened and nothing more is said.
@@ -1808,6 +1878,34 @@ TEST_F(FrameMenu, MediaExportSaysWhereTheDiscWasWritten)
     ASSERT_EQ(Witness().messages.size(), 1u);
     EXPECT_EQ(Witness().messages[0].text, theApp.LoadUIString(14133, nullptr));
     EXPECT_EQ(Witness().opened.size(), 1u) << "the folder shown instead";
+
+    // Cancel of that question cancels the export: no export dialog, the storyboard as it was.
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(2));
+    theApp.ShowTreeSelection(nullptr, 0);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    const std::vector<int> before = frame->StoryboardPane()->View()->GetClipMediaIds();
+    ASSERT_EQ(before, (std::vector<int>{Picture(0), Picture(1)}));
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<CExportDialog*>(GetActiveModalWindow())) {
+            dialogShown = true;
+            dialog->PostMessage(WM_COMMAND, IDCANCEL);
+        }
+    });
+    watch.start(5);
+    const std::string question = theApp.LoadUIString(14133, nullptr);
+    Witness().messages.clear();
+    Witness().answer = [&](const std::string& text, UINT) { return text == question ? IDCANCEL : IDOK; };
+    Command(kMenuExportMedia);
+    Pump(100);
+    Witness().answer = nullptr;
+    watch.stop();
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, question);
+    EXPECT_FALSE(dialogShown) << "Cancel cancels the export";
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), before);
     SetRecorderTestDrive("");
     ResetDiscRecorder();
     CDiscStaging::SetDriveTablePath(nullptr);
@@ -1870,7 +1968,8 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         TypeIntoSaveDialog(dialog, text);
     });
     answer.start(10);
-    const std::string printed = theApp.LoadUIString(15086, nullptr);
+    // Pages printed to a file name the file.
+    const auto printed = [](const std::string& file) { return FormatUiText(15089, file); };
     const std::string noFolder = FormatUiText(17718, m_home.Path("nowhere"));
     struct SCase
     {
@@ -1881,15 +1980,17 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
         std::string given; // the file the print set-up names, when one is set
     };
     const SCase cases[] = {
-        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed}, ""},
-        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed}, ""},
-        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed}, ""},
+        {"a bare name", {"bare.pdf"}, documents + "/bare.pdf", {printed(documents + "/bare.pdf")}, ""},
+        {"a full path", {out + "/full.pdf"}, out + "/full.pdf", {printed(out + "/full.pdf")}, ""},
+        {"a path from home", {"~/home.pdf"}, m_home.Path("home.pdf"), {printed(m_home.Path("home.pdf"))}, ""},
         {"a folder that is not there", {m_home.Path("nowhere") + "/x.pdf", out + "/again.pdf"}, out + "/again.pdf",
-         {noFolder, printed}, ""},
+         {noFolder, printed(out + "/again.pdf")}, ""},
         // The printer settings' file box named a file in a folder that is not there: said before
         // anything is printed, and the name asked for.
-        {"a set-up file in a folder that is not there", {out + "/instead.pdf"}, out + "/instead.pdf", {noFolder, printed},
-         m_home.Path("nowhere") + "/given.pdf"},
+        {"a set-up file in a folder that is not there", {out + "/instead.pdf"}, out + "/instead.pdf",
+         {noFolder, printed(out + "/instead.pdf")}, m_home.Path("nowhere") + "/given.pdf"},
+        // A name the set-up gave, in a folder that is there, is printed to without a question.
+        {"a set-up file", {}, out + "/given.pdf", {printed(out + "/given.pdf")}, out + "/given.pdf"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1913,8 +2014,8 @@ TEST_F(FrameMenu, PdfPrinterSaveAsTakesWhatIsTyped)
 }
 
 // A storyboard of clips alone, photos or videos without a transition or any other edit, is work
-// the user has not saved: the storyboard pane's close box, File > Exit and switching the library
-// each ask first. Yes writes the project (naming the clips in order) and goes on, No goes on
+// the user has not saved: the storyboard pane's close box, File > Exit, switching the library and
+// the window's close while Create > Web Album's workspace covers the storyboard each ask first. Yes writes the project (naming the clips in order) and goes on, No goes on
 // without it, Cancel keeps the pane with its clips, the program and the open library.
 TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
 {
@@ -1932,7 +2033,7 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
         for (std::size_t i = 0; i < paths.size(); ++i)
             ids[i] = g_mediaLibrary->FindMedia(paths[i].c_str());
     };
-    enum class EWay { CloseBox, Exit, SwitchLibrary };
+    enum class EWay { CloseBox, Exit, SwitchLibrary, CloseOverWebAlbum };
     const struct
     {
         const char* name;
@@ -1948,6 +2049,10 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
         {"videos-switch-cancel", true, EWay::SwitchLibrary, IDCANCEL},
         {"photos-exit-cancel", false, EWay::Exit, IDCANCEL}, {"videos-exit-cancel", true, EWay::Exit, IDCANCEL},
         {"videos-exit-yes", true, EWay::Exit, IDYES},      {"photos-exit-no", false, EWay::Exit, IDNO},
+        // The window's close while Create > Web Album's workspace covers the storyboard.
+        {"photos-webalbum-close-cancel", false, EWay::CloseOverWebAlbum, IDCANCEL},
+        {"videos-webalbum-close-no", true, EWay::CloseOverWebAlbum, IDNO},
+        {"photos-webalbum-close-yes", false, EWay::CloseOverWebAlbum, IDYES},
     };
     static std::string project;
     const SaveFileDialogHook previousSave = SetSaveFileDialogHook([](const std::string&, DWORD, std::string* chosen) {
@@ -1995,6 +2100,11 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             break;
         case EWay::Exit: frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); break;
         case EWay::SwitchLibrary: theApp.SwitchLibrary(other.c_str()); break;
+        case EWay::CloseOverWebAlbum:
+            Command(kMenuWebAlbum);
+            ASSERT_NE(frame->OutputWindow(), nullptr);
+            frame->SendMessage(WM_CLOSE);
+            break;
         }
         Pump();
         Witness().answer = nullptr;
@@ -2018,6 +2128,8 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             ASSERT_NE(frame->StoryboardPane(), nullptr) << "and the storyboard with it";
             EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), clips);
             EXPECT_GE(g_mediaLibrary->FindMedia(paths[0].c_str()), 0) << "the library stays open";
+            if (frame->OutputWindow())
+                frame->SendMessage(UM_CLOSE_MODE);
             frame->CloseStoryboard();
             continue;
         }
@@ -2027,6 +2139,7 @@ TEST_F(FrameMenu, ClosingAStoryboardOfClipsAloneAsksFirst)
             EXPECT_EQ(frame->StoryboardPane(), nullptr);
             break;
         case EWay::Exit:
+        case EWay::CloseOverWebAlbum:
             EXPECT_EQ(GetMainFrame(), nullptr) << "the program ends";
             frame = nullptr;
             break;
@@ -2093,4 +2206,99 @@ TEST_F(FrameMenu, WebAlbumFromTheMenuTakesTheSelectionWithTheStoryboardOpen)
     ASSERT_NE(frame->StoryboardPane(), nullptr);
     EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
     EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), story);
+}
+
+// The selection's commands on video scenes, shown in the scene list as the Video Scenes item shows
+// them: Open hands the video's file to the desktop, Show in File Manager shows it (the folder opens
+// where no file manager answers on the bus), Send To copies the video's file once for all its
+// scenes, and Rename, a scene being no file of its own, says so and renames nothing.
+TEST_F(FrameMenu, SceneCommandsActOnTheVideosFile)
+{
+    StartWith(true);
+    FillLibrary();
+    const std::string stick = m_home.Path("stick");
+    fs::create_directories(stick);
+    const std::vector<SRemovableMount> mounts = {{stick, "Cam"}};
+    SetRemovableMountsForTesting(&mounts);
+    // No file manager on the bus.
+    const std::string bin = m_home.Path("bin");
+    fs::create_directories(bin);
+    std::ofstream(bin + "/dbus-send") << "#!/bin/sh\nexit 1\n";
+    fs::permissions(bin + "/dbus-send", fs::perms::owner_all);
+    CScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+    static std::vector<std::string> opened;
+    opened.clear();
+    const ShellOpenHook previous = SetShellOpenHook([](const char* what) {
+        opened.push_back(what);
+        return 1;
+    });
+    SelectOnly(Video());
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1676);
+    Pump();
+    ASSERT_GE(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 2) << "the red and the blue scene";
+    CBrowseViewBase* view = frame->RightPane()->GetActiveView();
+    const MediaId scene = MakeVideoSceneId(Video(), 1);
+    const auto selectScene = [&] {
+        view->SelectAndShow(scene, 1);
+        Pump();
+        ASSERT_EQ(frame->RightPane()->GetFirstSelected(), scene);
+    };
+    const std::string bytes = Read(videoPath);
+    const std::string renameText = theApp.LoadUIString(15149, nullptr);
+    const struct
+    {
+        const char* name;
+        int command;
+        bool all;                    // every scene selected (Ctrl+A), else the second alone
+        std::vector<std::string> opened;
+        const char* said = nullptr; // the message shown
+    } rows[] = {
+        {"open", kCmdOpen, false, {videoPath}},
+        {"show in the file manager", kCmdReveal, false, {m_home.Path("Pictures")}},
+        // Into a folder named by the media's event, its folder's name.
+        {"send to the stick", kCmdFirstSendTo, true, {stick + "/Pictures/"}},
+        {"rename", kCmdRename, false, {}, renameText.c_str()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(selectScene());
+        if (row.all) {
+            view->ExecuteCommand(kCmdSelectAll);
+            ASSERT_GE(frame->RightPane()->GetSelectedIds().size(), 2u) << "every scene";
+        }
+        // The menu offers what the command does.
+        const std::unique_ptr<SSelectionMenu> menu = frame->RightPane()->GetItemList()->BuildShownContextMenu(0);
+        ASSERT_NE(menu, nullptr);
+        for (int command : {kCmdOpen, kCmdReveal}) {
+            const CGraphMenuItem* item = menu->Find(command);
+            ASSERT_NE(item, nullptr) << command;
+            EXPECT_TRUE(item->enabled) << command;
+        }
+        opened.clear();
+        Witness().messages.clear();
+        QTimer::singleShot(0, [] {
+            // The rename dialog, were it opened, is closed with its name unchanged.
+            if (CWnd* box = GetActiveModalWindow())
+                box->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+        view->ExecuteCommand(static_cast<unsigned>(row.command));
+        Pump();
+        EXPECT_EQ(opened, row.opened);
+        if (row.said) {
+            ASSERT_EQ(Witness().messages.size(), 1u);
+            EXPECT_EQ(Witness().messages[0].text, row.said);
+        } else {
+            EXPECT_TRUE(Witness().messages.empty());
+        }
+        EXPECT_EQ(Read(videoPath), bytes) << "the video stays where it was";
+    }
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(stick))
+        if (entry.is_regular_file())
+            copies.push_back(entry.path().string());
+    ASSERT_EQ(copies, std::vector<std::string>{stick + "/Pictures/scenes.mpg"}) << "the video's file, once";
+    EXPECT_EQ(Read(copies[0]), bytes);
+    SetShellOpenHook(previous);
+    SetRemovableMountsForTesting(nullptr);
 }

@@ -550,8 +550,10 @@ private:
 // works in alone and never ends the program without a word. The dialog's cancel (Escape, or what a
 // logout's signal sends the innermost modal window) stops the movie as cancelled; the editor's Back
 // waits for the movie, which is saved, and leaves the editor afterwards; the window's close (the
-// close box, File > Exit) and a logout's signal stop the movie, and the window closes once the
-// export is over. The partial file goes each time a movie stops, and the user is told.
+// close box, File > Exit) asks first: Yes stops the movie and the window closes once the export is
+// over, No lets the movie be saved and keeps the program; a logout's signal stops the movie without
+// a question, and the window closes. The partial file goes each time a movie stops, and the user
+// is told.
 TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
 {
     const std::string picture = m_home.Path("still.jpg");
@@ -562,23 +564,29 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
     char cancelled[260];
     theApp.LoadUIString(14093, cancelled);
 
+    const std::string stopQuestion = theApp.LoadUIString(17528, nullptr);
     struct SCase
     {
         const char* name;
         std::function<void()> meanwhile;
         bool movieSaved, editorLeft, programClosed;
+        int closeAnswer; // the answer to the close's question; 0: it must not come
     };
     const SCase cases[] = {
-        {"the dialog's cancel", [] { CWnd::InnermostModalLoop()->PostMessage(WM_COMMAND, IDCANCEL); }, false, false, false},
+        {"the dialog's cancel", [] { CWnd::InnermostModalLoop()->PostMessage(WM_COMMAND, IDCANCEL); }, false, false, false,
+         0},
         {"the editor's Back", [this] { frame->VideoEditor()->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED)); },
-         true, true, false},
-        {"the window's close", [this] { frame->SendMessage(WM_CLOSE); }, false, false, true},
+         true, true, false, 0},
+        {"the window's close, answered No", [this] { frame->SendMessage(WM_CLOSE); }, true, false, false, IDNO},
+        {"the window's close, answered Yes", [this] { frame->SendMessage(WM_CLOSE); }, false, false, true, IDYES},
+        {"File > Exit, answered Yes", [this] { frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }, false,
+         false, true, IDYES},
         {"a logout's signal",
          [] {
              CloseMainWindowOnSignals();
              std::raise(SIGTERM);
          },
-         false, false, true},
+         false, false, true, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,12 +624,22 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
         });
         meanwhile.start(5);
         Witness().messages.clear();
+        int asked = 0;
+        Witness().answer = [&](const std::string& text, UINT) {
+            if (text != stopQuestion)
+                return IDOK;
+            ++asked;
+            return c.closeAnswer;
+        };
         revealed.clear();
         editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
         meanwhile.stop();
         ASSERT_TRUE(done) << "it came while the movie was written";
         EXPECT_EQ(GetMainFrame(), frame) << "the frame outlives the export";
         EXPECT_EQ(frame->VideoEditor(), editor) << "the editor outlives the export";
+        EXPECT_EQ(asked, c.closeAnswer ? 1 : 0) << "the close asks; nothing else does";
+        Witness().answer = nullptr;
+        std::erase_if(Witness().messages, [&](const SShownMessage& m) { return m.text == stopQuestion; });
         ASSERT_EQ(Witness().messages.size(), 1u);
         if (c.movieSaved) {
             EXPECT_NE(Witness().messages[0].text.find(movie), std::string::npos) << "the saved movie is named";
@@ -819,46 +837,64 @@ TEST_F(FrameWorkspaces, MakeMovieLeavesOutSongsItCannotPlay)
 // the other songs the movie cannot play, and the movie is silent where it would play while the
 // other songs keep their times; also when it is the only song. Before, the song was dropped
 // before the check, the songs after it moved forward and a lone song left a silent movie without
-// a word.
+// a word. A song gone before the music list is read again (the program started anew) stays in the
+// list, named missing, with the ticks where the user put them, and is there as before once its
+// file is back: the list had dropped it, moved its tick to the next song and deleted it for good.
 TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
 {
     const auto sine = [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); };
+    enum class EGone { No, WhileRunning, BeforeTheListIsRead };
     struct SSong
     {
         const char* name;
         std::uint32_t ms;
-        bool gone;
+        EGone gone;
     };
     const struct
     {
         const char* name;
         std::vector<SSong> songs; // laid in this order from the start of the movie
     } cases[] = {
-        {"between two songs", {{"first.wav", 1000, false}, {"gone.wav", 1000, true}, {"last.wav", 2000, false}}},
-        {"the only song", {{"lone.wav", 4000, true}}},
+        {"between two songs", {{"first.wav", 1000, EGone::No}, {"gone.wav", 1000, EGone::WhileRunning}, {"last.wav", 2000, EGone::No}}},
+        {"the only song", {{"lone.wav", 4000, EGone::WhileRunning}}},
+        {"gone across a restart",
+         {{"before.wav", 1000, EGone::No}, {"away.wav", 1000, EGone::BeforeTheListIsRead}, {"after.wav", 2000, EGone::No}}},
     };
-    SMovieExportHost host;
-    host.reveal = [](const std::string&) {};
-    SetMovieExportHost(host);
     const std::string picture = m_home.Path("still.jpg");
     QImage still(320, 240, QImage::Format_RGB32);
     still.fill(QColor(60, 160, 90));
     ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    // The storyboard of the still and its editor on the music tab.
+    const auto openEditor = [&]() -> CMusicPane* {
+        SMovieExportHost host;
+        host.reveal = [](const std::string&) {};
+        SetMovieExportHost(host);
+        storyDuration = 4000;
+        // A start after a close with the pane open opens it again.
+        if (!frame->StoryboardPane()) {
+            EXPECT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        }
+        if (!frame->StoryboardPane())
+            return nullptr;
+        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+        if (timeline->GetClipCount() == 0) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 4000;
+            timeline->InsertClip(std::move(clip), 0);
+            timeline->UpdateLength();
+        }
+        frame->OpenVideoEditWindow();
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        if (!editor)
+            return nullptr;
+        editor->Tabs()->SelectTab(kTabMusic);
+        return editor->Tabs()->MusicPane();
+    };
     int made = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        storyDuration = 4000;
-        ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
-        auto clip = std::make_unique<CImageClip>(picture.c_str());
-        clip->length = 4000;
-        timeline->InsertClip(std::move(clip), 0);
-        timeline->UpdateLength();
-        frame->OpenVideoEditWindow();
-        CStoryEditorFrame* editor = frame->VideoEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->Tabs()->SelectTab(kTabMusic);
-        CMusicPane* pane = editor->Tabs()->MusicPane();
+        CMusicPane* pane = openEditor();
+        ASSERT_NE(pane, nullptr);
         // The rows of the songs, ticked as the user ticks them, after the rows an earlier case left.
         const int first = pane->List()->GetItemCount();
         std::vector<std::string> paths;
@@ -872,11 +908,37 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
         ASSERT_EQ(pane->AddFiles(paths), static_cast<int>(paths.size()));
         for (int row = first; row < first + static_cast<int>(paths.size()); ++row)
             pane->ToggleRow(row);
+        bool restart = false;
         for (std::size_t k = 0; k < c.songs.size(); ++k) {
-            if (c.songs[k].gone) {
+            if (c.songs[k].gone != EGone::No) {
                 ASSERT_TRUE(fs::remove(paths[k]));
             }
+            restart = restart || c.songs[k].gone == EGone::BeforeTheListIsRead;
         }
+        if (restart) {
+            // The program ends and starts again: the list is read from its file without the song's.
+            frame->SendMessage(UM_CLOSE_MODE);
+            frame->SendMessage(WM_CLOSE);
+            ASSERT_TRUE(PumpMessagesUntil([] { return GetMainFrame() == nullptr; }, 5000));
+            frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
+            pane = openEditor();
+            ASSERT_NE(pane, nullptr);
+            ASSERT_EQ(pane->List()->GetItemCount(), first + static_cast<int>(paths.size())) << "no entry dropped";
+            for (int row = 0; row < pane->List()->GetItemCount(); ++row) {
+                const bool ours = row >= first;
+                EXPECT_EQ(pane->List()->GetCheck(row) != FALSE, ours) << "the ticks where the user put them: row " << row;
+                EXPECT_EQ(pane->Album().Entries()[static_cast<std::size_t>(row)].checked, ours) << row;
+            }
+            for (std::size_t k = 0; k < c.songs.size(); ++k) {
+                const int row = first + static_cast<int>(k);
+                const std::string name = fs::path(paths[k]).filename().string();
+                EXPECT_EQ(pane->List()->GetItemText(row, 0),
+                          c.songs[k].gone == EGone::No ? name : FormatUiText(17527, name));
+            }
+        }
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        ASSERT_NE(editor, nullptr);
 
         const std::string movie = m_home.Path("movie" + std::to_string(made++) + ".mpg");
         CExportAnswer user(movie);
@@ -887,7 +949,7 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
         EXPECT_EQ(warning.rfind(FormatUiText(17520, ""), 0), 0u) << warning;
         for (std::size_t k = 0; k < c.songs.size(); ++k) {
             SCOPED_TRACE(paths[k]);
-            if (c.songs[k].gone)
+            if (c.songs[k].gone != EGone::No)
                 EXPECT_NE(warning.find("\n" + paths[k] + ": " + UiText(17521)), std::string::npos) << warning;
             else
                 EXPECT_EQ(warning.find(paths[k]), std::string::npos) << "a song it plays is not named";
@@ -902,11 +964,24 @@ TEST_F(FrameWorkspaces, MakeMovieNamesATickedSongWhoseFileIsGone)
             SCOPED_TRACE(song.name);
             const std::size_t length = kToneMeterRate * song.ms / 1000;
             const std::size_t from = at + kToneMeterRate / 8, count = length - kToneMeterRate / 4;
-            if (song.gone)
+            if (song.gone != EGone::No)
                 EXPECT_LT(PeakLevel(sound, from, count), 100);
             else
                 EXPECT_GT(ToneLevel(sound, from, count, 440), 2000);
             at += length;
+        }
+        if (restart) {
+            // The file back, the song is in the list again under its own name, still ticked.
+            for (std::size_t k = 0; k < c.songs.size(); ++k)
+                if (c.songs[k].gone != EGone::No)
+                    WriteMonoWave(paths[k], 22050, 22050 * c.songs[k].ms / 1000, sine);
+            pane->ReloadAlbum();
+            ASSERT_EQ(pane->List()->GetItemCount(), first + static_cast<int>(paths.size()));
+            for (std::size_t k = 0; k < c.songs.size(); ++k) {
+                const int row = first + static_cast<int>(k);
+                EXPECT_EQ(pane->List()->GetItemText(row, 0), fs::path(paths[k]).filename().string());
+                EXPECT_TRUE(pane->List()->GetCheck(row));
+            }
         }
         frame->SendMessage(UM_CLOSE_MODE);
         frame->CloseStoryboard();
@@ -1073,8 +1148,8 @@ TEST_F(FrameWorkspaces, TopRightBarKeepsItsLeftEdge)
 
 // Closing with an unsaved storyboard asks, one of clips alone as an edited one; the program stays
 // open when the answer is Cancel, when no project file was chosen or when it could not be written,
-// and closes after a written project or No. A saved storyboard, or one while the output window is
-// open, closes without asking.
+// and closes after a written project or No, also while an output workspace covers the storyboard.
+// A saved storyboard closes without asking.
 TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
 {
     struct SCase
@@ -1099,7 +1174,8 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
         {"clips alone, cancel", 0, false, IDCANCEL, 1, 1, true, false, false},
         {"clips alone, no", 0, false, IDNO, 1, 1, true, true, false},
         {"saved", 1, false, IDCANCEL, 1, 1, false, true, false, 0},
-        {"output open", 1, true, IDCANCEL, 1, 1, false, true, false},
+        {"output open, cancel", 1, true, IDCANCEL, 1, 1, true, false, false},
+        {"output open, no", 1, true, IDNO, 1, 1, true, true, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1132,6 +1208,8 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
             if (c.written) {
                 EXPECT_EQ(Witness().messages.size(), 2u) << "the failed write is reported";
             }
+            if (frame->OutputWindow())
+                frame->SendMessage(UM_CLOSE_MODE);
             frame->CloseStoryboard();
         }
         if (c.closes && c.written) {

@@ -869,6 +869,32 @@ TEST_F(ImportProgram, RealProgramImportsAFolder)
     ExpectEveryMediaWithThumbnailAndFields(library, files);
 }
 
+// A second program started beside the running one hands its command line over and ends: the
+// running one's trace stays whole, the second's lines come after it. It had emptied the file.
+TEST_F(ImportProgram, SecondProgramKeepsTheRunningOnesTrace)
+{
+    MakeMediaFolder(MediaFolder(), 2, 0, TestSeed() + 2);
+    const std::string trace = m_home.Path("data/Dravisk/trace.txt");
+    fs::create_directories(fs::path(trace).parent_path());
+    std::ofstream(trace) << "a line of an earlier run\n";
+    CVirtualDisplay display(24);
+    CProgramProcess first(m_home.Path(), display.Display(), {MediaFolder()});
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(WaitForFileLine(trace, "Import: finished", first.pid));
+    const std::string before = CTempFolder::Get(trace);
+    EXPECT_EQ(before.find("a line of an earlier run"), std::string::npos) << "the only program empties it";
+    ASSERT_EQ(Lines(trace, "Start: data folder /").size(), 1u) << before;
+    {
+        CProgramProcess second(m_home.Path(), display.Display(), {});
+        ASSERT_GT(second.pid, 0);
+        EXPECT_EQ(second.End(0), 0) << "it handed over and ended";
+    }
+    const std::string after = CTempFolder::Get(trace);
+    EXPECT_EQ(after.compare(0, before.size(), before), 0) << after;
+    EXPECT_EQ(Lines(trace, "Start: data folder /").size(), 2u) << "the second's start after it: " << after;
+    EXPECT_EQ(first.End(SIGTERM), 0);
+}
+
 // The real program on a virtual display follows a watched folder: pictures copied into it (one
 // written slowly, told only once it is closed), a rename and a delete reach the library, each soon
 // after the close (the figures go to the test's record; bench/watch_latency.sh measures them).

@@ -18,6 +18,7 @@
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/InPlaceEdit.h"
+#include "Platform/base/Profile.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -313,9 +314,11 @@ TEST_F(LibraryTreeProgram, TheMarksOfValuesGivenComeBackAtTheNextStart)
         EXPECT_EQ(value >= 0 && value != 0xFFFF, std::string(rows[r].typed.back()) != "") << "the value is stored";
         EXPECT_EQ(marks(media[r]), rows[r].marked ? 1 : 0);
     }
-    // What a kill would leave: the fields shown, on the disk.
-    std::string shown;
-    ReadIniString(DataPath("Main.cfg").c_str(), "UIConfig", "FieldIcons", "", shown);
+    // What a kill would leave: the fields shown, on the disk, as the library's.
+    std::string shown, library;
+    ReadIniString(DataPath("Main.cfg").c_str(), "FieldIcons", "Library1", "", library);
+    EXPECT_EQ(fs::path(library) / "", fs::path(g_mediaLibrary->GetDatabaseFolder()) / "");
+    ReadIniString(DataPath("Main.cfg").c_str(), "FieldIcons", "Icons1", "", shown);
     for (int field : {rating, places, subject})
         EXPECT_NE(("," + shown).find("," + std::to_string(field) + ":"), std::string::npos) << shown;
 
@@ -324,5 +327,87 @@ TEST_F(LibraryTreeProgram, TheMarksOfValuesGivenComeBackAtTheNextStart)
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         SCOPED_TRACE(rows[r].value);
         EXPECT_EQ(marks(media[r]), rows[r].marked ? 1 : 0);
+    }
+}
+
+// The fields whose marks the thumbnails show are each library's own: a field given a value in one
+// library shows its marks there and not in another, where a field of the same number may be
+// another field, and each library finds its own again after a switch and at the next start. Marks
+// an earlier run kept for every library go to the library of the first start that finds them.
+TEST_F(LibraryTreeProgram, EachLibraryKeepsTheMarksOfItsOwnFields)
+{
+    StartWithPictures();
+    const std::string first = (fs::path(g_mediaLibrary->GetDatabaseFolder()) / "Media.hmd").string();
+    const std::string second = m_home.Path("Second library/Media.hmd");
+    fs::create_directories(fs::path(second).parent_path());
+    const int rating = g_fieldRoles[kRoleNumber];
+    const int subject = g_fieldRoles[kRoleSubject];
+    const auto shows = [](int field) {
+        const std::string table = "," + OverlayCache()->SlotsText();
+        return table.find("," + std::to_string(field) + ":") != std::string::npos;
+    };
+    // The first picture of the list shown given a value, typed in the Tags panel and Enter.
+    const auto give = [&](int field, const char* text) {
+        theApp.SelectTreeNode(0);
+        MediaId id = -1;
+        for (MediaId m = 0; id < 0 && m < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++m)
+            if (g_mediaLibrary->GetMediaTable()->GetRecord(m))
+                id = m;
+        ASSERT_GE(id, 0);
+        g_mediaLibrary->SetSelected(id, 1);
+        CTagEditWnd* edit = frame->LeftPane()->TagEdit();
+        edit->ShowSelection({id});
+        CInPlaceEdit* box = edit->Edit(edit->LineOfField(field), 0);
+        ASSERT_NE(box, nullptr);
+        box->SetText(text);
+        box->changed = 1;
+        box->SendMessage(WM_CHAR, VK_RETURN, 0);
+    };
+    ASSERT_FALSE(shows(subject));
+    ASSERT_FALSE(shows(rating));
+    ASSERT_NO_FATAL_FAILURE(give(subject, "Landscape"));
+    ASSERT_TRUE(shows(subject));
+    // The second library: its own picture, a rating given there.
+    ASSERT_EQ(theApp.SwitchLibrary(second.c_str()), 1);
+    const std::string picture = m_home.Path("Elsewhere/q.jpg");
+    fs::create_directories(fs::path(picture).parent_path());
+    ASSERT_TRUE(WriteJpegFile(picture, MakeGradient(320, 240).get()));
+    CStringArray list(1, true);
+    list.Put(strdup(picture.c_str()));
+    ASSERT_EQ(frame->ImportFiles(list, 0, nullptr), 1);
+    EXPECT_FALSE(shows(subject)) << "the first library's field";
+    ASSERT_NO_FATAL_FAILURE(give(rating, "3"));
+    EXPECT_TRUE(shows(rating));
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        bool subjectShown, ratingShown;
+    } rows[] = {
+        {"back to the first", [&] { ASSERT_EQ(theApp.SwitchLibrary(first.c_str()), 1); }, true, false},
+        {"the second again", [&] { ASSERT_EQ(theApp.SwitchLibrary(second.c_str()), 1); }, false, true},
+        {"the next start, in the first", [&] { ASSERT_TRUE(Restart()); frame = GetMainFrame(); }, true, false},
+        {"the second after the start", [&] { ASSERT_EQ(theApp.SwitchLibrary(second.c_str()), 1); }, false, true},
+        {"marks kept for every library by an earlier run, the first started",
+         [&] {
+             Close();
+             theApp.ExitInstance();
+             const std::string cfg = DataPath("Main.cfg");
+             WritePrivateProfileString("FieldIcons", nullptr, nullptr, cfg.c_str());
+             WriteIniString(cfg.c_str(), "UIConfig", "FieldIcons", (std::to_string(rating) + ":0").c_str());
+             FlushProfileCache();
+             ASSERT_TRUE(Start());
+             frame = GetMainFrame();
+         },
+         false, true},
+        {"the second, which had none kept", [&] { ASSERT_EQ(theApp.SwitchLibrary(second.c_str()), 1); }, false, false},
+        {"the first again", [&] { ASSERT_EQ(theApp.SwitchLibrary(first.c_str()), 1); }, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        ASSERT_NO_FATAL_FAILURE(row.run());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(shows(subject), row.subjectShown) << OverlayCache()->SlotsText();
+        EXPECT_EQ(shows(rating), row.ratingShown) << OverlayCache()->SlotsText();
     }
 }

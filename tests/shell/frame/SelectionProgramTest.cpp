@@ -5,6 +5,9 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/acquire/AcquireManager.h"
 #include "Main/import/acquire/GetPhotosDlg.h"
+#include "Main/import/acquire/ScanSettingsDlg.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/FlashDiskScanner.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixBackPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
@@ -515,6 +518,88 @@ TEST_F(SelectionProgram, AnImportKeepsTheSelectionItsListStillShows)
         g_mediaLibrary->SetHidden(&shown, 1, 0);
     }
 
+    // Imports from a device that end before anything is transferred give the selection back as
+    // one that adds nothing does: a scanner whose scan settings are cancelled, a card taken out
+    // while its dialog was open.
+    CAcquireManager* acquire = theApp.acquireManager;
+    const std::string card = m_home.Path("CARD");
+    theApp.deviceManager->Flash().SetMountLister([card] { return std::vector<std::string>{card}; });
+    struct SDeviceRow
+    {
+        const char* device;
+        bool scanSettings; // the scanner's settings are asked for, and cancelled
+        std::function<void()> open;
+        std::function<void(CGetPhotosDlg&)> beforeOk;
+    };
+    const SDeviceRow deviceRows[] = {
+        {"a scanner, its scan settings cancelled", true, [&] { Command(kMenuImportDevice); },
+         [&](CGetPhotosDlg& dialog) {
+             const auto& devices = acquire->DeviceList();
+             for (std::size_t i = 0; i < devices.size(); ++i)
+                 if (devices[i].kind == Acquisition::eSourceKind::Scanner) {
+                     dialog.ChooseDevice(static_cast<int>(i));
+                     return;
+                 }
+             ADD_FAILURE() << "no scanner offered";
+         }},
+        {"a card taken out", false,
+         [&] {
+             fs::create_directories(card + "/DCIM");
+             ASSERT_TRUE(WriteJpegFile(card + "/DCIM/IMG_0001.jpg", MakeGradient(320, 240).get()));
+             frame->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup((card + "/").c_str())), 4);
+         },
+         [&](CGetPhotosDlg&) { fs::remove_all(card); }},
+    };
+    for (const SDeviceRow& row : deviceRows) {
+        SCOPED_TRACE(row.device);
+        theApp.SelectTreeNode(yardNode);
+        Pump();
+        g_mediaLibrary->ClearSelection();
+        const std::vector<MediaId> chosen = {yard[1], yard[3]};
+        for (MediaId id : chosen)
+            CtrlClick(id);
+        ASSERT_EQ(Marked(), chosen);
+        const int mediaBefore = g_mediaLibrary->GetMediaTable()->GetRecordCount();
+        bool answered = false, settingsCancelled = false;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            CWnd* box = GetActiveModalWindow();
+            if (auto* settings = dynamic_cast<CScanSettingsDlg*>(box)) {
+                settingsCancelled = true;
+                settings->SendMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            auto* dialog = dynamic_cast<CGetPhotosDlg*>(box);
+            if (!dialog || dialog->SelectedDevice() < 0)
+                return;
+            if (answered) {
+                // OK refused: the dialog is closed so that the row fails instead of waiting.
+                ADD_FAILURE() << "the dialog stayed after OK";
+                dialog->SendMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            answered = true;
+            row.beforeOk(*dialog);
+            dialog->CheckDlgButton(1220, BST_UNCHECKED);
+            dialog->SetLabel("Device");
+            dialog->SendMessage(WM_COMMAND, IDOK);
+        });
+        answerer.start(20);
+        fs::create_directories(card);
+        ASSERT_NO_FATAL_FAILURE(row.open());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return answered && !acquire->IsAcquiring() && !GetActiveModalWindow(); },
+                                      kWaitMs));
+        answerer.stop();
+        Pump();
+        EXPECT_EQ(settingsCancelled, row.scanSettings);
+        EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), mediaBefore) << "nothing came in";
+        EXPECT_EQ(Marked(), chosen);
+        EXPECT_EQ(tree->GetCurrentNode(), yardNode);
+        std::vector<MediaId> inList = frame->RightPane()->GetSelectedIds();
+        std::sort(inList.begin(), inList.end());
+        EXPECT_EQ(inList, chosen);
+    }
+
     // A camera's picture, with the tree grouped by media type: All Media's selection goes, though
     // the pictures' node the import shows holds its media too.
     Command(kMenuGroupByMediaType);
@@ -537,7 +622,6 @@ TEST_F(SelectionProgram, AnImportKeepsTheSelectionItsListStillShows)
     });
     answerer.start(20);
     frame->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
-    CAcquireManager* acquire = theApp.acquireManager;
     ASSERT_TRUE(PumpMessagesUntil([&] { return !target.empty() && !acquire->IsAcquiring() && !GetActiveModalWindow(); },
                                   kWaitMs));
     answerer.stop();

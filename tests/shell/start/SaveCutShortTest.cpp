@@ -25,6 +25,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,6 +310,7 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
         const char* seen;
         std::vector<unsigned> told; // the texts of the one message, in order; none when empty
         bool newFilesKept;          // the complete new files of the save cut short were kept aside
+        std::vector<std::string> keptNew = {}; // those kept (the files it changed), by the file each was for
     } cases[] = {
         {"killed after the new tag table took its place, the other new files gone",
          [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Media.hmd"); },
@@ -318,7 +321,7 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
          kBackupSeen, {12197, 12200, 12201}, false},
         {"killed before any rename, a new file gone", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
          [](const std::string& data) { fs::remove(NewFileOf(data, "Media.hmd")); }, kBeforeSeen, {12197, 12199, 12204},
-         true},
+         true, {"Tag.tab"}},
         {"a rename that failed, then killed",
          [](CMediaLibrary&) { FailAtWritePointNaming("rename", "Media.hmd", EIO); }, {}, kAfterSeen, {}, false},
         {"a journal naming the program's settings", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
@@ -337,7 +340,28 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
              entries.push_back({settings, temp, bytes.size(), CSaveJournal::Add(CSaveJournal::kDigestStart, bytes)});
              ASSERT_TRUE(CSaveJournal::Write(data + "/Save.journal", entries));
          },
-         kBeforeSeen, {12198, 12199, 12204}, true},
+         kBeforeSeen, {12198, 12199, 12204}, true, {"Media.hmd", "Tag.tab"}},
+        {"a journal naming Tag.tab by another path", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
+         [](const std::string& data) {
+             std::vector<CSaveJournal::SEntry> entries;
+             for (const char* name : kLibraryFiles) {
+                 const std::string file = NewFileOf(data, name);
+                 const std::string content = Read(file);
+                 entries.push_back({data + "/" + name, file, content.size(),
+                                    CSaveJournal::Add(CSaveJournal::kDigestStart, content)});
+             }
+             entries[0].target = data + "/./Tag.tab";
+             ASSERT_TRUE(CSaveJournal::Write(data + "/Save.journal", entries));
+         },
+         kBeforeSeen, {12198, 12199, 12204}, true, {"Media.hmd", "Tag.tab"}},
+        {"a folder in place of the new Tag.tab", [](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); },
+         [](const std::string& data) {
+             const std::string file = NewFileOf(data, "Tag.tab");
+             fs::remove(file);
+             fs::create_directory(file);
+             std::ofstream(file + "/note.txt") << "mine";
+         },
+         kBeforeSeen, {12198, 12199, 12204, 12205}, true, {"Media.hmd"}},
     };
     const std::string start = m_home.Path("start");
     fs::copy(data, start, fs::copy_options::recursive);
@@ -356,6 +380,19 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
         // Nothing is lost: what was found in place of the backup, or the new files of the save that
         // could not be finished.
         ExpectTold(c.told, c.newFilesKept);
+        if (!c.keptNew.empty()) {
+            std::vector<std::string> kept;
+            for (const fs::directory_entry& entry :
+                 fs::directory_iterator(g_mediaLibrary->GetUnfinishedSave().keptIn + "/Unfinished save"))
+                kept.push_back(entry.path().filename().string());
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(kept, c.keptNew);
+        }
+        // Nothing stays in the way of the next save, nor is anything of the journal's left behind to
+        // be taken for a stale file.
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".") && entry.path().extension() == ".tmp")
+                << entry.path();
         EXPECT_EQ(Read(data + "/Main.cfg"), settings) << "the settings were replaced";
         EXPECT_FALSE(fs::exists(data + "/Save.journal"));
         if (!c.told.empty() && c.told[0] == 12198) {
@@ -365,6 +402,228 @@ TEST_F(SaveCutShort, AJournalThatCannotBeFinishedIsToldAndNeverOpensAMix)
             EXPECT_EQ(Seen(), c.seen);
             EXPECT_EQ(Shown(), "");
         }
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
+namespace {
+
+// Every regular file's bytes under the folders, links not followed.
+std::set<std::string> AllBytesUnder(const std::vector<std::string>& folders)
+{
+    std::set<std::string> all;
+    for (const std::string& folder : folders) {
+        std::error_code none;
+        for (fs::recursive_directory_iterator it(folder, none), end; !none && it != end; it.increment(none))
+            if (it->is_regular_file() && !it->is_symlink())
+                all.insert(CTempFolder::Get(it->path().string()));
+    }
+    return all;
+}
+
+// The library's part of the folder (its files, their new files, the journal, the backup and the
+// folders of files kept aside; all of it unless `libraryOnly`), as a list of its entries: the
+// bytes of a file, or where a link leads.
+std::string Listing(const std::string& folder, bool libraryOnly)
+{
+    const auto library = [](const std::string& name) {
+        return std::find(std::begin(kLibraryFiles), std::end(kLibraryFiles), name) != std::end(kLibraryFiles) ||
+               name == "Save.journal" || name == "Backup" || name.starts_with("Damaged") ||
+               (name.starts_with(".") && name.ends_with(".tmp"));
+    };
+    std::vector<std::string> entries;
+    std::error_code none;
+    for (fs::recursive_directory_iterator it(folder, none), end; !none && it != end; it.increment(none)) {
+        if (libraryOnly && !library(fs::relative(it->path(), folder).begin()->string()))
+            continue;
+        const fs::file_status status = it->symlink_status();
+        std::string entry = it->path().string();
+        if (fs::is_symlink(status))
+            entry += " -> " + fs::read_symlink(it->path()).string();
+        else if (fs::is_regular_file(status))
+            entry += " = " + std::to_string(std::hash<std::string>{}(CTempFolder::Get(it->path().string())));
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string listing;
+    for (const std::string& entry : entries)
+        listing += entry + "\n";
+    return listing;
+}
+
+} // namespace
+
+// The program's start after a journal that tells nothing (bytes that are no journal, its header
+// then garbage, an empty file, a folder, a pipe, a link to the journal moved elsewhere) or one of
+// the earlier layout, which is never finished, left by a kill at each point between the renames,
+// with the tables in the data folder or all four linked to another disk: the start judges the files
+// by the new files still beside them. Before any rename it opens the save before,
+// after some the backup, after all the save cut short; never the new tag table with the old media
+// table, nor is such a mix made the backup. Every file of the save cut short and every file found
+// stays (kept aside and named), the links stay links with the backup written through them, what
+// stood in the journal's place is kept aside under its name, and a save works afterwards. Before,
+// the start opened the files as they were (a mix after the first rename) and backed them up, a
+// folder in the journal's place refused every save, and linked tables were replaced by plain copies.
+TEST_F(SaveCutShort, AJournalThatTellsNothingLeavesTheStartToJudgeTheFiles)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string journal = data + "/Save.journal";
+    const std::string start = m_home.Path("start");
+    const std::string outside = m_home.Path("other disk");
+    const std::string elsewhere = m_home.Path("journal elsewhere");
+    fs::copy(data, start, fs::copy_options::recursive);
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        bool keptAside; // what stood in the journal's place is kept aside under its name
+        unsigned told = 12198;
+    } kinds[] = {
+        {"bytes that are no journal", [&] { std::ofstream(journal, std::ios::trunc) << std::string(300, '\x5a'); },
+         false},
+        // Readable, and never finished: its files are judged as those of a journal telling nothing.
+        {"of the earlier layout, without digests", [&] { ASSERT_TRUE(DropJournalDigests(journal)); }, false, 12197},
+        {"its header then garbage",
+         [&] { std::ofstream(journal, std::ios::trunc) << "TvSaveJ2" << std::string("\x04\0\0\0\xff\xff", 6); }, false},
+        {"empty", [&] { std::ofstream(journal, std::ios::trunc); }, false},
+        {"a folder",
+         [&] {
+             fs::remove(journal);
+             fs::create_directory(journal);
+             std::ofstream(journal + "/note.txt") << "mine";
+         },
+         true},
+        {"a pipe",
+         [&] {
+             fs::remove(journal);
+             ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+         },
+         true},
+        {"a link to the journal moved elsewhere",
+         [&] {
+             fs::rename(journal, elsewhere);
+             fs::create_symlink(elsewhere, journal);
+         },
+         true},
+    };
+    const char* const points[] = {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm", "Save.journal"};
+    // Each kind of journal once, over the kill points in turn, the tables in the data folder and
+    // linked by turns (the library's own test crosses every kind with every point, both ways).
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const std::size_t p = k % std::size(points);
+        const bool linked = k % 2 == 1;
+        const auto& kind = kinds[k];
+        SCOPED_TRACE(std::string(linked ? "linked tables, " : "") + "the journal " + kind.name +
+                     ", killed before the " + (p + 1 < std::size(points) ? "rename" : "unlink") + " of " +
+                     points[p]);
+        for (const std::string& folder : {data, outside, elsewhere})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        const auto fileOf = [&](const char* name) { return (linked ? outside : data) + "/" + name; };
+        if (linked) {
+            fs::create_directory(outside);
+            for (const char* name : kLibraryFiles) {
+                fs::rename(data + "/" + name, fileOf(name));
+                fs::create_symlink(fileOf(name), data + "/" + name);
+            }
+        }
+        ASSERT_TRUE(SaveInAChild([&](CMediaLibrary&) {
+            KillAtWritePointNaming(p + 1 < std::size(points) ? "rename" : "unlink", points[p]);
+        }));
+        // What the user saved: the save cut short (each file renamed, or still its new file)
+        // and the files found.
+        std::vector<std::string> saved;
+        for (const char* name : kLibraryFiles) {
+            const std::string temp = NewFileOf(linked ? outside : data, name);
+            saved.push_back(Read(temp.empty() ? fileOf(name) : temp));
+            saved.push_back(Read(fileOf(name)));
+        }
+        kind.make();
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(g_mediaLibrary);
+        EXPECT_EQ(Seen(), p == 0 ? kBeforeSeen : p + 1 < std::size(points) ? kBackupSeen : kAfterSeen);
+        // A journal of the earlier layout whose files were all renamed is done with.
+        const bool silent = kind.told == 12197 && p + 1 == std::size(points);
+        ASSERT_EQ(Witness().messages.size(), silent ? 0u : 1u) << Shown();
+        const std::string told = silent ? "" : Witness().messages[0].text;
+        if (!silent) {
+            EXPECT_NE(told.find(UiText(kind.told).substr(0, UiText(kind.told).find('%'))), std::string::npos)
+                << told;
+        }
+        g_mediaLibrary->WaitForBackup();
+        for (const char* name : {"Tag.tab", "Media.hmd"})
+            EXPECT_EQ(Read(data + "/Backup/" + name), Read(data + "/" + name)) << name << ": the backup is not what was opened";
+        const std::set<std::string> all = AllBytesUnder({data, outside});
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            EXPECT_TRUE(all.contains(saved[i])) << kLibraryFiles[i / 2] << (i % 2 ? " found" : " saved") << " lost";
+        if (linked) {
+            for (const char* name : kLibraryFiles)
+                EXPECT_TRUE(fs::is_symlink(data + "/" + name)) << name << ": the user's link was replaced";
+        }
+        // Kept aside, named, and out of the way of the next save.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+        const auto& inTheWay = g_mediaLibrary->GetUnfinishedSave().inTheWay;
+        EXPECT_EQ(inTheWay.size(), kind.keptAside ? 1u : 0u);
+        for (const std::string& kept : inTheWay) {
+            EXPECT_NE(told.find(kept), std::string::npos) << told;
+            EXPECT_EQ(fs::path(kept).filename(), "Save.journal");
+            EXPECT_TRUE(fs::exists(fs::symlink_status(kept)));
+        }
+        for (const std::string& folder : g_mediaLibrary->GetUnfinishedSave().keptElsewhere) {
+            EXPECT_TRUE(fs::equivalent(fs::path(folder).parent_path(), outside)) << folder;
+            EXPECT_NE(told.find(folder), std::string::npos) << told;
+        }
+        g_mediaLibrary->MarkDirty();
+        EXPECT_EQ(g_mediaLibrary->Save(), 1) << g_mediaLibrary->GetSaveError();
+        Close();
+        theApp.ExitInstance();
+    }
+}
+
+// Tables linked to another disk that is not mounted at the start after a save cut short: the start
+// names the folder that is missing, opens nothing and changes nothing (the links, the journal and
+// the new files stay); the next start, with the disk back, finishes the save. Before, the start
+// took the dangling links for damaged files, dropped the journal and replaced the links with plain
+// copies of the backup.
+TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
+{
+    const std::string data = m_home.dataFolder;
+    const std::string start = m_home.Path("start");
+    const std::string outside = m_home.Path("other disk");
+    const std::string away = m_home.Path("unmounted");
+    fs::copy(data, start, fs::copy_options::recursive);
+    for (const char* point : {"Tag.tab", "Mediatree.tre"}) {
+        SCOPED_TRACE(std::string("killed before the rename of ") + point);
+        for (const std::string& folder : {data, outside, away})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        fs::create_directory(outside);
+        for (const char* name : kLibraryFiles) {
+            fs::rename(data + "/" + name, outside + "/" + name);
+            fs::create_symlink(outside + "/" + name, data + "/" + name);
+        }
+        ASSERT_TRUE(SaveInAChild([point](CMediaLibrary&) { KillAtWritePointNaming("rename", point); }));
+        ASSERT_TRUE(fs::exists(data + "/Save.journal"));
+        fs::rename(outside, away);
+        const std::string before = Listing(data, true) + Listing(away, false);
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_FALSE(IsLibraryOpen());
+        ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+        EXPECT_NE(Witness().messages[0].text.find(outside), std::string::npos) << Shown();
+        Close();
+        theApp.ExitInstance();
+        EXPECT_EQ(Listing(data, true) + Listing(away, false), before) << "the start changed the library";
+
+        fs::rename(away, outside);
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Seen(), kAfterSeen);
+        EXPECT_EQ(Shown(), "");
+        for (const char* name : kLibraryFiles)
+            EXPECT_TRUE(fs::is_symlink(data + "/" + name)) << name;
         Close();
         theApp.ExitInstance();
     }

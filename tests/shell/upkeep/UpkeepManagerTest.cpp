@@ -26,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,14 @@ public:
 
     int loaded = 0;
 };
+
+// A file of the user's that no other account may read.
+std::string MakePrivateFile(const std::string& path)
+{
+    std::ofstream(path) << "the user's notes\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    return path;
+}
 
 } // namespace
 
@@ -341,6 +350,100 @@ TEST(LibraryLock, ALockFileThatCannotBeWrittenStillKeepsASecondProgramOut)
         }
         std::error_code ignored;
         fs::permissions(lockFile, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    SetMessageBoxHook(before);
+}
+
+// A Library.lock that is not a plain file of the library's folder is never followed nor changed:
+// a link (to a file that is not there, or to a private file of the user's elsewhere) refuses the
+// library with a message that names it as a link, and nothing is made or changed where it leads;
+// a fifo or a folder in its place is locked as it is, without holding the start; a file of the
+// user's that is not an empty lock file (text in it, another name for it) is locked and keeps its
+// mode. Before, a link was followed: the missing file was made and the private one made readable
+// by every account.
+TEST(LibraryLock, ALockFileIsNeverFollowedNorChangedOutsideTheProgramsOwn)
+{
+    static std::vector<std::string> told;
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    struct SCase
+    {
+        const char* name;
+        // Makes the lock file; the file of the user's that must stay as it was, if any.
+        std::string (*make)(const std::string& lock, const std::string& elsewhere);
+        bool opens;
+    };
+    const SCase cases[] = {
+        {"a link to a file that is not there",
+         [](const std::string& lock, const std::string& elsewhere) {
+             fs::create_symlink(elsewhere + "/missing", lock);
+             return std::string();
+         },
+         false},
+        {"a link to a private file of the user's",
+         [](const std::string& lock, const std::string& elsewhere) {
+             const std::string file = MakePrivateFile(elsewhere + "/notes.txt");
+             fs::create_symlink(file, lock);
+             return file;
+         },
+         false},
+        {"a fifo",
+         [](const std::string& lock, const std::string&) {
+             EXPECT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+             return std::string();
+         },
+         true},
+        {"a folder",
+         [](const std::string& lock, const std::string&) {
+             fs::create_directory(lock);
+             return std::string();
+         },
+         true},
+        {"a private file of the user's with text in it",
+         [](const std::string& lock, const std::string&) { return MakePrivateFile(lock); }, true},
+        {"another name of a private file of the user's",
+         [](const std::string& lock, const std::string& elsewhere) {
+             const std::string file = MakePrivateFile(elsewhere + "/notes.txt");
+             fs::create_hard_link(file, lock);
+             return file;
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        CLibraryFolders folders;
+        const std::string lockFile = folders.Database() + "/Library.lock";
+        const std::string elsewhere = folders.root.Path("elsewhere");
+        fs::create_directories(elsewhere);
+        const std::string kept = c.make(lockFile, elsewhere);
+        const fs::file_status lockBefore = fs::symlink_status(lockFile);
+        const auto startedAt = std::chrono::steady_clock::now();
+        {
+            CStartedLibrary started(folders);
+            EXPECT_LT(std::chrono::steady_clock::now() - startedAt, std::chrono::seconds(3)) << "the start was held";
+            EXPECT_EQ(started.loaded, c.opens ? 1 : 0);
+            if (c.opens) {
+                EXPECT_TRUE(told.empty()) << told[0];
+                CFileLock second;
+                int error = 0;
+                EXPECT_FALSE(second.Lock(lockFile, &error)) << "a second program is not kept out";
+                EXPECT_EQ(error, EWOULDBLOCK);
+            } else {
+                EXPECT_EQ(g_mediaLibrary, nullptr);
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_NE(told[0].find(lockFile + " is a link"), std::string::npos) << told[0];
+                EXPECT_NE(told[0].find("Remove that link"), std::string::npos) << told[0];
+            }
+        }
+        EXPECT_EQ(fs::symlink_status(lockFile).type(), lockBefore.type()) << "the lock file was replaced";
+        EXPECT_FALSE(fs::exists(elsewhere + "/missing")) << "made through the link";
+        if (!kept.empty()) {
+            EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(CTempFolder::Get(kept), "the user's notes\n");
+        }
     }
     SetMessageBoxHook(before);
 }
