@@ -58,6 +58,8 @@ struct SEye
     double turned = 1.0;           // the face turned aside: the eye seen this much narrower
     int spread = 0;                // pixels further the picture's coding spreads each colour (a
                                    // JPEG photo's chroma at half resolution)
+    int streak = 0;                // per cent of the pupil's diameter a streak of light (a window's
+                                   // reflection) spans instead of the round catch light
 };
 
 // What a fix may do to each pixel.
@@ -66,6 +68,8 @@ enum EPixelRule : std::uint8_t
     kMustStay = 0,    // unchanged (within a small tolerance inside the rectangle, exactly outside it)
     kMayChange = 1,   // the pupil's soft edge
     kMustDarken = 2,  // pupil: red no longer dominates
+    kMustLoseRed = 3, // the pupil's soft edge, more pupil than anything else: may change, red no
+                      // longer dominates
 };
 
 struct SScene
@@ -73,6 +77,14 @@ struct SScene
     std::unique_ptr<CRasterImage> picture;
     RECT rect{};
     std::vector<std::uint8_t> rule; // one EPixelRule a pixel, rows top-down; all kMustStay for no eye
+    // For a kMustLoseRed pixel, how far its red may stand above its green and blue once fixed: as
+    // far as what surrounds the pupil gives it (its share of light skin is reddish), the pupil's share black.
+    std::vector<std::int16_t> rimRed;
+    // Pixels on the pupil's drawn outline (against the iris, a lid or the catch light) in a coded
+    // picture: 1 a pixel, 0 elsewhere or when drawn clean. A JPEG's blocks and half-resolution
+    // chroma mix the two colours there, so such a pixel is judged neither for red left nor for a
+    // change.
+    std::vector<std::uint8_t> outline;
 };
 
 inline std::uint8_t* ScenePixel(CRasterImage* image, int x, int y)
@@ -140,12 +152,15 @@ inline SScene MakeEye(const SEye& e)
             const double d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
             int& label = labels[static_cast<std::size_t>(y) * width + x];
             label = d2 <= r * r ? kPupil : d2 <= 4.0 * r * r ? kIris : kWhiteLabel;
-            if (label == kPupil && (px - glintX) * (px - glintX) + (py - glintY) * (py - glintY) <= glint * glint)
+            const bool lit = e.streak > 0 ? std::fabs(px - cx) <= r * e.streak / 100.0 && std::fabs(py - glintY) <= glint / 2.0 + 0.5
+                                          : (px - glintX) * (px - glintX) + (py - glintY) * (py - glintY) <= glint * glint;
+            if (label == kPupil && lit)
                 label = kGlint;
         }
 
     SScene scene;
-    scene.picture = PaintLabels(width, height, labels, {e.skin, kWhite, e.iris, e.pupil, {250, 250, 250}}, e.blur);
+    const std::vector<SSceneRgb> palette{e.skin, kWhite, e.iris, e.pupil, {250, 250, 250}};
+    scene.picture = PaintLabels(width, height, labels, palette, e.blur);
 
     // The rectangle, from the pupil's pixel box.
     const int left = static_cast<int>(std::floor(cx - r * e.turned)), right = static_cast<int>(std::ceil(cx + r * e.turned));
@@ -172,9 +187,20 @@ inline SScene MakeEye(const SEye& e)
     const int reach = e.blur + 1 + e.spread;
     const int window = (2 * e.blur + 1) * (2 * e.blur + 1);
     scene.rule.assign(labels.size(), kMustStay);
+    scene.rimRed.assign(labels.size(), 0);
     const auto label = [&](int x, int y) {
         return labels[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
     };
+    scene.outline.assign(labels.size(), 0);
+    if (e.spread > 0)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool pupil = false, other = false;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        (label(x + i, y + j) == kPupil ? pupil : other) = true;
+                scene.outline[static_cast<std::size_t>(y) * width + x] = pupil && other;
+            }
     for (int y = std::max<int>(scene.rect.top, top - reach); y < std::min<int>(scene.rect.bottom, bottom + reach); ++y)
         for (int x = std::max<int>(scene.rect.left, left - reach); x < std::min<int>(scene.rect.right, right + reach); ++x) {
             int pupils = 0;
@@ -192,6 +218,22 @@ inline SScene MakeEye(const SEye& e)
             std::uint8_t& rule = scene.rule[static_cast<std::size_t>(y) * width + x];
             if (label(x, y) == kPupil && 3 * pupils >= 2 * window && !glinted)
                 rule = kMustDarken;
+            else if (2 * pupils > window && !glinted) {
+                rule = kMustLoseRed;
+                int sum[3] = {0, 0, 0};
+                for (int j = -e.blur; j <= e.blur; ++j)
+                    for (int i = -e.blur; i <= e.blur; ++i) {
+                        const int l = label(x + i, y + j);
+                        if (l == kPupil)
+                            continue;
+                        const SSceneRgb& c = palette[static_cast<std::size_t>(l)];
+                        sum[0] += c.r;
+                        sum[1] += c.g;
+                        sum[2] += c.b;
+                    }
+                scene.rimRed[static_cast<std::size_t>(y) * width + x] =
+                    static_cast<std::int16_t>(std::max(0, sum[0] - std::max(sum[1], sum[2])) / window);
+            }
             else if (near)
                 rule = kMayChange;
         }
@@ -235,6 +277,10 @@ inline const std::uint8_t* Glyph(char c)
     static const std::uint8_t kD[7] = {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E};
     static const std::uint8_t kH[7] = {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
     static const std::uint8_t kI[7] = {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E};
+    static const std::uint8_t k5[7] = {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E};
+    static const std::uint8_t k0[7] = {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E};
+    // Two small rings and the stroke between them.
+    static const std::uint8_t kPercent[7] = {0x1D, 0x15, 0x1E, 0x04, 0x0F, 0x15, 0x17};
     static const std::uint8_t kBlank[7] = {};
     switch (c) {
     case 'S': return kS;
@@ -248,6 +294,9 @@ inline const std::uint8_t* Glyph(char c)
     case 'D': return kD;
     case 'H': return kH;
     case 'I': return kI;
+    case '5': return k5;
+    case '0': return k0;
+    case '%': return kPercent;
     default: return kBlank;
     }
 }

@@ -54,9 +54,22 @@ constexpr int kScores = 201;
 // A flash lights a pupil a deep red; pale pink (skin beside a pupil in a compressed photo, the
 // pink around a catch light) is never a pupil's reddest pixel.
 constexpr int kMinPupilSaturation = 50;
-// The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
-// softened a little, never left red.
-constexpr int kMinPupilWeight = 224;
+// A flash lights a pupil's reddest pixel this far above its green and blue; a brown iris, skin and
+// the specks a compressed photo leaves in them, or a pupil fixed before, stay below. A pupil takes
+// a few pixels at least.
+constexpr int kMinPupilRed = 90;
+constexpr std::size_t kMinPupilPixels = 8;
+// A fixed pupil's grey, in per cent of the mean of its green and blue.
+constexpr int kDarkShare = 70;
+// Beside a fixed pupil, red this close in hue to its reddest pixel is its own, this far past its disc.
+constexpr int kStrongHue = 20;
+constexpr double kGrowReach = 2.0;
+// A loop whose hole shows this many pixels of the ground around the rectangle (within this
+// distance, summed over the channels) and holds mostly ground is lettering, no pupil.
+constexpr std::size_t kMinGroundHoles = 4;
+constexpr int kGroundHoleDistance = 24;
+// Red no eye sees in a pixel this dark.
+constexpr int kMaxShownDark = 40;
 // What a second pupil shares with the first one fixed in the same rectangle: the two eyes of a
 // face (or of the faces of one picture) are lit by the same flash, so their red differs little,
 // and their sizes lie within a factor of four. Hair, lips and red skin beside them differ in hue,
@@ -83,6 +96,10 @@ constexpr int kMaxRimHue = 20;
 constexpr int kMinRimHue = 300;
 // The outline is where the region's red ends; the pupil's mottled rim reaches this much further.
 constexpr double kRimReach = 0.5;
+// A changed pixel within this much (any of red, green, blue) of the first unchanged pixel out from
+// the pupil's centre, at most kSurroundReach pixels away, is what surrounds the pupil.
+constexpr int kSurroundLikeness = 28;
+constexpr int kSurroundReach = 4;
 
 // The shape of a pupil. A pupil is a disc, seen whole, foreshortened into an ellipse (a face turned
 // aside), or with its top and bottom hidden by the lids (their edges run level over it, nearly
@@ -99,8 +116,9 @@ constexpr std::size_t kMinRimPercent = 4;
 // The catch light (with the pink around it) takes at most this share of a pupil, whether the
 // pupil encloses it or it opens onto a lid.
 constexpr int kMaxHolePercent = 25;
-// and spans at most this share of its diameter, plus the pink a lens spreads around it.
-constexpr int kMaxLightPercent = 50;
+// and spans at most this share of its diameter (a window's reflection may be a streak across more
+// than half of it), plus the pink a lens spreads around it.
+constexpr int kMaxLightPercent = 62;
 constexpr int kLightSlack = 4;
 constexpr int kMaxLightSaturation = 30;
 constexpr int kMinLightValue = 60;
@@ -204,6 +222,9 @@ struct SRegion
     // light. A dark centre is the pupil's own (not lit red, or darkened by a fix of a part of it
     // before), and so is red too pale or mottled to be grown over (the blocks of a photo).
     std::size_t holes = 0;
+    // Those of the colour around the rectangle: the ground a letter's loop (an O, the rings of a
+    // "%") shows through; a catch light is white or pink whatever the skin.
+    std::size_t groundHoles = 0;
     // The width and height of the white it encloses.
     int lightWidth = 0, lightHeight = 0;
     // The region's number in the visited map.
@@ -266,6 +287,10 @@ public:
     }
 
 private:
+    // The neighbours of a pixel: left, right, up, down, then the diagonals.
+    static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
+    static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
+
     // Colour at window coordinates. Read before any pixel changes, or from outside the pupils.
     SColour At(int x, int y) const
     {
@@ -454,8 +479,6 @@ private:
     // face, the skin between the eyes has a pupil on either side, hair above and lips below.
     SRegion Grow(POINT seed)
     {
-        static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
-        static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
         SRegion region;
         region.seed = At(seed.x, seed.y);
         region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
@@ -540,6 +563,8 @@ private:
                     if (IsDark(c) || IsRedEdge(c))
                         continue;
                     ++region.holes;
+                    if (std::abs(c.r - m_background.r) + std::abs(c.g - m_background.g) + std::abs(c.b - m_background.b) <= kGroundHoleDistance)
+                        ++region.groundHoles;
                     if (IsLight(c))
                         light = RECT{std::min<LONG>(light.left, x), std::min<LONG>(light.top, y), std::max<LONG>(light.right, x),
                                  std::max<LONG>(light.bottom, y)};
@@ -550,15 +575,6 @@ private:
             region.lightHeight = static_cast<int>(light.bottom - light.top + 1);
         }
         return region;
-    }
-
-    // The box as the recolouring takes it: one pixel more on the left.
-    static RECT EyeBox(const SRegion& region)
-    {
-        RECT box = region.box;
-        if (box.left > 0)
-            --box.left;
-        return box;
     }
 
     // The rows of the region's outline. When asked, the faint rim around the red (a compressed
@@ -669,6 +685,10 @@ private:
     bool IsPupil(SRegion& region) const
     {
         if (region.truncated || region.seed.s < kMinPupilSaturation || IsInsideRed(region))
+            return false;
+        if (region.seed.r - std::max(region.seed.g, region.seed.b) < kMinPupilRed || region.pixels.size() < kMinPupilPixels)
+            return false;
+        if (region.groundHoles >= kMinGroundHoles && 2 * region.groundHoles > region.holes)
             return false;
         if (IsPupilShaped(region, Rows(region, false)))
             return true;
@@ -951,63 +971,245 @@ private:
         return false;
     }
 
-    // The pull of a red pixel toward the dark target, with weight h of 255.
-    static void PullToDark(int h, int* red, int* green, int* blue)
+    // The neutral dark a red pixel of the pupil becomes: grey, as bright as a share of its green and
+    // blue, so that the pupil keeps its shading whatever red the flash lit it (deep, orange, pink).
+    static int DarkLevel(int green, int blue) { return (green + blue) * kDarkShare / 200; }
+
+    // Pulls a pixel whose red stands above its green and blue to the neutral dark.
+    static void PullToDark(int* red, int* green, int* blue)
     {
-        const int R = *red, G = *green, B = *blue;
-        const int m = (B + G) / 2;
-        if (m >= R)
+        if ((*green + *blue) / 2 >= *red)
             return;
-        const int target = m >= 61 ? m - 60 : 0;
-        *red = (h * target + R * (255 - h)) / 255;
-        *green = (h * (G < 16 ? 0 : G - 15) + G * (255 - h)) / 255;
-        *blue = (h * (B < 16 ? 0 : B - 15) + B * (255 - h)) / 255;
+        *red = *green = *blue = DarkLevel(*green, *blue);
     }
 
-    // Pulls the region's red pixels inside the rectangle toward a dark target, with a weight that
-    // falls off over the ellipse of the whole pupil's box.
+    // Turns the region's red pixels inside the rectangle to the neutral dark, and its soft edge by
+    // its share of pupil. The fix is kept only when no pixel of the pupil's disc shows red any more:
+    // otherwise the picture is put back and the pupil refused, so that "fixed" never stands over a
+    // red pupil.
     int Recolour(const SRegion& region)
     {
-        RECT box = EyeBox(region);
-        const int W = box.right - box.left, H = box.bottom - box.top;
-        const int cx = (box.left + box.right) >> 1, cy = (box.top + box.bottom) >> 1;
-        const int rx = (2 * (W & ~1)) / 3;
-        auto term = [](int d, int radius) {
-            if (radius == 0)
-                return d == 0 ? 0.0 : 1.0;
-            return static_cast<double>(d) * d / (static_cast<double>(radius) * radius);
-        };
         // The soft edge is read before the pupil darkens.
-        const std::vector<SChange> edge = EdgeChanges(region);
+        std::vector<SChange> changes = EdgeChanges(region);
         // Only the region's own red pixels change: the box around a pupil also holds skin, the
-        // white and the iris, which a pull toward the dark target would stain.
-        int changed = 0;
+        // white and the iris, which a pull toward the dark would stain.
+        bool own = false;
         for (const POINT& at : region.pixels)
         {
-            if (!InRect(at.x, at.y) || !InOutline(region.outline, at.x, at.y, kEdgeReach) || !IsRed(At(at.x, at.y)))
+            if (!InRect(at.x, at.y) || !InOutline(region.outline, at.x, at.y, kEdgeReach))
                 continue;
-            const int ry = at.y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
-            const double q = std::min(0.95, term(at.y - cy, ry) + term(at.x - cx, rx));
-            const int h = std::max(kMinPupilWeight, static_cast<int>((1.0 - q) * 255 + 0.5));
-            std::uint8_t* p = Pixel(m_window.left + at.x, m_window.top + at.y);
-            int R = p[2], G = p[1], B = p[0];
-            if ((B + G) / 2 >= R)
+            const SColour c = At(at.x, at.y);
+            if (!IsRed(c))
                 continue;
-            PullToDark(h, &R, &G, &B);
-            p[2] = static_cast<std::uint8_t>(R);
-            p[1] = static_cast<std::uint8_t>(G);
-            p[0] = static_cast<std::uint8_t>(B);
-            changed = 1;
+            SChange change{at.x, at.y, c.r, c.g, c.b};
+            PullToDark(&change.r, &change.g, &change.b);
+            if (change.r == c.r && change.g == c.g && change.b == c.b)
+                continue;
+            changes.push_back(change);
+            own = true;
         }
-        if (changed)
-            for (const SChange& c : edge)
+        if (!own)
+            return 0;
+        // Whatever red is left on the pupil's disc is the pupil's: a compressed photo mottles it into
+        // pixels neither grown over nor read as its edge.
+        {
+            const SRows& rows = region.outline;
+            const int left = rows.left - 2, width = rows.width + 4, top = rows.top - 1, height = rows.height + 2;
+            std::vector<int> taken(static_cast<std::size_t>(width) * height, -1);
+            const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - top) * width + (x - left); };
+            for (std::size_t i = 0; i < changes.size(); ++i)
+                if (const SChange& c = changes[i]; c.x >= left && c.x < left + width && c.y >= top && c.y < top + height)
+                    taken[at(c.x, c.y)] = static_cast<int>(i);
+            for (int y = top; y < top + height; ++y)
+                for (int x = left; x < left + width; ++x)
+                {
+                    if (x < 0 || y < 0 || x >= m_w || y >= m_h || !InRect(x, y) || !OnDisc(region, x, y, kRimReach + 1.0))
+                        continue;
+                    const int i = taken[at(x, y)];
+                    const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+                    const std::uint8_t now[3] = {static_cast<std::uint8_t>(i < 0 ? p[0] : changes[i].b),
+                                                 static_cast<std::uint8_t>(i < 0 ? p[1] : changes[i].g),
+                                                 static_cast<std::uint8_t>(i < 0 ? p[2] : changes[i].r)};
+                    if (!InPupil(region, x, y) || !ShowsRed(now))
+                        continue;
+                    SChange change{x, y, p[2], p[1], p[0]};
+                    PullToDark(&change.r, &change.g, &change.b);
+                    if (i < 0)
+                        changes.push_back(change);
+                    else
+                        changes[i] = change;
+                }
+        }
+        // Red as strong as half the pupil's, in its hue, beside what was darkened and near the
+        // pupil's disc, is the pupil's too: a compressed photo pushes the pupil's red past the
+        // region grown (its coarse colour) and mottles it between.
+        GrowStrongRed(region, &changes);
+        KeepOffSurroundings(region, &changes);
+        std::vector<SChange> was;
+        was.reserve(changes.size());
+        for (const SChange& c : changes)
+        {
+            std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+            was.push_back(SChange{c.x, c.y, p[2], p[1], p[0]});
+            p[2] = static_cast<std::uint8_t>(c.r);
+            p[1] = static_cast<std::uint8_t>(c.g);
+            p[0] = static_cast<std::uint8_t>(c.b);
+        }
+        if (!LeftRed(region, changes))
+            return 1;
+        for (const SChange& c : was)
+        {
+            std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+            p[2] = static_cast<std::uint8_t>(c.r);
+            p[1] = static_cast<std::uint8_t>(c.g);
+            p[0] = static_cast<std::uint8_t>(c.b);
+        }
+        return 0;
+    }
+
+    // Red an eye sees: well above green and blue, in a pixel not black.
+    static bool ShowsRed(const std::uint8_t* p) { return p[2] > std::max(p[0], p[1]) + kEdgeRedMargin && p[2] > kMaxShownDark; }
+
+    // Red in the hues of a pupil, standing above green and blue (skin lies further toward yellow).
+    static bool ShowsPupilRed(const std::uint8_t* p)
+    {
+        if (!ShowsRed(p))
+            return false;
+        int h = 0, s = 0, v = 0;
+        RgbToHsv(p[2], p[1], p[0], &h, &s, &v);
+        return h <= kMaxEdgeHue || h >= kMinRimHue;
+    }
+
+    // On the ellipse of the pupil's disc widened by `reach`, between the rows of its outline and
+    // one beyond.
+    static bool OnDisc(const SRegion& region, int x, int y, double reach)
+    {
+        const SRows& rows = region.outline;
+        if (y < rows.top - 1 || y > rows.top + rows.height || region.radiusX <= 0 || region.radiusY <= 0)
+            return false;
+        const double dx = (x + 0.5 - region.centreX) / std::max(0.5, region.radiusX + reach),
+                     dy = (y + 0.5 - region.centreY) / std::max(0.5, region.radiusY + reach);
+        return dx * dx + dy * dy <= 1.0;
+    }
+
+    // A pixel of the pupil's disc inside the rectangle, a pixel in from its outline, still shows red.
+    bool LeftRed(const SRegion& region, const std::vector<SChange>& changes) const
+    {
+        const SRows& rows = region.outline;
+        // The pupil as a whole, its rim included, reads red: a small pupil is mostly rim.
+        long sum[3] = {0, 0, 0}, counted = 0;
+        for (int y = rows.top; y < rows.top + rows.height; ++y)
+            for (int x = rows.left + rows.first[y - rows.top]; x <= rows.left + rows.last[y - rows.top]; ++x)
             {
-                std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
-                p[2] = static_cast<std::uint8_t>(c.r);
-                p[1] = static_cast<std::uint8_t>(c.g);
-                p[0] = static_cast<std::uint8_t>(c.b);
+                if (!InRect(x, y) || !InPupil(region, x, y))
+                    continue;
+                const std::uint8_t* p = Pixel(m_window.left + x, m_window.top + y);
+                if (OnDisc(region, x, y, -1.0) && ShowsRed(p))
+                    return true;
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += p[k];
+                ++counted;
             }
-        return changed;
+        if (counted > 0 && sum[2] > std::max(sum[0], sum[1]) + kEdgeRedMargin * counted)
+            return true;
+        // The pupil's strong red going on past the pixels darkened: more pupil than was found.
+        for (const SChange& c : changes)
+            for (int k = 0; k < 8; ++k)
+            {
+                const int x = c.x + kDx[k], y = c.y + kDy[k];
+                if (x >= 0 && y >= 0 && x < m_w && y < m_h && InRect(x, y) && IsStrongRed(region, At(x, y), 3))
+                    return true;
+            }
+        return false;
+    }
+
+    // Red standing above green and blue by `quarters` quarters as much as the pupil's reddest pixel,
+    // in its hue.
+    static bool IsStrongRed(const SRegion& region, const SColour& c, int quarters = 2)
+    {
+        const SColour& seed = region.seed;
+        const int hue = std::abs(c.h - seed.h);
+        return c.r > kMaxShownDark && 4 * (c.r - std::max(c.g, c.b)) >= quarters * (seed.r - std::max(seed.g, seed.b)) &&
+               std::min(hue, 360 - hue) <= kStrongHue;
+    }
+
+    // Drops the changes of pixels coloured like what surrounds the pupil there (the first pixel
+    // out from the centre that is not changed): dark reddish skin under a lid, which a photo's
+    // coding reddens beside the pupil, is skin, and darkening it leaves a stain beside the pupil.
+    void KeepOffSurroundings(const SRegion& region, std::vector<SChange>* changes) const
+    {
+        const SRows& rows = region.outline;
+        const int margin = 3 * kEdgeReach + 4;
+        const int left = rows.left - margin, top = rows.top - margin, width = rows.width + 2 * margin, height = rows.height + 2 * margin;
+        const auto inBox = [&](int x, int y) { return x >= left && y >= top && x < left + width && y < top + height; };
+        const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - top) * width + (x - left); };
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width) * height, 0);
+        for (const SChange& c : *changes)
+            if (inBox(c.x, c.y))
+                taken[at(c.x, c.y)] = 1;
+        std::vector<SChange> kept;
+        kept.reserve(changes->size());
+        for (const SChange& c : *changes)
+        {
+            const double dx = c.x + 0.5 - region.centreX, dy = c.y + 0.5 - region.centreY, length = std::hypot(dx, dy);
+            bool skin = false;
+            if (length >= 1.0 && inBox(c.x, c.y) && !InOutline(rows, c.x, c.y, 0))
+            {
+                const double ux = dx / length, uy = dy / length;
+                for (int k = 1; k <= kSurroundReach; ++k)
+                {
+                    const int x = c.x + static_cast<int>(std::lround(k * ux)), y = c.y + static_cast<int>(std::lround(k * uy));
+                    if (x < 0 || y < 0 || x >= m_w || y >= m_h || !inBox(x, y))
+                        break;
+                    if (taken[at(x, y)])
+                        continue;
+                    const std::uint8_t* p = Pixel(m_window.left + c.x, m_window.top + c.y);
+                    const std::uint8_t* q = Pixel(m_window.left + x, m_window.top + y);
+                    int apart = 0;
+                    for (int n = 0; n < 3; ++n)
+                        apart = std::max(apart, std::abs(p[n] - q[n]));
+                    skin = apart <= kSurroundLikeness && !ShowsPupilRed(p);
+                    break;
+                }
+            }
+            if (!skin)
+                kept.push_back(c);
+        }
+        changes->swap(kept);
+    }
+
+    // Darkens the strong red beside the changes, as far as kGrowReach past the pupil's disc.
+    void GrowStrongRed(const SRegion& region, std::vector<SChange>* changes) const
+    {
+        const SRows& rows = region.outline;
+        const int margin = kGrowReach + 2;
+        const int left = rows.left - margin, top = rows.top - margin, width = rows.width + 2 * margin, height = rows.height + 2 * margin;
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(width) * height, 0);
+        const auto inBox = [&](int x, int y) { return x >= left && y >= top && x < left + width && y < top + height; };
+        const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - top) * width + (x - left); };
+        for (const SChange& c : *changes)
+            if (inBox(c.x, c.y))
+                taken[at(c.x, c.y)] = 1;
+        for (std::size_t i = 0; i < changes->size(); ++i)
+        {
+            const SChange c = (*changes)[i];
+            if (c.r != c.g || c.g != c.b)
+                continue;
+            for (int k = 0; k < 8; ++k)
+            {
+                const int x = c.x + kDx[k], y = c.y + kDy[k];
+                if (!inBox(x, y) || x < 0 || y < 0 || x >= m_w || y >= m_h || taken[at(x, y)] || !InRect(x, y) ||
+                    !OnDisc(region, x, y, kGrowReach))
+                    continue;
+                const SColour here = At(x, y);
+                if (!IsStrongRed(region, here))
+                    continue;
+                taken[at(x, y)] = 1;
+                SChange change{x, y, here.r, here.g, here.b};
+                PullToDark(&change.r, &change.g, &change.b);
+                changes->push_back(change);
+            }
+        }
     }
 
     // The pupil's soft edge: a pixel at the region's edge or beside it mixes the pupil with what
@@ -1038,7 +1240,7 @@ private:
                     InPupil(region, x, y) && c.r > std::max(c.g, c.b) + kEdgeRedMargin && (c.h < kMaxRimHue || c.h >= kMinRimHue))
                 {
                     SChange change{x, y, c.r, c.g, c.b};
-                    PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
+                    PullToDark(&change.r, &change.g, &change.b);
                     changes.push_back(change);
                     continue;
                 }
@@ -1064,22 +1266,35 @@ private:
                 SChange change{x, y, here.r, here.g, here.b};
                 if (share >= kMinEdgeShare)
                 {
-                    const int m = (pupil.g + pupil.b) / 2;
-                    if (m >= pupil.r)
+                    if ((pupil.g + pupil.b) / 2 >= pupil.r)
                         continue;
-                    const int target[3] = {m >= 61 ? m - 60 : 0, std::max(0, pupil.g - 15), std::max(0, pupil.b - 15)};
+                    const int dark = DarkLevel(pupil.g, pupil.b);
+                    const int target[3] = {dark, dark, dark};
                     const auto pull = [&](int value, int from, int to) {
                         return std::clamp(static_cast<int>(std::lround(value - share * (from - to))), 0, 255);
                     };
                     change.r = pull(here.r, pupil.r, target[0]);
                     change.g = pull(here.g, pupil.g, target[1]);
                     change.b = pull(here.b, pupil.b, target[2]);
+                    // Red left beside the pupil's outline in the pupil's hues (not a skin's) is the
+                    // pupil's: a compressed photo spreads its colour past the outline, so the share
+                    // read off the line falls short.
+                    int h = 0, sat = 0, v = 0;
+                    RgbToHsv(change.r, change.g, change.b, &h, &sat, &v);
+                    const int fromSeed = std::abs(h - pupil.h);
+                    if (change.r > std::max(change.g, change.b) + kEdgeRedMargin && change.r > kMaxShownDark &&
+                        (h <= kMaxEdgeHue || h >= kMinRimHue || std::min(fromSeed, 360 - fromSeed) <= kStrongHue) &&
+                        InOutline(region.outline, x, y, 1))
+                    {
+                        change = SChange{x, y, here.r, here.g, here.b};
+                        PullToDark(&change.r, &change.g, &change.b);
+                    }
                 }
                 else if (IsRedEdge(here))
                 {
                     // Where the lid or the white crowds a small eye, no colour around it is pure:
                     // a pixel still plainly red beside the pupil is taken for the pupil's.
-                    PullToDark(kMinPupilWeight, &change.r, &change.g, &change.b);
+                    PullToDark(&change.r, &change.g, &change.b);
                 }
                 else
                     continue;

@@ -239,16 +239,16 @@ TEST(RedEye, HsvOfKnownColours)
     EXPECT_EQ(v, 39);
 }
 
-// A red pupil is found and darkened, its centre pulled fully to the target; the face around it
-// keeps its colour.
+// A red pupil is found and darkened to a neutral grey (70 % of the mean of its green and blue, as
+// dark as its shading was); the face around it keeps its colour.
 TEST(RedEye, DarkensThePupil)
 {
     auto image = EyePicture(41, 6, 200, 40, 40);
     RECT rect{0, 0, 41, 41};
     ASSERT_EQ(FixRedEye(image.get(), &rect), 1);
-    EXPECT_EQ(PixelAt(image.get(), 20, 20), (0u << 16) | (25u << 8) | 25u);
+    EXPECT_EQ(PixelAt(image.get(), 20, 20), (28u << 16) | (28u << 8) | 28u);
     EXPECT_EQ(PixelAt(image.get(), 2, 2), (150u << 16) | (140u << 8) | 130u);
-    // The pupil's edge is darkened less than its centre.
+    // The pupil's outermost row loses its red too.
     EXPECT_GT(At(image.get(), 20, 14)[2], 0);
     EXPECT_LT(At(image.get(), 20, 14)[2], 200);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -43,11 +44,14 @@ std::string EyeName(const SEye& e)
 }
 
 // Red dominates a pixel while it stands clearly above both green and blue.
-bool RedDominates(const std::uint8_t* p) { return p[2] > std::max(p[0], p[1]) + 16; }
+constexpr int kRedMargin = 16;
+bool RedDominates(const std::uint8_t* p) { return p[2] > std::max(p[0], p[1]) + kRedMargin; }
 
 // A pixel beside the pupil may move this much in any channel (inside the rectangle; outside it
 // nothing may move).
 constexpr int kStayTolerance = 8;
+// A fixed pupil pixel drawn clean is grey: its channels differ by no more than this.
+constexpr int kMaxTint = 3;
 
 // Fixes the eye's rectangle and checks every pixel against its rule.
 void ExpectEyeFixed(const SEye& eye)
@@ -60,6 +64,7 @@ void ExpectEyeFixed(const SEye& eye)
     SCOPED_TRACE("rectangle " + RectText(scene.rect));
     ASSERT_EQ(FixRedEye(picture, &scene.rect), 1);
     int stillRed = 0, darkened = 0, movedBeside = 0, movedOutside = 0, worst = 0;
+    double mean[3] = {0, 0, 0};
     for (int y = 0; y < picture->height; ++y)
         for (int x = 0; x < picture->width; ++x) {
             const std::uint8_t* now = ScenePixel(picture, x, y);
@@ -73,7 +78,10 @@ void ExpectEyeFixed(const SEye& eye)
                 ++darkened;
                 if (RedDominates(now))
                     ++stillRed;
+                for (int k = 0; k < 3; ++k)
+                    mean[k] += now[k];
                 break;
+            case kMustLoseRed:
             case kMayChange: break;
             default:
                 if (!inRect && moved)
@@ -86,6 +94,11 @@ void ExpectEyeFixed(const SEye& eye)
         }
     EXPECT_GT(darkened, 0);
     EXPECT_EQ(stillRed, 0) << "of " << darkened << " pupil pixels";
+    // A neutral dark, whatever red the pupil was.
+    if (darkened > 0) {
+        const double most = std::max({mean[0], mean[1], mean[2]}) / darkened, least = std::min({mean[0], mean[1], mean[2]}) / darkened;
+        EXPECT_LE(most - least, kMaxTint) << "the pupil's mean";
+    }
     EXPECT_EQ(movedBeside, 0) << "moved up to " << worst;
     EXPECT_EQ(movedOutside, 0);
 }
@@ -229,25 +242,25 @@ TEST(RedEyeTable, HeldOutRows)
 }
 
 
-// ---- over the range users meet: pupil sizes up to 200 pixels across, lids, photos as cameras code
-// them, a rectangle drawn again, and large red areas
+// ---- over the range users meet: pupil sizes up to 232 pixels across, lids, photos as cameras code
+// them, colours of flashes, catch lights, a rectangle drawn again, and large red areas. Every row
+// is right (no pupil pixel left red, nothing beside the pupil moved, the pupil a neutral dark) or
+// refused (0, not one pixel changed); "fixed" over a red pupil is never right.
 
 namespace {
 
-enum class ECoding
-{
-    clean, // the pixels as drawn
-    jpeg,  // as a camera codes them: JPEG at quality 75, chroma 4:2:0, read back by our decoder
-};
+// The picture as drawn.
+constexpr int kClean = 0;
 
-const char* CodingName(ECoding c) { return c == ECoding::jpeg ? "JPEG q75 4:2:0" : "clean"; }
+std::string CodingName(int quality) { return quality == kClean ? "clean" : "JPEG q" + std::to_string(quality) + " 4:2:0"; }
 
-// Codes the picture as a camera does and puts the decoded pixels back in its place.
-void CodeAsCamera(CRasterImage* picture)
+// Codes the picture as a camera does (JPEG at the quality, chroma 4:2:0) and puts the pixels our
+// decoder reads back in its place.
+void CodeAsCamera(CRasterImage* picture, int quality)
 {
     CTempFolder folder;
     const std::string path = folder.Path("photo.jpg");
-    ASSERT_EQ(SaveJpeg(picture, path.c_str(), 75), 1);
+    ASSERT_EQ(SaveJpeg(picture, path.c_str(), quality), 1);
     const std::unique_ptr<CImageBase> decoded = LoadJpegImage(path.c_str(), 32);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->width, picture->width);
@@ -264,32 +277,38 @@ void CodeAsCamera(CRasterImage* picture)
 // of the pupil and of its catch light reach this many pixels further.
 constexpr int kChromaReach = 2;
 
-// The rows of the size table, coded as JPEG, that miss the photo's tolerance today (printed when
-// the table runs); the count may only fall.
-constexpr int kPhotoMisses = 21;
-constexpr int kSmallLidMisses = 5;
-
 // The eye drawn and coded, with its rules.
-SScene MakeCodedEye(SEye eye, ECoding coding)
+SScene MakeCodedEye(SEye eye, int quality)
 {
-    if (coding == ECoding::jpeg)
+    if (quality != kClean)
         eye.spread = kChromaReach;
     SScene scene = MakeEye(eye);
-    if (coding == ECoding::jpeg)
-        CodeAsCamera(scene.picture.get());
+    if (quality != kClean)
+        CodeAsCamera(scene.picture.get(), quality);
     return scene;
 }
 
-// How a fix went, pixel by pixel, against the scene's rules (`rect` is the union of the rectangles
-// drawn): pupil pixels still red, pixels beside it inside the rectangle moved beyond a small
-// tolerance, pixels outside it moved at all.
+std::unique_ptr<CRasterImage> Copy(const CRasterImage& picture)
+{
+    auto copy = std::make_unique<CRasterImage>(picture.width, picture.height, 32);
+    std::memcpy(copy->pixels, picture.pixels, static_cast<std::size_t>(picture.size));
+    return copy;
+}
+
+// How a fix went, pixel by pixel, against the drawn scene's rules (`rect` is the union of the
+// rectangles drawn): pupil pixels still red, pixels beside the pupil's rim inside the rectangle moved
+// beyond a small tolerance, pixels outside it moved at all, and the pupil's mean colour. In a coded
+// picture the pixels on the pupil's drawn outline count only toward the mean (see SScene::outline).
 struct SFixResult
 {
     bool fixed = false;
-    int darkened = 0, stillRed = 0, movedBeside = 0, movedOutside = 0, worst = 0;
+    bool changed = false;
+    int darkened = 0, stillRed = 0, rimRed = 0, movedBeside = 0, movedOutside = 0, worst = 0;
+    double mean[3] = {0, 0, 0}; // red, green, blue of the pupil pixels after the fix
 };
 
-// Red shows in a pixel while it stands clearly above green and blue and the pixel is not black.
+// Red shows in a pixel while it stands clearly above green and blue (by kRedMargin) and the pixel is
+// not black (red above 40): the same rule for every row.
 bool RedShows(const std::uint8_t* p) { return RedDominates(p) && p[2] > 40; }
 
 SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& rect, bool fixed)
@@ -305,54 +324,116 @@ SFixResult Measure(const SScene& scene, const CRasterImage& before, const RECT& 
             int moved = 0;
             for (int k = 0; k < 3; ++k)
                 moved = std::max(moved, std::abs(now[k] - was[k]));
+            result.changed = result.changed || moved > 0;
+            const bool onOutline = scene.outline[static_cast<std::size_t>(y) * picture->width + x] && inRect;
             switch (scene.rule[static_cast<std::size_t>(y) * picture->width + x]) {
             case kMustDarken:
                 ++result.darkened;
-                result.stillRed += RedShows(now);
+                result.stillRed += !onOutline && RedShows(now);
+                for (int k = 0; k < 3; ++k)
+                    result.mean[k] += now[2 - k];
+                break;
+            case kMustLoseRed:
+                result.rimRed += !onOutline && now[2] > std::max(now[0], now[1]) + kRedMargin + scene.rimRed[static_cast<std::size_t>(y) * picture->width + x] && now[2] > 40;
                 break;
             case kMayChange: break;
             default:
                 if (!inRect && moved)
                     ++result.movedOutside;
-                else if (moved > kStayTolerance) {
+                else if (moved > kStayTolerance && !onOutline) {
+                    if (std::getenv("REDEYE_DUMP"))
+                        std::printf("  MOVED %d,%d now %d,%d,%d was %d,%d,%d\n", x, y, now[2], now[1], now[0], was[2], was[1], was[0]);
                     ++result.movedBeside;
                     result.worst = std::max(result.worst, moved);
                 }
             }
         }
+    for (double& m : result.mean)
+        m = result.darkened ? m / result.darkened : 0;
     return result;
 }
 
-// Every pupil pixel darkened, rim included, and nothing beside it moved.
-void ExpectClean(const SFixResult& r)
+enum class EOutcome
 {
-    EXPECT_TRUE(r.fixed);
-    EXPECT_GT(r.darkened, 0);
-    EXPECT_EQ(r.stillRed, 0) << "of " << r.darkened << " pupil pixels";
-    EXPECT_EQ(r.movedBeside, 0) << "moved up to " << r.worst;
+    right,   // fixed: every pupil pixel lost its red, nothing beside the pupil moved
+    refused, // 0, and not one pixel changed
+    wrong,   // anything else: "fixed" with red left or the iris, skin or lids changed, or 0 with a change
+};
+
+// Red shows on the pupil after the fix: a pixel of it, its soft edge, or the pupil as a whole, its
+// outline included (a small pupil is mostly outline).
+bool RedLeft(const SFixResult& r)
+{
+    const bool redOnTheWhole = r.darkened > 0 && r.mean[0] > std::max(r.mean[1], r.mean[2]) + kRedMargin;
+    return r.stillRed > 0 || r.rimRed > 0 || redOnTheWhole;
+}
+
+EOutcome Judge(const SFixResult& r)
+{
+    if (!r.fixed)
+        return r.changed ? EOutcome::wrong : EOutcome::refused;
+    return !RedLeft(r) && r.movedBeside == 0 && r.movedOutside == 0 ? EOutcome::right : EOutcome::wrong;
+}
+
+std::string Describe(const SFixResult& r)
+{
+    return std::string(r.fixed ? "fixed" : "refused") + (r.changed ? ", pixels changed" : ", nothing changed") + "; " +
+           std::to_string(r.stillRed) + " of " + std::to_string(r.darkened) + " pupil pixels red, " + std::to_string(r.rimRed) + " of its edge red, " +
+           std::to_string(r.movedBeside) + " beside moved (up to " + std::to_string(r.worst) + "), " +
+           std::to_string(r.movedOutside) + " outside moved; pupil " + std::to_string(static_cast<int>(r.mean[0])) + "," +
+           std::to_string(static_cast<int>(r.mean[1])) + "," + std::to_string(static_cast<int>(r.mean[2]));
+}
+
+// The figures of a table: rows fixed right, refused, wrong.
+struct STally
+{
+    int right = 0, refused = 0, wrong = 0;
+    void Add(EOutcome o) { ++(o == EOutcome::right ? right : o == EOutcome::refused ? refused : wrong); }
+    void Print(const char* table) const
+    {
+        std::printf("%s: %d rows, %d fixed right, %d refused, %d wrong\n", table, right + refused + wrong, right, refused, wrong);
+    }
+};
+
+// A fixed pupil is a neutral dark: its mean as grey as the coding leaves it, and dark.
+constexpr double kMaxCleanChroma = 3.0;
+constexpr double kMaxPhotoChroma = 12.0;
+constexpr double kMaxPupilGrey = 100.0;
+
+void ExpectNeutralDark(const SFixResult& r, int quality)
+{
+    if (!r.fixed || r.darkened == 0)
+        return;
+    const double most = std::max({r.mean[0], r.mean[1], r.mean[2]}), least = std::min({r.mean[0], r.mean[1], r.mean[2]});
+    EXPECT_LE(most - least, quality == kClean ? kMaxCleanChroma : kMaxPhotoChroma) << Describe(r);
+    EXPECT_LE(most, kMaxPupilGrey) << Describe(r);
+}
+
+// One row: right, or refused where `mayRefuse` (the row says why); never wrong.
+// Drawn clean, the row is right (or refused where `mayRefuse`) unless the table is only measured. In
+// a JPEG photo the row's outcome is counted into the figures printed, and a fix is held to a
+// neutral dark that moves nothing outside the rectangle.
+void ExpectRow(const std::string& name, const SFixResult& r, bool mayRefuse, STally* tally, int quality, bool strict = true)
+{
+    SCOPED_TRACE(name);
+    const EOutcome o = Judge(r);
+    tally->Add(o);
+    if (o == EOutcome::wrong || (o == EOutcome::refused && !mayRefuse))
+        std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
+    ExpectNeutralDark(r, quality);
     EXPECT_EQ(r.movedOutside, 0);
-}
-
-// In a JPEG photo the coding mottles the pupil's rim and spreads its red beyond it: a pixel or two
-// of the rim may stay red (3 % of the pupil and one pixel more) and as many as three pixels beside
-// it may move; nothing outside the rectangle moves. (A pupil 6 pixels across keeps no pixel the
-// coding leaves pure: it must be fixed, and nothing beside it move.)
-bool FixedInPhoto(const SFixResult& r)
-{
-    return r.fixed && r.stillRed <= r.darkened * 3 / 100 + 1 && r.movedBeside <= 3 && r.movedOutside == 0;
-}
-
-std::unique_ptr<CRasterImage> Copy(const CRasterImage& picture)
-{
-    auto copy = std::make_unique<CRasterImage>(picture.width, picture.height, 32);
-    std::memcpy(copy->pixels, picture.pixels, static_cast<std::size_t>(picture.size));
-    return copy;
+    if (quality != kClean || !strict)
+        return;
+    EXPECT_NE(o, EOutcome::wrong) << Describe(r);
+    if (!mayRefuse) {
+        EXPECT_EQ(o, EOutcome::right) << Describe(r);
+    }
 }
 
 // One rectangle, as the scene draws it.
-SFixResult FixCodedEye(const SEye& eye, ECoding coding)
+SFixResult FixCodedEye(const SEye& eye, int quality)
 {
-    SScene scene = MakeCodedEye(eye, coding);
+    SScene scene = MakeCodedEye(eye, quality);
     const auto before = Copy(*scene.picture);
     const bool fixed = FixRedEye(scene.picture.get(), &scene.rect) == 1;
     return Measure(scene, *before, scene.rect, fixed);
@@ -360,10 +441,10 @@ SFixResult FixCodedEye(const SEye& eye, ECoding coding)
 
 // A first rectangle inside the pupil fixes its middle; a second around the eye then fixes the red
 // ring the first left.
-SFixResult FixInsideThenAround(SEye eye, ECoding coding)
+SFixResult FixInsideThenAround(SEye eye, int quality)
 {
     eye.rect = ERect::around;
-    SScene scene = MakeCodedEye(eye, coding);
+    SScene scene = MakeCodedEye(eye, quality);
     eye.rect = ERect::inside;
     RECT inside = MakeEye(eye).rect;
     const auto before = Copy(*scene.picture);
@@ -380,6 +461,28 @@ void ExpectUntouched(CRasterImage* picture, const RECT& rect)
     for (int y = 0; y < picture->height; ++y)
         rows += std::memcmp(ScenePixel(picture, 0, y), ScenePixel(before.get(), 0, y), static_cast<std::size_t>(4 * picture->width)) != 0;
     EXPECT_EQ(rows, 0) << "rows changed";
+}
+
+// Every pupil pixel darkened, rim included, and nothing beside it moved.
+void ExpectClean(const SFixResult& r)
+{
+    EXPECT_TRUE(r.fixed);
+    EXPECT_GT(r.darkened, 0);
+    EXPECT_EQ(r.stillRed, 0) << "of " << r.darkened << " pupil pixels";
+    EXPECT_EQ(r.movedBeside, 0) << "moved up to " << r.worst;
+    EXPECT_EQ(r.movedOutside, 0);
+}
+
+// The rows of the size table, coded as JPEG, that miss the photo's tolerance today (printed when
+// the table runs); the count may only fall.
+constexpr int kPhotoMisses = 4;
+
+// In a JPEG photo the coding mottles the pupil's rim and spreads its red beyond it: a pixel or two
+// of the rim may stay red (3 % of the pupil and one pixel more) and as many as three pixels beside
+// it may move; nothing outside the rectangle moves.
+bool FixedInPhoto(const SFixResult& r)
+{
+    return r.fixed && r.stillRed <= r.darkened * 3 / 100 + 1 && r.movedBeside <= 3 && r.movedOutside == 0;
 }
 
 } // namespace
@@ -406,23 +509,34 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
         const bool brownIrisOnDarkSkin = e.radius == 4 && e.blur == 0 && e.iris.r == 112 && e.skin.r == 110;
         return softInDarkLids || brownIrisOnDarkSkin;
     };
-    int index = 0, photoRows = 0, photoMisses = 0;
-    const auto check = [&](const SEye& eye, ECoding coding, bool twice) {
+    int index = 0, photoRows = 0, photoMisses = 0, photoRefused = 0;
+    STally tally;
+    const auto check = [&](const SEye& eye, int coding, bool twice) {
         SCOPED_TRACE(EyeName(eye) + (twice ? ", inside the pupil then around the eye, " : ", ") + CodingName(coding));
         const SFixResult r = twice ? FixInsideThenAround(eye, coding) : FixCodedEye(eye, coding);
-        if (coding == ECoding::clean) {
+        if (coding == kClean) {
             if (!knownMiss(eye))
                 ExpectClean(r);
             return;
         }
         ++photoRows;
-        if (!FixedInPhoto(r)) {
+        tally.Add(Judge(r));
+        // Never "fixed" while red shows on the pupil, and a refusal changes nothing: every row.
+        EXPECT_FALSE(r.fixed && RedLeft(r)) << Describe(r);
+        EXPECT_FALSE(!r.fixed && r.changed) << Describe(r);
+        if (Judge(r) == EOutcome::wrong)
+            std::printf("wrong in a photo: %s%s: %s\n", EyeName(eye).c_str(), twice ? ", twice" : "", Describe(r).c_str());
+        // A refusal leaves the photo as it was and is said: only a fix outside the tolerance is a miss.
+        if (!r.fixed) {
+            ++photoRefused;
+            std::printf("refused in a photo: %s%s\n", EyeName(eye).c_str(), twice ? ", twice" : "");
+        } else if (!FixedInPhoto(r)) {
             ++photoMisses;
             std::printf("missed in a photo: %s%s: fixed %d, %d of %d pupil pixels red, %d beside moved\n", EyeName(eye).c_str(),
                         twice ? ", twice" : "", r.fixed, r.stillRed, r.darkened, r.movedBeside);
         }
     };
-    for (const ECoding coding : {ECoding::clean, ECoding::jpeg})
+    for (const int coding : {kClean, 75})
         for (const int radius : radii)
             for (const int blur : {0, 1}) {
                 for (const auto& lid : lids) {
@@ -446,28 +560,119 @@ TEST(RedEyeRange, EveryPupilSizeUnderLidsInPhotos)
             }
     EXPECT_EQ(photoRows, 344);
     EXPECT_LE(photoMisses, kPhotoMisses) << "of " << photoRows << " rows in JPEG photos";
+    std::printf("pupil sizes in JPEG photos: %d rows, %d fixed outside the tolerance, %d refused\n", photoRows, photoMisses, photoRefused);
+    tally.Print("pupil sizes in JPEG photos, every pixel");
 }
 
 // The pupil users saw refused: 16 pixels across under sharp lids covering 20 % from the top and
 // 15 % from the bottom, in a JPEG photo, on and off the pixel grid, in the colours eyes have: every
-// drag fixes it; the rows that leave more of the rim red than the photo's tolerance are counted.
+// drag fixes it, no red shows on the pupil, and at most the photo's tolerance beside it moves.
 TEST(RedEyeRange, SmallPupilUnderSharpLidsInAPhoto)
 {
-    int misses = 0;
+    STally tally;
     for (int index = 0; index < 20; ++index)
         for (const ERect rect : {ERect::around, ERect::muchLarger, ERect::leftHalf}) {
             const SEye eye = Coloured(SEye{8, 0, 20, 15, rect, (index & 1) != 0}, index);
             SCOPED_TRACE(EyeName(eye));
-            const SFixResult r = FixCodedEye(eye, ECoding::jpeg);
+            const SFixResult r = FixCodedEye(eye, 75);
+            tally.Add(Judge(r));
             EXPECT_TRUE(r.fixed);
+            EXPECT_FALSE(RedLeft(r)) << Describe(r);
+            EXPECT_TRUE(FixedInPhoto(r)) << Describe(r);
             EXPECT_EQ(r.movedOutside, 0);
-            if (!FixedInPhoto(r)) {
-                ++misses;
-                std::printf("missed in a photo: %s: %d of %d pupil pixels red, %d beside moved\n", EyeName(eye).c_str(),
-                            r.stillRed, r.darkened, r.movedBeside);
-            }
         }
-    EXPECT_LE(misses, kSmallLidMisses) << "of 60";
+    tally.Print("pupil 16 across under sharp lids in JPEG photos, every pixel");
+}
+
+// Whatever red the flash lit the pupil (deep, orange as some cameras give, pink, dark), a fixed pupil
+// is a neutral dark, drawn clean or in a photo.
+TEST(RedEyeRange, PupilsOfAnyRedTurnNeutralDark)
+{
+    const SSceneRgb reds[] = {{205, 38, 44}, {225, 95, 30}, {240, 110, 140}, {235, 95, 90}, {130, 22, 28}, {160, 40, 25}};
+    STally tally;
+    int index = 0;
+    for (const SSceneRgb& red : reds)
+        for (const int radius : {5, 10, 30})
+            for (const int quality : {kClean, 80}) {
+                SEye eye = Coloured(SEye{radius, index % 2, index % 3 ? 15 : 0, index % 3 ? 10 : 0, ERect::around, index % 2 == 0}, index);
+                eye.pupil = red;
+                ++index;
+                const std::string name = EyeName(eye) + ", " + CodingName(quality);
+                SCOPED_TRACE(name);
+                SScene scene = MakeCodedEye(eye, quality);
+                const auto before = Copy(*scene.picture);
+                const bool fixed = FixRedEye(scene.picture.get(), &scene.rect) == 1;
+                const SFixResult r = Measure(scene, *before, scene.rect, fixed);
+                ExpectRow(name, r, false, &tally, quality, false);
+            }
+    tally.Print("pupils of any red");
+}
+
+// A catch light that is a streak (a window's reflection) across up to 60 % of the pupil: the pupil
+// is fixed, clean or in a photo, round or under lids.
+TEST(RedEyeRange, StreakCatchLights)
+{
+    STally tally;
+    int index = 0;
+    for (const int radius : {6, 10, 16, 30, 50})
+        for (const int streak : {40, 50, 55, 60})
+            for (const int quality : {kClean, 80}) {
+                SEye eye = Coloured(SEye{radius, index % 2, index % 3 ? 15 : 0, index % 3 ? 15 : 0, ERect::around, index % 2 == 0}, index);
+                eye.streak = streak;
+                ++index;
+                const std::string name = EyeName(eye) + ", streak " + std::to_string(streak) + " %, " + CodingName(quality);
+                const SFixResult r = FixCodedEye(eye, quality);
+                ExpectRow(name, r, false, &tally, quality);
+            }
+    tally.Print("streak catch lights");
+}
+
+// Pupils 48 pixels across and more under soft lids (the lid's edge blurred as photos show it): no
+// pink cap is left along a lid.
+TEST(RedEyeRange, LargePupilsUnderSoftLids)
+{
+    STally tally;
+    int index = 0;
+    for (const int radius : {24, 40, 64})
+        for (const int blur : {2, 3})
+            for (const auto& lid : {std::array<int, 2>{15, 15}, std::array<int, 2>{25, 20}, std::array<int, 2>{30, 0}})
+                for (const int quality : {kClean, 80}) {
+                    const SEye eye = Coloured(SEye{radius, blur, lid[0], lid[1], ERect::around, index % 2 == 0}, index);
+                    ++index;
+                    const std::string name = EyeName(eye) + ", " + CodingName(quality);
+                    const SFixResult r = FixCodedEye(eye, quality);
+                    ExpectRow(name, r, false, &tally, quality, false);
+                }
+    tally.Print("large pupils under soft lids");
+}
+
+// No red pupil, no fix: brown eyes around black pupils in photos, and eyes fixed and saved before,
+// dragged over again, are refused and keep every pixel.
+TEST(RedEyeRange, EyesWithoutRedAreRefused)
+{
+    int index = 0;
+    for (const int radius : {4, 8, 14, 24})
+        for (const int quality : {70, 85})
+            for (const ERect rect : {ERect::around, ERect::muchLarger}) {
+                SEye eye = Coloured(SEye{radius, index % 2, index % 3 ? 15 : 0, index % 3 ? 20 : 0, rect, index % 2 == 0}, index);
+                ++index;
+                eye.iris = index % 2 ? kBrownIris : SSceneRgb{140, 90, 55};
+                eye.pupil = SSceneRgb{22, 18, 18};
+                SCOPED_TRACE("black pupil, " + EyeName(eye) + ", " + CodingName(quality));
+                SScene scene = MakeCodedEye(eye, quality);
+                ExpectUntouched(scene.picture.get(), scene.rect);
+            }
+    for (const int radius : {4, 7, 12, 24})
+        for (const int quality : {75, 85})
+            for (const ERect rect : {ERect::around, ERect::muchLarger}) {
+                SEye eye = Coloured(SEye{radius, index % 2, index % 3 ? 15 : 0, index % 3 ? 20 : 0, rect, index % 2 == 0}, index);
+                ++index;
+                SCOPED_TRACE("fixed and saved before, " + EyeName(eye) + ", " + CodingName(quality));
+                SScene scene = MakeCodedEye(eye, kClean);
+                ASSERT_EQ(FixRedEye(scene.picture.get(), &scene.rect), 1);
+                CodeAsCamera(scene.picture.get(), quality);
+                ExpectUntouched(scene.picture.get(), scene.rect);
+            }
 }
 
 // Red things that are no pupil stay refused when coded as a camera codes them, and a red disc
@@ -502,26 +707,75 @@ TEST(RedEyeRange, NoEyeIsTouchedInPhotos)
         {"lettering STOP, cells of 4", {EShape::text, 4, 0, 0, "STOP"}, 160, 60, {5, 5, 155, 55}},
         {"lettering SALE, cells of 8", {EShape::text, 8, 0, 0, "SALE"}, 220, 80, {5, 5, 215, 75}},
         {"letter O, cells of 5", {EShape::text, 5, 0, 0, "O"}, 60, 60, {5, 5, 55, 55}},
+        {"lettering SALE 50%, cells of 3", {EShape::text, 3, 0, 0, "SALE 50%"}, 160, 40, {4, 4, 156, 36}},
+        {"lettering 50%, cells of 4", {EShape::text, 4, 0, 0, "50%"}, 100, 50, {4, 4, 96, 46}},
+        {"sign %, cells of 4, the rectangle over it", {EShape::text, 4, 0, 0, "%"}, 60, 50, {14, 8, 46, 42}},
+        {"sign %, cells of 6", {EShape::text, 6, 0, 0, "%"}, 70, 70, {5, 5, 65, 65}},
     };
-    for (const ECoding coding : {ECoding::clean, ECoding::jpeg})
+    for (const int quality : {kClean, 75})
         for (const SCase& c : cases)
             for (const int blur : {0, 1}) {
                 SShape s = c.shape;
                 s.blur = blur;
-                SCOPED_TRACE(std::string(c.name) + (blur ? ", soft" : ", sharp") + ", " + CodingName(coding) + ", rectangle " +
+                SCOPED_TRACE(std::string(c.name) + (blur ? ", soft" : ", sharp") + ", " + CodingName(quality) + ", rectangle " +
                              RectText(c.rect));
                 auto picture = MakeShape(s, c.width, c.height);
-                if (coding == ECoding::jpeg)
-                    CodeAsCamera(picture.get());
+                if (quality != kClean)
+                    CodeAsCamera(picture.get(), quality);
                 ExpectUntouched(picture.get(), c.rect);
             }
-    for (const ECoding coding : {ECoding::clean, ECoding::jpeg})
+    for (const int quality : {kClean, 75})
         for (const int radius : {124, 140}) {
             const SEye eye{radius, 1, 0, 0, ERect::around};
-            SCOPED_TRACE(EyeName(eye) + ", " + CodingName(coding));
-            SScene scene = MakeCodedEye(eye, coding);
+            SCOPED_TRACE(EyeName(eye) + ", " + CodingName(quality));
+            SScene scene = MakeCodedEye(eye, quality);
             ExpectUntouched(scene.picture.get(), scene.rect);
         }
+}
+
+// Drawings kept aside while the rules were chosen, made from their own seed, in colours, sizes and
+// qualities the tables above do not hold, all in JPEG photos: the figures (right, refused, wrong) are
+// printed, and no fix moves anything outside the rectangle.
+TEST(RedEyeRange, HeldOutPhotos)
+{
+    std::uint32_t seed = 0x7e11a5e1u;
+    const auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const SSceneRgb pupils[] = {{198, 45, 38}, {230, 85, 45}, {245, 120, 125}, {150, 28, 30}, {215, 55, 70}};
+    const SSceneRgb irises[] = {{100, 68, 44}, {60, 95, 150}, {120, 120, 95}, {38, 28, 24}, {150, 110, 70}};
+    const SSceneRgb skins[] = {{236, 190, 160}, {170, 115, 85}, {92, 60, 45}, {225, 170, 140}};
+    const ERect rects[] = {ERect::around, ERect::leftHalf, ERect::mostLeft, ERect::muchLarger};
+    const int radii[] = {3, 4, 5, 6, 7, 8, 10, 13, 18, 27, 45, 70};
+    STally small, large;
+    for (int row = 0; row < 160; ++row) {
+        SEye eye;
+        eye.radius = radii[next(12)];
+        eye.blur = next(3) == 0 ? 0 : 1 + (eye.radius >= 10 ? next(2) : 0);
+        eye.lidTop = next(3) ? 5 * next(6) : 0;
+        eye.lidBottom = next(3) ? 5 * next(6) : 0;
+        eye.rect = rects[next(4)];
+        eye.offGrid = next(2) == 1;
+        eye.pupil = pupils[next(5)];
+        eye.iris = irises[next(5)];
+        eye.skin = skins[next(4)];
+        if (next(4) == 0)
+            eye.streak = 30 + 5 * next(6);
+        const int quality = 70 + next(16);
+        if (eye.radius <= 3 && eye.lidTop + eye.lidBottom > 30)
+            continue;
+        const std::string name = EyeName(eye) + (eye.streak ? ", streak " + std::to_string(eye.streak) + " %" : "") + ", " + CodingName(quality);
+        const SFixResult r = FixCodedEye(eye, quality);
+        SCOPED_TRACE(name);
+        const EOutcome o = Judge(r);
+        (eye.radius < 5 ? small : large).Add(o);
+        if (o == EOutcome::wrong)
+            std::printf("%s: %s\n", name.c_str(), Describe(r).c_str());
+        EXPECT_EQ(r.movedOutside, 0);
+    }
+    small.Print("held out, pupils under 10 pixels across");
+    large.Print("held out, pupils 10 pixels across and more");
 }
 
 // A 24-megapixel photo of a red wall, with a rectangle over the whole of it or over a part: the

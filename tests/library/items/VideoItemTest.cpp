@@ -203,11 +203,9 @@ TEST(VideoItems, RangePlaysFromItsStart)
         ASSERT_EQ(video->Prepare(0, 1500, 0, 0), 1);
         std::uint32_t position = 0;
         ASSERT_EQ(video->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, &position, nullptr, nullptr), 1);
-        // An MPEG frame of square samples fills a picture of its own size; the other kinds stand
-        // 11:9 in the 4:3 picture between bars 8 columns wide, and are measured inside them.
-        const RECT inside = item->format == eFormatMpeg ? RECT{0, 0, 176, 144} : RECT{12, 0, 164, 144};
-        CImageView frame(&picture, &inside);
-        const SColour got = AverageColour(&frame);
+        // A player's picture of the clip's own size is filled by its frame of square samples,
+        // whatever kind of file holds it (no TV's 4:3 with bars beside it).
+        const SColour got = AverageColour(&picture);
         // Every kind of item goes to the position asked for: its first picture is the one after it.
         EXPECT_LT(ColourDistance(got, bars), 8.0);
         EXPECT_GT(ColourDistance(got, card), 10.0);
