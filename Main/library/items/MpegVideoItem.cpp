@@ -498,8 +498,9 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
             std::uint64_t endPosition = 0;
             if (FAILED(parser->SeekTime(static_cast<std::int64_t>(start) + wanted, &end, &endPosition, true)))
                 return 0;
-            // No GOP after the copy's start: it runs to the end of the file.
-            if (end <= m_passStart)
+            // No GOP at or after the copy's end (the seek answers the last one before it): the
+            // copy runs to the end of the file, its last GOP whole.
+            if (end <= m_passStart || end < static_cast<std::int64_t>(start) + wanted)
                 end = std::max<std::int64_t>(whole, fileInfo.fileLength);
             if (end <= m_passStart)
                 return 0;

@@ -316,8 +316,9 @@ int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, eMpegPreset 
 // picture that starts within it, each once and in order as ffmpeg decodes them, and its sound ends
 // with them within a sound frame; the decoders and authoring tools accept the movie. Whole, the
 // clip is copied byte for byte; cut between two entry points (2 s of an NTSC clip of 2.002 s,
-// 1.9 s), it is copied up to the last one before its end and the rest is coded again; cut at one
-// (1.8 s of PAL), it is copied with the sound multiplexed after its last picture.
+// 1.9 s), its last GOP is copied up to the last picture that starts within it, with the sound of
+// those pictures; cut at one (1.8 s of PAL), it is copied with the sound multiplexed after its last
+// picture.
 TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
 {
     CTempFolder folder;
