@@ -116,7 +116,8 @@ int RuntimeOpenRegularForWriting(const char* path, bool truncate)
     // check, so that only a regular file is ever emptied. A link is not followed: it could lead the
     // writes to any file the user may write.
     do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | (truncate ? 0 : O_APPEND),
+                    0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;

@@ -30,7 +30,8 @@ int RuntimeOpenRegular(const char* path);
 // Opens a regular file for writing, made when missing (the umask applies), and emptied first when
 // asked, never waiting: a named pipe, a device or a folder in its place is refused at once with -1
 // and errno ENXIO (EISDIR for a folder), a symbolic link with ELOOP (never followed), and nothing is
-// emptied but a regular file. The handle writes at its position, as RuntimeOpen's.
+// emptied but a regular file. Not emptied, every write goes to the file's end, wherever another
+// process's writes left it; emptied, the handle writes at its position, as RuntimeOpen's.
 int RuntimeOpenRegularForWriting(const char* path, bool truncate);
 
 // Reads up to n bytes, retrying short and interrupted reads until n bytes or the end:

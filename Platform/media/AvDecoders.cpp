@@ -682,7 +682,7 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     // The container's or the stream's own (a DV frame's header, an AVI's vprp), reduced; shapes
     // no picture has are not trusted.
     AVRational sample = av_guess_sample_aspect_ratio(m_format, m_format->streams[m_stream], nullptr);
-    if (sample.num > 0 && sample.den > 0 && sample.num <= 16 * sample.den && sample.den <= 16 * sample.num)
+    if (sample.num > 0 && sample.den > 0 && sample.num <= 16LL * sample.den && sample.den <= 16LL * sample.num)
         av_reduce(&sample.num, &sample.den, sample.num, sample.den, 1 << 16);
     else
         sample = AVRational{1, 1};

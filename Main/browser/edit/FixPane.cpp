@@ -313,6 +313,8 @@ void CFixPane::OnRatioRadio(UINT id)
     const int index = static_cast<int>(id - kFixPaneFirstRadio);
     if (index < 0 || index > 7)
         return;
+    // A ratio the user picks is a crop of its own (OK's new rectangle sets this again after it).
+    m_cropOfferedAfterOk = false;
     for (int i = 0; i < 8; ++i)
         if (m_radios[i])
             m_radios[i]->SetCheck(i == index);
@@ -508,9 +510,8 @@ bool CFixPane::CropOfferedOnly() const
 {
     if (!m_cropOfferedAfterOk || !m_canvas)
         return false;
-    const RECT shown = m_canvas->TrackerRect();
-    return shown.left == m_cropOffered.left && shown.top == m_cropOffered.top && shown.right == m_cropOffered.right &&
-           shown.bottom == m_cropOffered.bottom;
+    // Compared by the user's drags, not the rectangle: a new window size moves it as well.
+    return m_canvas->TrackerDrags() == m_cropOfferedDrags;
 }
 
 void CFixPane::Commit()
@@ -523,7 +524,7 @@ void CFixPane::Commit()
         const int size = CheckedRadio();
         m_canvas->RemoveTracker();
         OnRatioRadio(kFixPaneFirstRadio + std::max(size, 0));
-        m_cropOffered = m_canvas->TrackerRect();
+        m_cropOfferedDrags = m_canvas->TrackerDrags();
         m_cropOfferedAfterOk = true;
     } else if (m_type == kFixResize) {
         const int radio = CheckedRadio();

@@ -102,7 +102,7 @@ private:
     // The rectangle the crop tool puts anew after OK cut the picture: no crop of its own until the
     // user moves it or chooses another ratio, so that Save (and the question before leaving) keeps
     // the picture as cut.
-    RECT m_cropOffered{};
+    int m_cropOfferedDrags = 0;
     bool m_cropOfferedAfterOk = false;
     int m_lockEngaged = 0, m_lockDriving = -1, m_lockTouched = 0;
     std::unique_ptr<CGraphList> m_list;

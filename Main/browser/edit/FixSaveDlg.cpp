@@ -4,13 +4,14 @@
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
 #include "Main/browser/host/BrowserHost.h"
+#include "Main/core/codecs/MediaFormats.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 
-#include <cctype>
 
 namespace {
 
@@ -48,13 +49,8 @@ bool RunSaveAsDialog(CWnd* owner, std::string* path)
     // A name of another type is given the JPEG's extension, so that it says what the file holds;
     // a file of that name is replaced only when the user agrees, as the dialog asked for the name
     // typed.
-    const std::size_t slash = chosen.find_last_of('/');
-    const std::size_t dot = chosen.find_last_of('.');
-    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
-                                                                                                   : chosen.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!chosen.empty() && extension != ".jpg" && extension != ".jpeg" && extension != ".png") {
+    const bool png = CaseBlindCompare(std::string(MediaFileExtension(chosen)).c_str(), "png") == 0;
+    if (!chosen.empty() && !IsJpegPath(chosen) && !png) {
         chosen += ".jpg";
         if (PathExists(chosen.c_str()) &&
             MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, (UiText(kPathTakenText) + "\n\n" + chosen).c_str(),
@@ -158,8 +154,7 @@ void CFixSaveDlg::OnOK()
             warn(kNoNameText);
             return;
         }
-        if (!confirmTaken(chosen))
-            return;
+        // A file there, another media's too, was agreed to in the file dialog: not asked again.
         if (!m_canvas->SaveToFile(nullptr, chosen.c_str(), 1)) {
             warn(kWriteFailedText);
             return;

@@ -717,6 +717,7 @@ void CImageCanvas::TrackerUp(POINT)
     if (!m_tracking)
         return;
     m_tracking = false;
+    ++m_trackerDrags;
     if (m_redEye) {
         FixRedEyeAt(m_tracker);
     } else if (m_hit == -1 && IsEmptyRect(m_tracker)) {
@@ -845,10 +846,8 @@ void CImageCanvas::SaveFixedPicture()
     }
     if (fixType == 2) {
         std::string chosen;
+        // A file there, another media's too, was agreed to in the file dialog.
         if (!RunSaveAsDialog(this, &chosen))
-            return;
-        if (PathUsedByOtherMedia(chosen.c_str()) &&
-            MessageBoxA(GetSafeHwnd(), UiText(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         if (!SaveToFile(nullptr, chosen.c_str(), 1))
             MessageText(kWriteFailedText);

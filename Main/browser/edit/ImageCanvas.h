@@ -83,6 +83,8 @@ public:
     void ClearTrackerRect() { m_tracker = RECT{}; }
     bool HasTracker() const { return m_hasTracker; }
     RECT TrackerRect() const { return m_tracker; }
+    // How often the user has drawn, moved or sized the rectangle: a window's new size moves it too.
+    int TrackerDrags() const { return m_trackerDrags; }
     int CropOrResize(int crop, int width, int height, int redraw);
     // The fix pane's Save: the picture saved as the remembered choice says, or through the dialog.
     void SaveFixedPicture();
@@ -168,6 +170,7 @@ private:
     // The selection rectangle (client coordinates) of the crop and red-eye tools.
     bool m_hasTracker = false;
     RECT m_tracker{};
+    int m_trackerDrags = 0;
     int m_ratioMode = 0, m_ratioWidth = 0, m_ratioHeight = 0;
     int m_redEye = 0;
     int m_hit = -1;

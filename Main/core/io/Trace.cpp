@@ -74,7 +74,6 @@ void TraceMessage(int level, const char* format, ...)
     if (handle < 0)
         return;
     const std::size_t length = std::strlen(line);
-    RuntimeSeek(handle, 0, 2);
     RuntimeWrite(handle, line, static_cast<unsigned>(length));
     RuntimeClose(handle);
     if (!g_sole && g_keptWhole) {

@@ -9,11 +9,11 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/io/ByteStream.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/metadata/ExifInfo.h"
 #include "Main/library/metadata/IptcInfo.h"
 #include "Platform/base/FileSystem.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -157,14 +157,9 @@ int CImageItem::SaveWithExif(CImageBase* picture, const char* path)
     // The whole file is made first and replaces the target in one step: a failed encode or a full
     // disk must not leave the user's picture truncated.
     // A name ending in ".png" gets a PNG file, as its name says; every other name a JPEG one.
-    if (const std::size_t dot = target.find_last_of("./"); dot != std::string::npos && target[dot] == '.') {
-        std::string extension = target.substr(dot);
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".png") {
-            std::string png;
-            return EncodePng(picture, &png) && WriteFileAtomically(target.c_str(), png) ? 1 : 0;
-        }
+    if (CaseBlindCompare(std::string(MediaFileExtension(target)).c_str(), "png") == 0) {
+        std::string png;
+        return EncodePng(picture, &png) && WriteFileAtomically(target.c_str(), png) ? 1 : 0;
     }
     CMemoryStream encoded(nullptr, kSaveBufferStart);
     if (exif)

@@ -139,6 +139,13 @@ int SelectionState()
     return kind == eMediaPicture ? 1 : 0;
 }
 
+// Scenes have ids below 0: they take no menu of a file's, but the storyboard adds them.
+bool SceneSelected()
+{
+    int kind = -1;
+    return g_mediaLibrary && g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind) != -1 && kind == eMediaVideoScene;
+}
+
 // The first selected media of the current list can be used from its file.
 int IsFirstSelectedOnline()
 {
@@ -654,9 +661,10 @@ void CMainFrame::UpdateMenuState(int s)
         SetMenuItemState(kEditPopup, kMenuTakeSnapshot, s == 0 && snapshot, 1, -1, why);
     }
     SetMenuItemState(kViewPopup, kMenuVideoScenes, s == 0, 1, -1, s < 0 ? kNothingSelectedReason : kNotAVideoReason);
-    for (UINT id : {kMenuRemoveFromLibrary, kMenuRebuildThumbnails, kMenuRename, kMenuRestoreOriginals,
-                    kMenuAddToStoryboard, kMenuAddTag, kMenuExifInfo})
+    for (UINT id : {kMenuRemoveFromLibrary, kMenuRebuildThumbnails, kMenuRename, kMenuRestoreOriginals, kMenuAddTag,
+                    kMenuExifInfo})
         SetMenuItemState(kEditPopup, id, s >= 0, 1, -1, kNothingSelectedReason);
+    SetMenuItemState(kEditPopup, kMenuAddToStoryboard, s >= 0 || SceneSelected(), 1, -1, kNothingSelectedReason);
     // A mode window greys them for its own reason.
     if (!m_output && !m_videoEditor && !(m_rightPane && m_rightPane->HasCombineBar()))
         GreySelectionOutputs(s);

@@ -283,7 +283,7 @@ TEST_F(FixSavingTest, SaveAsAsksOnceWithItsTitle)
 // A fixed picture saved under a name the user types is what the name says: a PNG file for ".png"
 // (whatever the original was), a JPEG file for ".jpg" or ".jpeg", and a name of another type is
 // given ".jpg" so that it says what the file holds; a file of that name is replaced only after a
-// Yes. Each file as identify reads it.
+// Yes, asked once. Each file as identify reads it.
 TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
 {
     const MediaId pngId = AddPhoto("scan.png", "png");
@@ -313,6 +313,8 @@ TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
         {"jpeg without a type", false, "u", "u.jpg", "JPEG"},
         {"a name given of a file there, kept", true, "taken.gif", "", "", IDNO},
         {"a name given of a file there, replaced", true, "taken.gif", "taken.gif.jpg", "JPEG"},
+        // The file dialog asked about the file there: that answer is not asked for again.
+        {"another media's file, replaced in the file dialog", true, "IMG_8.jpg", "IMG_8.jpg", "JPEG"},
     };
     static int asked = 0;
     static int reply = IDYES;
@@ -353,15 +355,17 @@ TEST_F(FixSavingTest, SaveAsWritesWhatTheNameSays)
 }
 
 // Save right after OK cut the picture writes the picture as cut: the rectangle the crop tool puts
-// anew in its middle is no crop until the user moves it; moved, Save cuts there too.
+// anew in its middle is no crop until the user moves it, whatever the window's size does to it;
+// moved, Save cuts there too.
 TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
 {
     static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
     SetSkinLayoutFolder(ui.c_str());
     const MediaId id = AddPhoto("IMG_4.jpg");
     const std::string path = media + "/IMG_4.jpg";
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "the new rectangle moved" : "the new rectangle as put");
+    for (const int how : {0, 1, 2}) {
+        const bool moved = how == 1;
+        SCOPED_TRACE(how == 0 ? "the new rectangle as put" : moved ? "the new rectangle moved" : "the window sized anew");
         canvas.ShowMedia(path.c_str(), id);
         CEditContainer container;
         ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
@@ -380,6 +384,12 @@ TEST_F(FixSavingTest, SaveAfterACropKeepsTheCut)
             canvas.TrackerDown(POINT{t.left, t.top});
             canvas.TrackerMove(POINT{t.left + 20, t.top + 20});
             canvas.TrackerUp(POINT{t.left + 20, t.top + 20});
+        }
+        if (how == 2) {
+            const RECT before = canvas.TrackerRect();
+            canvas.MoveWindow(0, 0, 420, 260, TRUE);
+            const RECT after = canvas.TrackerRect();
+            ASSERT_NE(std::memcmp(&before, &after, sizeof before), 0) << "the rectangle follows the size";
         }
         host.fixType = 0;
         host.dialogShown = 0;

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +164,27 @@ TEST(Trace, FileIndentAndLimits)
     TraceMessage(1, "%s", longText.c_str());
     std::string expected = "kept\n" + std::string(800, ' ') + "x\ny\n" + std::string(16, ' ') + std::string(2047 - 16, 'L');
     EXPECT_EQ(CTempFolder::Get(second), expected);
+
+    // Two programs writing one trace (a second started beside the first): every line whole.
+    const std::string shared = dir.Put("shared.txt", "");
+    SetTraceFile(shared.c_str());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    for (int i = 0; i < 2000; ++i)
+        TraceMessage(0, "%s %04d\n", child == 0 ? "child" : "first", i);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::istringstream lines(CTempFolder::Get(shared));
+    std::map<std::string, int> next;
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const std::string who = line.substr(0, 5);
+        ASSERT_TRUE((who == "child" || who == "first") && line.size() == 10) << line;
+        EXPECT_EQ(std::stoi(line.substr(6)), next[who]++) << line;
+    }
+    EXPECT_EQ(count, 4000);
 
     // A trace file that cannot be opened loses the line quietly.
     SetTraceFile(dir.Path("no/such/folder/t.txt").c_str());

@@ -113,7 +113,7 @@ protected:
     std::string Picture()
     {
         const std::string path = folder.Path("p.jpg");
-        Ffmpeg("-f lavfi -i testsrc=size=320x240 -frames:v 1 " + ShellQuote(path));
+        EXPECT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240 -frames:v 1 -threads 1 " + ShellQuote(path)));
         return path;
     }
 
@@ -193,17 +193,19 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
 {
     const auto picture = [this](int n) {
         const std::string path = folder.Path("photo" + std::to_string(n) + ".jpg");
-        if (!std::filesystem::exists(path))
-            Ffmpeg("-f lavfi -i testsrc2=size=800x600:rate=25 -vf \"hue=h=" + std::to_string(n * 37) + "\" -ss " +
-                   std::to_string(n) + " -frames:v 1 " + ShellQuote(path));
+        if (!std::filesystem::exists(path)) {
+            EXPECT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=800x600:rate=25 -vf \"hue=h=" + std::to_string(n * 37) +
+                               "\" -ss " + std::to_string(n) + " -frames:v 1 -threads 1 " + ShellQuote(path)));
+        }
         return path;
     };
     const auto video = [this](int seconds, const char* source) {
         const std::string path = folder.Path(std::string(source) + std::to_string(seconds) + ".mpg");
-        if (!std::filesystem::exists(path))
-            Ffmpeg(std::string("-f lavfi -i ") + source + "=size=320x240:rate=25:duration=" + std::to_string(seconds) +
-                   " -f lavfi -i sine=frequency=500:duration=" + std::to_string(seconds) +
-                   " -c:v mpeg1video -q:v 3 -c:a mp2 " + ShellQuote(path));
+        if (!std::filesystem::exists(path)) {
+            EXPECT_TRUE(Ffmpeg(std::string("-f lavfi -i ") + source + "=size=320x240:rate=25:duration=" +
+                               std::to_string(seconds) + " -f lavfi -i sine=frequency=500:duration=" +
+                               std::to_string(seconds) + " -c:v mpeg1video -q:v 3 -c:a mp2 -threads 1 " + ShellQuote(path)));
+        }
         return path;
     };
     struct SPiece
@@ -250,7 +252,8 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
         {"clips and photos with dissolves, long, DVD", mixedLong, 0, true},
     };
     const std::string song = folder.Path("song.mp3");
-    Ffmpeg("-f lavfi -i sine=frequency=300:sample_rate=44100:duration=120 -c:a libmp3lame -b:a 128k " + ShellQuote(song));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=300:sample_rate=44100:duration=120 -c:a libmp3lame -b:a 128k -threads 1 " +
+                       ShellQuote(song)));
     int number = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,8 +304,8 @@ TEST_F(MovieExportDlgTest, ExpectedSizeAgreesWithTheMovieWritten)
 TEST_F(MovieExportDlgTest, ChangingTheTvSystemMeasuresAgain)
 {
     const std::string clip = folder.Path("clip.mpg");
-    ASSERT_TRUE(Ffmpeg("-threads 1 -f lavfi -i testsrc2=size=320x240:rate=25:duration=8 -f lavfi -i "
-                       "sine=frequency=500:duration=8 -c:v mpeg1video -q:v 3 -c:a mp2 " + ShellQuote(clip)));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 -f lavfi -i "
+                       "sine=frequency=500:duration=8 -c:v mpeg1video -q:v 3 -c:a mp2 -threads 1 " + ShellQuote(clip)));
     CStoryTimeline timeline;
     auto video = std::make_unique<CItemClip>(clip.c_str(), 0, 8000);
     video->length = 8000;
@@ -616,7 +619,7 @@ TEST_F(MovieExportDlgTest, AMovieLargerThanTheDiscAsksAboutOverburning)
 TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
 {
     const std::string video = folder.Path("own.mpg");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v mpeg1video " + ShellQuote(video)));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v mpeg1video -threads 1 " + ShellQuote(video)));
     const std::vector<std::uint8_t> before = FileBytes(video);
     CStoryTimeline timeline;
     auto clip = std::make_unique<CItemClip>(video.c_str(), 0, 2000);

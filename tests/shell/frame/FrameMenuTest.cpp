@@ -935,6 +935,16 @@ TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
     Command(1676);
     ASSERT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewSceneList);
     ASSERT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 2);
+    // The main menu adds a scene as the selection's menu does.
+    g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 1), 1);
+    theApp.ShowTreeSelection(nullptr, 0);
+    EXPECT_FALSE(Grey(kMenuAddToStoryboard)) << "a scene selected";
+    Command(kMenuAddToStoryboard);
+    EXPECT_EQ(clips(), (std::vector<int>{MakeVideoSceneId(Video(), 1)}));
+    frame->CloseStoryboard();
+    g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 1), 0);
+    theApp.ShowTreeSelection(nullptr, 0);
+    EXPECT_TRUE(Grey(kMenuAddToStoryboard)) << "nothing selected";
     g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 0), 1);
     g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 1), 1);
     frame->RightPane()->GetActiveView()->ExecuteCommand(2027);

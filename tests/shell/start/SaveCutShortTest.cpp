@@ -92,12 +92,13 @@ protected:
     // In a child: the program's library loaded (its backup is then the seed), p0 given Ben and
     // saved, then Anna dropped for Cleo and saved with `fault` set up right before that save. The
     // child then ends without saving again. Whether the fault killed it.
-    bool SaveInAChild(const std::function<void(CMediaLibrary& library)>& fault)
+    bool SaveInAChild(const std::function<void(CMediaLibrary& library)>& fault, std::string data = {})
     {
+        if (data.empty())
+            data = m_home.dataFolder;
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            const std::string data = m_home.dataFolder;
             auto library = std::make_unique<CMediaLibrary>(nullptr, data.c_str(), data.c_str());
             if (library->Load() == 1) {
                 library->WaitForBackup();
@@ -586,7 +587,8 @@ TEST_F(SaveCutShort, AJournalThatTellsNothingLeavesTheStartToJudgeTheFiles)
 // names the folder that is missing, opens nothing and changes nothing (the links, the journal and
 // the new files stay); the next start, with the disk back, finishes the save. Before, the start
 // took the dangling links for damaged files, dropped the journal and replaced the links with plain
-// copies of the backup.
+// copies of the backup. A switch to such a library from the running program is refused the same
+// way and keeps the library that is open.
 TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
 {
     const std::string data = m_home.dataFolder;
@@ -627,4 +629,39 @@ TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
         Close();
         theApp.ExitInstance();
     }
+
+    SCOPED_TRACE("a switch to the library from the running program");
+    const std::string second = m_home.Path("second library");
+    for (const std::string& folder : {data, outside, away, second})
+        fs::remove_all(folder);
+    fs::copy(start, data, fs::copy_options::recursive);
+    fs::copy(start, second, fs::copy_options::recursive);
+    fs::create_directory(outside);
+    for (const char* name : kLibraryFiles) {
+        fs::rename(second + "/" + name, outside + "/" + name);
+        fs::create_symlink(outside + "/" + name, second + "/" + name);
+    }
+    ASSERT_TRUE(SaveInAChild([](CMediaLibrary&) { KillAtWritePointNaming("rename", "Tag.tab"); }, second));
+    ASSERT_TRUE(fs::exists(second + "/Save.journal"));
+    fs::rename(outside, away);
+    const std::string before = Listing(second, true) + Listing(away, false);
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Seen(), kBackupSeen);
+    Witness().messages.clear();
+    EXPECT_EQ(theApp.SwitchLibrary((second + "/Media.hmd").c_str()), 0);
+    ASSERT_EQ(Witness().messages.size(), 1u) << Shown();
+    EXPECT_NE(Witness().messages[0].text.find(outside), std::string::npos) << Shown();
+    EXPECT_TRUE(fs::equivalent(g_mediaLibrary->GetDatabaseFolder(), data));
+    EXPECT_EQ(Seen(), kBackupSeen);
+    EXPECT_EQ(Listing(second, true) + Listing(away, false), before) << "the switch changed the library";
+
+    fs::rename(away, outside);
+    Witness().messages.clear();
+    EXPECT_EQ(theApp.SwitchLibrary((second + "/Media.hmd").c_str()), 1);
+    EXPECT_EQ(Seen(), kAfterSeen);
+    EXPECT_EQ(Shown(), "");
+    for (const char* name : kLibraryFiles)
+        EXPECT_TRUE(fs::is_symlink(second + "/" + name)) << name;
+    Close();
+    theApp.ExitInstance();
 }
