@@ -782,7 +782,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             m_picture.Clear();
             m_picturesLeft = std::min<std::int64_t>(m_picturesLeft, 1);
             m_rangeSeconds = static_cast<double>(m_delivered) / m_frameRate;
-            m_soundTail = m_programStream && m_soundSeconds > 0 && m_soundSeconds < m_rangeSeconds &&
+            // A short range may end before any of its sound came: that is read on for as well.
+            m_soundTail = m_programStream && m_soundSeconds < m_rangeSeconds &&
                           static_cast<double>(m_tailPictures++) < kSoundTailSeconds * m_frameRate;
             if (m_soundTail)
                 continue;
