@@ -170,5 +170,9 @@ SPieceOutput PieceOutputOf(const MediaFormat& clip, int sampleX, int sampleY)
         if (code != 3 && code != 4)
             out.preset = f.streamKind == 1 ? eMpegPresetMpeg2 : eMpegPresetMpeg1;
     }
+    // A DVD names its pictures 4:3 or 16:9 alone: a clip of square samples (as tools write a DVD
+    // clip made from square pictures) is shown at the TV's 4:3, as DVD players show it.
+    if (out.preset == eMpegPresetDvd && f.aspectCode != 2 && f.aspectCode != 3)
+        f.aspectCode = 2;
     return out;
 }

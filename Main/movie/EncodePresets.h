@@ -54,10 +54,10 @@ struct SPieceOutput
 
 // The output of a piece of a clip of this format (as its reader gives it) in the clip's own
 // format: its MPEG system (MPEG-2 stays MPEG-2, every other kind of file becomes MPEG-1), its size,
-// its shape (an MPEG clip's aspect code; for the others square samples, or for a file whose
-// samples are sampleX:sampleY wide, MPEG-2's 4:3, 16:9 or 2.21:1 where its frame has that shape,
-// else MPEG-1's code of that sample shape, else square samples with the picture between bars) and
-// its sound. The
+// its shape (an MPEG clip's aspect code, a DVD piece 4:3 unless its clip is 16:9; for the others
+// square samples, or for a file whose samples are sampleX:sampleY wide, MPEG-2's 4:3, 16:9 or
+// 2.21:1 where its frame has that shape, else MPEG-1's code of that sample shape, else square
+// samples with the picture between bars) and its sound. The
 // pictures keep the clip's own rate where MPEG names it (PieceFrameRate); a disc kind
 // (PresetForStream) only at the rate of its TV system, the generic kind of the same system
 // otherwise. Sound at a rate the layer II coder does not code is given at 48000 Hz.

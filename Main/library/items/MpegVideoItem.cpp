@@ -495,11 +495,28 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         auto parser = std::make_unique<CMpegStreamParser>();
         if (FAILED(parser->Open(fileInfo.path.c_str(), s.frameRate, fileInfo.fileLength, m_sound, kParserReadBuffer)))
             return 0;
+        // The copy begins with a GOP's first picture that can be decoded from the GOP alone: an
+        // open GOP's I picture, not the B pictures shown before it. The GOP at or before the time
+        // is taken while that picture is not before it, else the next one.
         std::int64_t gopTime = 0;
         std::uint64_t gopPosition = 0;
-        if (FAILED(parser->SeekTime(start, &gopTime, &gopPosition, true)))
+        int lead = 0;
+        const auto leadMs = [&s](int pictures) { return std::llround(pictures * 1000.0 / s.frameRate); };
+        const bool before = SUCCEEDED(parser->SeekTime(start, &gopTime, &gopPosition, false)) &&
+                            SUCCEEDED(parser->PeekEntry(gopPosition, &lead)) &&
+                            gopTime + leadMs(lead) + 1 >= static_cast<std::int64_t>(start);
+        if (!before) {
+            if (FAILED(parser->SeekTime(start, &gopTime, &gopPosition, true)))
+                return 0;
+            // At the end of the file there is no GOP to enter.
+            if (FAILED(parser->PeekEntry(gopPosition, &lead)))
+                lead = 0;
+        }
+        m_passGopTime = gopTime;
+        m_passStart = gopTime + leadMs(lead);
+        // Past the last GOP the seek answers the one before the time: nothing is copied from there.
+        if (m_passStart + 1 < static_cast<std::int64_t>(start))
             return 0;
-        m_passStart = gopTime;
         m_passPosition = gopPosition;
         const double interval = 1000.0 / TargetRate();
         std::int64_t end = 0;
@@ -507,18 +524,27 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
             end = static_cast<std::int64_t>(start) + wanted;
         } else {
             std::uint64_t endPosition = 0;
-            if (FAILED(parser->SeekTime(static_cast<std::int64_t>(start) + wanted, &end, &endPosition, true)) ||
-                end <= m_passStart)
+            if (FAILED(parser->SeekTime(static_cast<std::int64_t>(start) + wanted, &end, &endPosition, true)))
+                return 0;
+            // No GOP at or after the copy's end (the seek answers the last one before it): the
+            // copy runs to the end of the file, its last GOP whole.
+            if (end <= m_passStart || end < static_cast<std::int64_t>(start) + wanted)
+                end = std::max<std::int64_t>(whole, fileInfo.fileLength);
+            if (end <= m_passStart)
                 return 0;
         }
         m_passLength = end - m_passStart;
+        // The pictures asked for are counted from the copy's first.
+        m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
-        if (SUCCEEDED(parser->SetPosition(m_passStart, m_passPosition, m_passLength)) &&
+        if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
             !ArrivesInTime(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
             return 0;
         m_parser = std::move(parser);
+        // An entry less than a millisecond before the time (both rounded down) is the picture
+        // shown at it.
         if (actualStart)
-            *actualStart = static_cast<std::uint32_t>(m_passStart);
+            *actualStart = static_cast<std::uint32_t>(std::max<std::int64_t>(m_passStart, start));
         if (actualLength)
             *actualLength = static_cast<std::uint32_t>(std::max<std::int64_t>(m_passLength, 0));
     }
@@ -537,7 +563,7 @@ int CMpegVideoItem::Prepare(int segmentMode, std::uint32_t position, int timing,
     if (segmentMode == 1) {
         if (!m_parser || fileInfo.fileLength - m_passStart <= 0)
             return 0;
-        if (FAILED(m_parser->SetPosition(m_passStart, m_passPosition, m_passLength)))
+        if (FAILED(m_parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)))
             return 0;
         m_readState = 2;
         return 1;

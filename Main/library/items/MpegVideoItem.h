@@ -162,9 +162,11 @@ protected:
     std::unique_ptr<CMpegReader> m_reader;
     std::shared_ptr<const SMpegFileMeasure> m_knownMeasure;
     std::unique_ptr<CMpegStreamParser> m_parser;
-    std::int64_t m_passStart = 0;
+    std::int64_t m_passStart = 0;   // the copy's first picture shown (an open GOP's I picture)
+    std::int64_t m_passGopTime = 0; // its GOP's
     std::uint64_t m_passPosition = 0;
-    std::int64_t m_passLength = 0;
+    std::int64_t m_passLength = 0;  // to the GOP at or after its end
+    std::int64_t m_passShown = 0;   // the pictures asked for, as a length
     int m_segmentMode = 2;
     int m_segmentValue = 0;
     int m_readState = 1; // 0 closed, 1 decoding, 2 pass-through

@@ -346,7 +346,11 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
                             + m_frameRate * static_cast<double>(lengthMs / 1000) + 0.5;
     if (pictures < 1.0)
         return E_FAIL;
+    // The GOP's pictures shown before its I picture that are left out, for the sound's start.
+    int lead = 0;
+    m_entryLead = SUCCEEDED(PeekEntry(gopPosition, &lead)) ? lead : 0;
     m_picturesLeft = static_cast<std::int64_t>(pictures) + 1;
+    m_displayLimit = m_picturesLeft - 1;
     m_rangeSeconds = static_cast<double>(m_picturesLeft - 1) / m_frameRate;
     m_soundSeconds = 0;
     m_soundTail = false;
@@ -373,6 +377,12 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     m_videoPacketPts = m_pictureStartPts = m_firstPicturePts = -1;
     m_videoPacketRead = 0;
     m_firstPictureSeen = m_firstPictureDelivered = false;
+    m_gopHeaderLeft = 0;
+    m_gopPending = m_gopOpenPending = m_pictureAfterGop = m_pictureGopOpen = false;
+    m_gopsSeen = 0;
+    m_lead = 0;
+    m_gopBase = m_gopDelivered = m_delivered = 0;
+    m_gopSkipped.clear();
     m_audioPacketPts = m_audioFramePts = m_nextAudioPts = -1;
     m_audioPacketRead = 0;
     m_soundStarted = m_audioHeld = false;
@@ -382,6 +392,9 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
 
 void CMpegStreamParser::VideoByte(std::uint8_t byte)
 {
+    // The last of the GOP header's four bytes holds closed_gop (0x40).
+    if (m_gopHeaderLeft > 0 && --m_gopHeaderLeft == 0)
+        m_gopOpenPending = (byte & 0x40) == 0;
     if (!m_skipMode && !m_waitForGop)
         m_picture.Append(byte);
 }
@@ -398,6 +411,9 @@ bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
             return true;
         }
         m_skipMode = false;
+        m_pictureAfterGop = m_gopPending;
+        m_pictureGopOpen = m_gopPending && m_gopOpenPending;
+        m_gopPending = false;
         if (!m_firstPictureSeen) {
             m_firstPictureSeen = true;
             m_firstPicturePts = m_pictureStartPts;
@@ -411,6 +427,9 @@ bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
     case kGopStart:
         m_skipMode = true;
         m_waitForGop = false;
+        m_gopHeaderLeft = 4;
+        m_gopPending = true;
+        m_gopOpenPending = false;
         return false;
     case kExtension:
         m_extensionPending = true;
@@ -570,6 +589,100 @@ bool CMpegStreamParser::DeliverPicture(std::uint8_t* out, std::size_t* bytes)
     return type >= 1 && type <= 3;
 }
 
+CMpegStreamParser::EAdmit CMpegStreamParser::TakePicture(std::uint8_t* out, std::size_t* bytes)
+{
+    if (DeliverPicture(out, bytes))
+        return AdmitPicture(out);
+    // A D picture is counted out of its GOP's order.
+    if (*bytes >= 6 && std::memcmp(out, "\0\0\1\0", 4) == 0)
+        AdmitPicture(out);
+    return EAdmit::Drop;
+}
+
+CMpegStreamParser::EAdmit CMpegStreamParser::AdmitPicture(std::uint8_t* picture)
+{
+    const int type = (picture[5] >> 3) & 7;
+    const int temporalReference = (picture[4] << 2) | (picture[5] >> 6);
+    if (m_pictureAfterGop) {
+        m_pictureAfterGop = false;
+        if (++m_gopsSeen == 1) {
+            // The B pictures an open GOP shows before its I picture are predicted from the GOP
+            // before, which the range does not hold.
+            m_lead = m_pictureGopOpen && type == 1 ? temporalReference : 0;
+        } else {
+            m_gopBase += m_gopDelivered;
+            m_gopDelivered = 0;
+        }
+        m_gopSkipped.clear();
+    }
+    // D pictures take no place in the range: those shown before a picture move it up.
+    if (type < 1 || type > 3) {
+        m_gopSkipped.push_back(temporalReference);
+        return EAdmit::Drop;
+    }
+    const auto skipped = static_cast<int>(
+        std::count_if(m_gopSkipped.begin(), m_gopSkipped.end(), [&](int t) { return t < temporalReference; }));
+    int shown = temporalReference - skipped;
+    if (m_gopsSeen <= 1 && m_lead > 0) {
+        if (temporalReference < m_lead)
+            return EAdmit::Drop;
+        shown -= m_lead;
+        picture[4] = static_cast<std::uint8_t>(shown >> 2);
+        picture[5] = static_cast<std::uint8_t>((picture[5] & 0x3F) | ((shown & 3) << 6));
+    }
+    // A picture shown at or after the range's end: an anchor whose B pictures before it would be
+    // cut off, so the range ends with the last picture shown before it.
+    if (m_gopBase + shown >= m_displayLimit)
+        return EAdmit::End;
+    ++m_gopDelivered;
+    ++m_delivered;
+    return EAdmit::Deliver;
+}
+
+HRESULT CMpegStreamParser::PeekEntry(std::uint64_t gopPosition, int* leadPictures)
+{
+    if (leadPictures == nullptr)
+        return E_INVALIDARG;
+    *leadPictures = 0;
+    if (!m_reader.IsOpen())
+        return E_FAIL;
+    if (gopPosition >= m_reader.FileSize())
+        return E_INVALIDARG;
+    m_reader.SeekTo(gopPosition);
+    std::uint32_t bits = 0;
+    if (WalkToGop(&bits, nullptr) != EWalk::Gop)
+        return E_FAIL;
+    if (bits & 0x40) // closed_gop
+        return S_OK;
+    // The first picture after the header: its temporal_reference counts the pictures shown before it.
+    constexpr int kHeadersBeforePicture = 64;
+    for (int codes = 0; codes < kHeadersBeforePicture; ++codes) {
+        const std::uint32_t code = m_reader.NextStartCode();
+        if (code == 0)
+            return E_FAIL;
+        if (code == kPictureStart) {
+            const std::uint32_t header = m_reader.ReadBits(16);
+            if (m_reader.AtEnd())
+                return E_FAIL;
+            *leadPictures = ((header >> 3) & 7) == 1 ? static_cast<int>(header >> 6) : 0;
+            return S_OK;
+        }
+        if (!m_programStream)
+            continue;
+        if (code == kPackStart) {
+            m_reader.Skip(kPackHeaderBytes);
+        } else if (IsSkippedPacket(code, true)) {
+            SkipPacket();
+        } else if (code == kFirstVideoStream) {
+            std::uint32_t headerBytes = 0;
+            std::int64_t pts = -1;
+            if (!ReadPesHeader(m_reader.ReadBits(16), &headerBytes, &pts))
+                return E_FAIL;
+        }
+    }
+    return E_FAIL;
+}
+
 HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8_t* audioBuffer, std::size_t* pictureBytes,
                                          std::size_t* audioBytes)
 {
@@ -589,7 +702,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
     for (;;) {
         while (m_audioPayloadLeft > 0 && FeedAudio())
             if (StartsRangeSound()) {
-                *audioBytes = DeliverAudio(audioBuffer);
+                if (!EndsSoundTail())
+                    *audioBytes = DeliverAudio(audioBuffer);
                 return S_OK;
             }
         bool pictureDone = false;
@@ -623,7 +737,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
                 m_audioPacketRead = 0;
                 while (FeedAudio())
                     if (StartsRangeSound()) {
-                        *audioBytes = DeliverAudio(audioBuffer);
+                        if (!EndsSoundTail())
+                            *audioBytes = DeliverAudio(audioBuffer);
                         return S_OK;
                     }
             } else {
@@ -644,7 +759,7 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
                 if (m_extensionPending)
                     for (std::uint8_t s : {0x00, 0x00, 0x01, 0xB5})
                         VideoByte(s);
-                if (DeliverPicture(pictureBuffer, pictureBytes))
+                if (TakePicture(pictureBuffer, pictureBytes) == EAdmit::Deliver)
                     m_deliveredSincePosition = true;
                 else
                     *pictureBytes = 0;
@@ -659,18 +774,23 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             return S_OK;
         }
 
-        if (m_picturesLeft <= 1) {
+        const EAdmit admit = m_picturesLeft > 1 ? TakePicture(pictureBuffer, pictureBytes) : EAdmit::End;
+        if (admit == EAdmit::End) {
             // The range's last picture is out; the video has reached the next one. Its sound
             // may lie further on in the file: the pictures after are passed over to reach it.
+            *pictureBytes = 0;
             m_picture.Clear();
-            m_soundTail = m_programStream && m_soundSeconds > 0 && m_soundSeconds < m_rangeSeconds &&
+            m_picturesLeft = std::min<std::int64_t>(m_picturesLeft, 1);
+            m_rangeSeconds = static_cast<double>(m_delivered) / m_frameRate;
+            // A short range may end before any of its sound came: that is read on for as well.
+            m_soundTail = m_programStream && m_soundSeconds < m_rangeSeconds &&
                           static_cast<double>(m_tailPictures++) < kSoundTailSeconds * m_frameRate;
             if (m_soundTail)
                 continue;
             m_picturesLeft = 0;
             return S_OK;
         }
-        if (DeliverPicture(pictureBuffer, pictureBytes)) {
+        if (admit == EAdmit::Deliver) {
             if (!m_firstPictureDelivered) {
                 m_firstPictureDelivered = true;
                 std::memcpy(m_firstPictureHead, pictureBuffer, sizeof m_firstPictureHead);
@@ -681,7 +801,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
                 m_picturesLeft = 0;
             return S_OK;
         }
-        // D pictures, and pictures too large to gather, take no place in the range.
+        // D pictures, pictures too large to gather and B pictures that lean on a GOP before the
+        // range take no place in it.
         *pictureBytes = 0;
     }
 }
@@ -716,12 +837,14 @@ bool CMpegStreamParser::StartsRangeSound()
     double start = -1;
     if (m_firstPicturePts >= 0 && m_firstPictureSeen && (m_picture.Fill() >= 6 || m_firstPictureDelivered)) {
         const std::uint8_t* p = m_firstPictureDelivered ? m_firstPictureHead : m_picture.Data();
-        const int temporalReference = (p[4] << 2) | (p[5] >> 6);
+        // An open GOP's I picture is shown first: the B pictures before it are left out.
+        const int temporalReference = !m_firstPictureDelivered && m_pictureGopOpen ? 0 : (p[4] << 2) | (p[5] >> 6);
         start = static_cast<double>(m_firstPicturePts) - temporalReference * kStampsPerSecond / m_frameRate;
     } else if (m_fileStartPts >= 0) {
         // The GOP's packet stamps a picture before it: the GOP is placed by its time code on the
         // clock of the file's first GOP.
-        start = static_cast<double>(m_fileStartPts) + static_cast<double>(m_gopTimeMs) * kStampsPerSecond / 1000.0;
+        start = static_cast<double>(m_fileStartPts) + static_cast<double>(m_gopTimeMs) * kStampsPerSecond / 1000.0 +
+                m_entryLead * kStampsPerSecond / m_frameRate;
     }
     if (start >= 0 && m_audioFramePts >= 0 && frameStamps > 0) {
         const double lead = static_cast<double>(StampDifference(m_audioFramePts, std::llround(start)));
@@ -737,6 +860,22 @@ bool CMpegStreamParser::StartsRangeSound()
     }
     m_soundStarted = true;
     m_audioHeld = m_silentFrames > 0;
+    return true;
+}
+
+bool CMpegStreamParser::EndsSoundTail()
+{
+    if (!m_soundTail || m_silentFrames > 0)
+        return false;
+    // The sound after the range's last picture ends with the frame that plays mostly with the
+    // pictures: the sound that follows (copied or coded) starts where it ends.
+    const double half = AudioFrameSeconds(m_audio.Data(), m_audio.Fill()) / 2;
+    if (m_soundSeconds + half < m_rangeSeconds - 1e-9)
+        return false;
+    m_audio.Clear();
+    m_audioHeld = false;
+    m_soundTail = false;
+    m_picturesLeft = 0;
     return true;
 }
 

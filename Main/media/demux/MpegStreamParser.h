@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMpegStreamParser
 {
@@ -33,8 +34,18 @@ public:
     // A time at or past the duration answers the duration and the file size.
     HRESULT SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs, std::uint64_t* gopPosition, bool first);
 
-    // E_INVALIDARG when the position is at or past the end or the length exceeds the duration;
-    // E_FAIL when the length holds no picture.
+    // How many pictures of the GOP at the position are shown before its I picture and cannot be
+    // copied from there: the B pictures of an open GOP, which lean on the GOP before. 0 for a
+    // closed GOP. E_FAIL when no GOP or picture header is found after the position.
+    HRESULT PeekEntry(std::uint64_t gopPosition, int* leadPictures);
+
+    // The range starts at the GOP at the position and shows the pictures of the length in display
+    // order. Pictures come in coded order, so the range ends before the first picture shown at or
+    // after its end, and an open GOP's B pictures before its I picture are left out: every picture
+    // delivered can be decoded from those before it, and they show one after another without a
+    // gap, their temporal_reference counted from the first one shown. E_INVALIDARG when the
+    // position is at or past the end or the length exceeds the duration; E_FAIL when the length
+    // holds no picture.
     HRESULT SetPosition(std::int64_t gopTimeMs, std::uint64_t gopPosition, std::int64_t lengthMs);
 
     // Delivers the next picture or audio frame (or both) into the caller's buffers of
@@ -58,6 +69,9 @@ public:
 private:
     // Hands the gathered audio frame out and counts its playing time; its size.
     std::size_t DeliverAudio(std::uint8_t* audioBuffer);
+    // True (the range over, the frame dropped) for a frame after the range's pictures that would
+    // play mostly after them.
+    bool EndsSoundTail();
     enum class EWalk { Gop, End, BadHeader };
     // The stamp of the video packet that held the GOP goes to videoPacketPts (-1 none) when given.
     EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition, std::uint64_t limit = UINT64_MAX,
@@ -76,6 +90,11 @@ private:
     void VideoByte(std::uint8_t byte);
     bool VideoStartCode(std::uint8_t code);
     bool DeliverPicture(std::uint8_t* out, std::size_t* bytes);
+    enum class EAdmit { Deliver, Drop, End };
+    // Whether a gathered picture belongs to the range, its temporal_reference renumbered.
+    EAdmit AdmitPicture(std::uint8_t* picture);
+    // DeliverPicture, then AdmitPicture.
+    EAdmit TakePicture(std::uint8_t* out, std::size_t* bytes);
 
     double m_frameRate = 0;
     std::string m_path;
@@ -131,6 +150,24 @@ private:
     std::uint64_t m_videoPayloadLeft = 0;
     bool m_skipMode = false;
     bool m_waitForGop = false;          // bytes before the position's GOP belong to no delivered picture
+
+    // GOP headers: bytes of the one being read still to come, and whether a picture follows one
+    // (open: its closed_gop flag clear); the picture being gathered takes both over.
+    int m_gopHeaderLeft = 0;
+    bool m_gopPending = false;
+    bool m_gopOpenPending = false;
+    bool m_pictureAfterGop = false;
+    bool m_pictureGopOpen = false;
+    // The range in display order: its pictures, the GOPs begun, the pictures of the first GOP left
+    // out before its I picture, the first picture of the current GOP and those delivered of it.
+    std::int64_t m_displayLimit = 0;
+    int m_gopsSeen = 0;
+    int m_lead = 0;
+    int m_entryLead = 0; // as PeekEntry found it at the position
+    std::int64_t m_gopBase = 0;
+    std::int64_t m_gopDelivered = 0;
+    std::int64_t m_delivered = 0;
+    std::vector<int> m_gopSkipped; // temporal_reference of the GOP's D pictures
 
     CMpegFileBitReader m_reader;
     CMpegParseBuffer m_picture;

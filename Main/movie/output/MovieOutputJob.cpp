@@ -8,6 +8,8 @@
 #include "Main/movie/video/MpegEncoderSettings.h"
 
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace {
@@ -92,12 +94,25 @@ int CMovieOutputJob::Start()
                                                        m_format.channels > 0 ? m_format.channels : 2);
     m_encoder.reset();
     m_encoder = std::make_unique<CMpegEncoder>(params, m_videoQueue.get(), m_audioQueue.get(), m_sink);
-    if (m_source->Prepare(m_openMode, 0, 1, 1) != 1)
+    m_reason.clear();
+    if (m_source->Prepare(m_openMode, 0, 1, 1) != 1) {
+        m_reason = "The movie's pictures and sound could not be prepared.";
         return 0;
+    }
     m_source->Seek(m_stretches.empty() ? 0 : m_stretches.front().start);
     m_finished = false;
     m_thread = std::thread([this] { Run(); });
     return 1;
+}
+
+int CMovieOutputJob::Fail(const char* what, std::uint32_t position)
+{
+    char text[160];
+    const unsigned tenths = position / 100;
+    std::snprintf(text, sizeof text, "%s at %u:%02u.%u of the movie.", what, tenths / 600, tenths / 10 % 60,
+                  tenths % 10);
+    m_reason = text;
+    return kMovieFailed;
 }
 
 int CMovieOutputJob::Report(std::uint32_t position, std::uint32_t total)
@@ -115,12 +130,21 @@ void CMovieOutputJob::Run()
     try {
         result = RunLoop();
         // The end of the stream is written here; a sink that failed makes the whole job fail.
-        if (m_encoder->Finish() != 1 && result == kMovieDone)
+        if (m_encoder->Finish() != 1 && result == kMovieDone) {
             result = kMovieFailed;
-    } catch (...) {
-        // Out of memory, or a source that raised: leaving the thread, it would end the program.
+            m_reason = "The end of the movie could not be written.";
+        }
+    } catch (const std::bad_alloc&) {
         result = kMovieFailed;
+        m_reason = "There was not enough memory to make the movie.";
+    } catch (...) {
+        // A source that raised: leaving the thread, it would end the program.
+        result = kMovieFailed;
+        m_reason = "The movie's source failed while it was read.";
     }
+    // Every failure says why.
+    if (result == kMovieFailed && m_reason.empty())
+        m_reason = "The movie could not be made.";
     m_encoder.reset();
     m_result = result;
     if (m_reports)
@@ -134,7 +158,7 @@ int CMovieOutputJob::RunLoop()
     if (m_format.imageKind == 0) {
         rgb = std::make_unique<CRasterImage>(m_format.width, m_format.height, 32);
         if (!rgb->pixels)
-            return kMovieFailed;
+            return Fail("There was not enough memory for a picture", 0);
         rgb->Clear();
     }
     std::vector<std::uint8_t> passPicture, passAudio;
@@ -185,11 +209,11 @@ int CMovieOutputJob::RunLoop()
             if (videoBytes > 0)
                 m_videoQueue->Advance();
             if (audioBytes > 0 && m_encoder->PushAudio(pcm.data(), audioBytes, 0) != 0)
-                return kMovieFailed;
+                return Fail("The sound could not be coded", position);
             if (m_encoder->EncodeStep(videoBytes > 0, 0) != 0)
-                return kMovieFailed;
+                return Fail("The pictures could not be coded", position);
             if (stalled((videoBytes > 0 || audioBytes > 0) && read >= 0))
-                return kMovieFailed;
+                return Fail("No picture or sound could be read", position);
         } else if (mode == 1) {
             if (passPicture.empty()) {
                 passPicture.resize(kPassThroughPictureBytes);
@@ -205,12 +229,12 @@ int CMovieOutputJob::RunLoop()
             if (audioBytes > 0 && m_encoder->PushAudio(passAudio.data(), audioBytes, audioCompressed != 0) != 0)
                 stop = true;
             if (stop)
-                return kMovieFailed;
+                return Fail("A copied picture or its sound could not be written", position);
             // A source that brings nothing, or keeps failing, has stalled: that is not its end.
             if (stalled((videoBytes > 0 || audioBytes > 0) && read >= 0))
-                return kMovieFailed;
+                return Fail("No copied picture or sound could be read", position);
         } else {
-            return kMovieFailed;
+            return Fail("The source gave neither pictures nor copied data", position);
         }
         previousMode = mode;
         if (!m_stretches.empty() && videoBytes > 0 && ++stretchPictures >= m_stretches[stretch].pictures) {
@@ -223,7 +247,7 @@ int CMovieOutputJob::RunLoop()
         if (answer == 0)
             return kMovieCancelled;
         if (answer < 0)
-            return kMovieFailed;
+            return Fail("The movie was stopped", position);
     } while (position < total);
-    return position >= total ? kMovieDone : kMovieFailed;
+    return position >= total ? kMovieDone : Fail("The source could not be read on", position);
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     int CopiedPictures() const { return m_copied; }
     // The open mode the source took: 1 pass-through, 2 decoded, 0 neither.
     int OpenMode() const { return m_openMode; }
+    // Why the job failed, in a sentence naming the step and the source's time; empty unless it
+    // ended with kMovieFailed or Start answered 0. Once ended (or after Start), any thread.
+    const std::string& FailureReason() const { return m_reason; }
 
     static constexpr int repeatRatio = 4;
 
@@ -90,6 +94,8 @@ private:
     // 1 go on, 0 stop as cancelled (the reports asked to), -1 stop as failed (the job is being
     // destroyed).
     int Report(std::uint32_t position, std::uint32_t total);
+    // Records why the job fails at the source's position and answers kMovieFailed.
+    int Fail(const char* what, std::uint32_t position);
 
     IMovieOutputReports* m_reports;
     CMediaSource* m_source;
@@ -101,6 +107,7 @@ private:
     eMpegPreset m_preset;
     std::vector<SMovieStretch> m_stretches;
     std::thread m_thread;
+    std::string m_reason;
     int m_openMode = 0;
     int m_converted = 0;
     int m_copied = 0;

@@ -87,6 +87,7 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset p
     }
     int result = -1;
     int writeError = 0;
+    std::string failure;
     {
         std::unique_ptr<CBufferedFileWriter> sink;
         try {
@@ -106,6 +107,7 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset p
             PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
             result = job.Result();
         }
+        failure = job.FailureReason();
         source->Close();
         writeError = sink->GetError();
     }
@@ -119,6 +121,8 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset p
     // A stream the file could not take says why; a source that failed has no system reason.
     if (result == kMovieFailed && writeError != 0)
         because(writeError);
+    else if ((result == kMovieFailed || result == -1) && reason)
+        *reason = failure;
     DeleteFileAt(temp.c_str());
     return result;
 }

@@ -17,6 +17,7 @@ class CProgressWindow;
 // Answers kMovieDone, kMovieCancelled or kMovieFailed, or -1 when the source refused to prepare
 // and -2 when no file could be made in that folder (nothing was written then). When the file
 // could not be made, written or put in place, `reason` (when given) gets the system's reason
-// ("No space left on device"); otherwise it is emptied. UI thread.
+// ("No space left on device"); when the job failed or the source refused, the job's own reason;
+// otherwise it is emptied. UI thread.
 int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset preset, const std::string& path,
                   CProgressWindow* progress, std::string* reason = nullptr);

@@ -40,7 +40,7 @@ CMpegEncoderEngine::CMpegEncoderEngine(const SMpegEncoderParams& params, IEncode
                                     params.frameRate);
     if (params.aspectRatioCode >= 1 && params.aspectRatioCode <= (m_settings.Mpeg2() ? 4 : 14))
         m_settings.aspectRatioCode = params.aspectRatioCode;
-    m_brokenLink = 0;
+    m_firstCopiedGop = 0;
     m_passedSinceI = 0;
 }
 
@@ -216,9 +216,12 @@ int CMpegEncoderEngine::PushCompressedPicture(const uint8_t* bytes, int count)
         // Passed-through pictures were quantised with their coder's matrices, not ours: the
         // header before them keeps the default ones.
         WriteSequenceHeaders(false);
+        // The first GOP copied after a switch is closed: the copy leaves out the B pictures an
+        // open GOP shows before its I picture, which lean on the GOP before it. Later ones are
+        // read after the GOP they may lean on, as in their clip.
         const long long count0 = m_codedCount + m_pictureBase;
-        PutGopHeader(count0, count0 == 0 ? 1 : 0, m_brokenLink);
-        m_brokenLink = 0;
+        PutGopHeader(count0, count0 == 0 || m_firstCopiedGop ? 1 : 0, 0);
+        m_firstCopiedGop = 0;
     }
     m_videoBits.Flush();
     if (m_videoBuffer->Write(count, bytes) != count)
@@ -268,7 +271,7 @@ int CMpegEncoderEngine::SwitchMode(int toCoding)
         // Copied pictures go on from the level the coded ones leave.
         if (m_videoStarted)
             m_copyLevel = CodedLevel();
-        m_brokenLink = 1;
+        m_firstCopiedGop = 1;
         return 1;
     }
     if (!m_videoStarted && !AllocateFrameStores()) {

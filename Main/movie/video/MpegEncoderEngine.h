@@ -167,7 +167,8 @@ private:
     // that ends before any picture (the stream's last moments after a copy) leaves none behind,
     // which decoders take for a stream cut short.
     bool m_headersPending = false;
-    int m_brokenLink = 0;
+    // The next copied GOP is the first after a switch to copying.
+    int m_firstCopiedGop = 0;
     int m_passedSinceI = 0;
     int m_picturesReceived = 0;
     int m_picturesCoded = 0;

@@ -574,13 +574,13 @@ bool CExportDlg::Export()
 void CExportDlg::Finished(int result)
 {
     m_lastResult = result < 0 ? kMovieFailed : result;
-    if (result == -1) {
-        Say(kCannotMakeText, MB_ICONWARNING);
-        return;
-    }
-    if (result == -2 || (result != kMovieDone && result != kMovieCancelled)) {
-        // A full disk or a file that cannot be written: the system's own reason after the advice.
-        std::string text = FormatUiText(result == -2 ? kCannotWriteText : kFailedText, std::string());
+    if (result == -1 || result == -2 || (result != kMovieDone && result != kMovieCancelled)) {
+        // A full disk or a file that cannot be written: the system's own reason after the advice;
+        // a movie that could not be made: the step that failed.
+        std::string text = FormatUiText(result == -1   ? kCannotMakeText
+                                        : result == -2 ? kCannotWriteText
+                                                       : kFailedText,
+                                        std::string());
         if (!m_saveReason.empty())
             text += "\n\n" + m_saveReason;
         MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);

@@ -329,13 +329,20 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     // The copied run starts with the movie's picture of its own time, within half a picture: the
     // stretch decoded up to the entry point ends with the picture nearest to it.
     const auto halfFrame = static_cast<std::uint32_t>(500.0 / RequestRate());
-    if (clip->Open(eOpenPassThrough, &m_request, m_position, length, &actualStart, &actualLength)) {
+    // The run shows the movie's pictures up to the segment's end, counted from the next one; the
+    // clip is asked for just as many (it copies no picture shown after them).
+    const double pictures = std::ceil(RequestRate() * *segmentEnd * 0.001) - m_frameCounter;
+    const std::uint32_t copied =
+        pictures >= 1 ? static_cast<std::uint32_t>(std::llround(pictures * 1000.0 / RequestRate())) : length;
+    if (clip->Open(eOpenPassThrough, &m_request, m_position, copied, &actualStart, &actualLength)) {
         if (actualStart > m_position + halfFrame + 1) {
             // The stream can only be copied from its next entry point: decode up to it.
             length = actualStart - m_position - halfFrame;
             mode = 0;
         } else {
-            length = std::max(actualStart, m_position) + actualLength - m_position;
+            // A file that ends before the segment does ends the run.
+            if (actualLength < copied)
+                length = std::min(length, std::max(actualStart, m_position) + actualLength - m_position);
             mode = 1;
         }
     } else {
@@ -357,6 +364,13 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     // from whatever the coder holds).
     m_runSoundBytes = -m_soundDebt;
     m_soundDebt = 0;
+    // A copied run whose first picture comes in the movie's picture after the clip's own time
+    // starts its sound by that time too: what plays before the picture is left out.
+    m_runSoundSkip = 0;
+    if (mode == 1 && std::max(actualStart, m_position) < m_frameCounter * 1000.0 / RequestRate()) {
+        const double late = m_frameCounter * 1000.0 / RequestRate() - std::max(actualStart, m_position);
+        m_runSoundSkip = std::llround(late * 0.001 * m_audioRate) * 4;
+    }
     m_runPicturesOut = m_runSoundOut = m_runEnded = false;
     // A coded frame cut off at the end of the run before belongs to no frame of this one.
     m_audioDecoder.reset();
@@ -836,8 +850,16 @@ int CMediaSequence::ReadMixedRun(void* target, int targetCapacity, void* audioBu
     }
     // While pictures come, what the ring holds of their sound; after the last one all that is due,
     // silence where the clip has no more.
+    if (m_runSoundSkip > 0 && m_runSoundBytes >= 0) {
+        const int drop = static_cast<int>(std::min<std::int64_t>(m_runSoundSkip, m_mainRing.Fill()));
+        m_mainRing.Consume(drop);
+        m_runSoundSkip -= drop;
+    }
     const std::int64_t owed = due - m_runSoundBytes;
     std::int64_t give = m_runPicturesOut ? owed : std::min<std::int64_t>(owed, m_mainRing.Fill());
+    // The sound owed from before the run goes out on its own: the clip's is cut at its front first.
+    if (m_runSoundSkip > 0 && m_runSoundBytes < 0)
+        give = std::min<std::int64_t>(give, -m_runSoundBytes);
     give = std::min<std::int64_t>(give, audioCapacity) / 4 * 4;
     if (give > 0) {
         ReadMusic(static_cast<int>(give));

@@ -262,6 +262,8 @@ protected:
     // pictures are all out, the clip has no more sound for them, and everything is out.
     std::uint32_t m_runPictures = 0;
     std::int64_t m_runSoundBytes = 0;
+    // The clip's own sound dropped at the run's start: its first picture shows after its time.
+    std::int64_t m_runSoundSkip = 0;
     bool m_runPicturesOut = false;
     bool m_runSoundOut = false;
     bool m_runEnded = false;

@@ -280,17 +280,17 @@ std::size_t NearestPicture(const Bytes& picture, const std::vector<Bytes>& pictu
     return best;
 }
 
-// Exports a sequence of one clip of the file, `lengthMs` long from its start (0: as long as the
+// Exports a sequence of one clip of the file, `lengthMs` long from `startMs` (0: as long as the
 // library records the file, which the storyboard gives a clip of it), into the disc kind and TV
 // system; the job's converted picture count, or -1 when the job failed.
 int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, eMpegPreset disc, eTvSystem tv,
-               const std::string& path)
+               const std::string& path, int startMs = 0)
 {
     MediaFormat format;
     if (!MovieFormatOf(disc, tv, &format))
         return -1;
     CMediaSequence sequence(6);
-    auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, lengthMs ? static_cast<int>(lengthMs) : -1);
+    auto clip = std::make_unique<CItemClip>(clipPath.c_str(), startMs, lengthMs ? static_cast<int>(lengthMs) : -1);
     if (!clip->IsValid())
         return -1;
     clip->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
@@ -316,8 +316,9 @@ int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, eMpegPreset 
 // picture that starts within it, each once and in order as ffmpeg decodes them, and its sound ends
 // with them within a sound frame; the decoders and authoring tools accept the movie. Whole, the
 // clip is copied byte for byte; cut between two entry points (2 s of an NTSC clip of 2.002 s,
-// 1.9 s), it is copied up to the last one before its end and the rest is coded again; cut at one
-// (1.8 s of PAL), it is copied with the sound multiplexed after its last picture.
+// 1.9 s), its last GOP is copied up to the last picture that starts within it, with the sound of
+// those pictures; cut at one (1.8 s of PAL), it is copied with the sound multiplexed after its last
+// picture.
 TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
 {
     CTempFolder folder;
@@ -368,6 +369,46 @@ TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
             const std::string dir = folder.Path(std::string(c.target) + std::to_string(length));
             std::filesystem::create_directories(dir);
             ExpectToolsAccept(path, c.disc, c.tv, dir);
+        }
+    }
+}
+
+// Clips shorter than the lag of a file's sound behind its pictures, entered at a GOP (the second,
+// the last), are copied whole: their sound lies in the file after all their pictures and is still
+// read, so each movie is made with its pictures and sound in step (they had ended the job with a
+// failure, or lost their sound).
+TEST(MovieOutputJob, AShortClipInsideItsFileIsCopiedWithItsSound)
+{
+    CTempFolder folder;
+    for (const SDiscClip& c : {kDiscClips[0], kDiscClips[1]}) {
+        const std::string clipPath = MakeDiscClip(folder, c);
+        ASSERT_FALSE(clipPath.empty());
+        const double fps = std::string(c.fps) == "25" ? 25.0 : 30000.0 / 1001.0;
+        const int gop = fps == 25.0 ? 15 : 18;
+        const std::vector<Bytes> clipPictures = DecodedPictures(clipPath, folder.Path("clip.gray"));
+        // NTSC for its pictures of 33.37 ms only: two pictures of the last GOP.
+        std::vector<std::pair<int, int>> rows = {{3 * gop, 2}};
+        if (fps == 25.0)
+            rows = {{gop, 2}, {3 * gop, 2}, {3 * gop, 5}};
+        for (const auto& [entry, count] : rows) {
+            const int startMs = static_cast<int>(std::ceil(entry * 1000.0 / fps));
+            const auto lengthMs = static_cast<std::uint32_t>(count * 1000.0 / fps);
+            SCOPED_TRACE(std::string(c.target) + ", " + std::to_string(count) + " pictures from picture " +
+                         std::to_string(entry));
+            const std::string path = folder.Path("short.mpg");
+            ASSERT_EQ(ExportClip(clipPath, lengthMs, c.disc, c.tv, path, startMs), 0);
+            const std::vector<Bytes> pictures = DecodedPictures(path, folder.Path("out.gray"));
+            ASSERT_EQ(pictures.size(), static_cast<std::size_t>(count));
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                EXPECT_EQ(NearestPicture(pictures[i], clipPictures), static_cast<std::size_t>(entry) + i);
+            const auto spans = StreamSpans(path);
+            ASSERT_EQ(spans.size(), 2u);
+            const double pictureSpan = spans.at("video").second - spans.at("video").first;
+            const double soundSpan = spans.at("audio").second - spans.at("audio").first;
+            EXPECT_NEAR(soundSpan, pictureSpan, 1152.0 / c.rate + 1e-3);
+            const auto shown = FirstPresented(path);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_NEAR(shown.at("audio"), shown.at("video"), 1152.0 / c.rate) << "the sound starts out of step";
         }
     }
 }

@@ -224,7 +224,9 @@ TEST(MpegEncoderEngine, SliceRowsOfInterlacedPictures)
     }
 }
 
-TEST(MpegEncoderEngine, PassedThroughPicturesKeepTheirBytesAndGetBrokenLinkGops)
+// Copied pictures keep their bytes; the first GOP copied after coded pictures is marked closed, as
+// a copy leaves out the B pictures an open GOP shows before its I picture, and nothing is broken.
+TEST(MpegEncoderEngine, PassedThroughPicturesKeepTheirBytesAndTheFirstCopiedGopIsClosed)
 {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -283,7 +285,7 @@ TEST(MpegEncoderEngine, PassedThroughPicturesKeepTheirBytesAndGetBrokenLinkGops)
             gopFlags.emplace_back(BitsAt(s, at * 8 + 57, 1), BitsAt(s, at * 8 + 58, 1));
     ASSERT_GE(gopFlags.size(), 3u);
     EXPECT_EQ(gopFlags.front(), std::make_pair(1, 0));
-    EXPECT_EQ(gopFlags[1], std::make_pair(0, 1)); // the first passed-through GOP
+    EXPECT_EQ(gopFlags[1], std::make_pair(1, 0)); // the first passed-through GOP
     EXPECT_EQ(gopFlags.back(), std::make_pair(1, 0)); // coding starts again with a closed GOP
     const auto path = SaveStream(result, "passthrough");
     EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -i '" + path.string() + "' -f null -"));
