@@ -195,18 +195,11 @@ void CheckStretch(const SClip& clip, const SStretch& s, const std::string& photo
     eMpegPreset preset = shape.disc;
     const std::uint32_t in = MsFrom(s.in, fps), length = MsTo(s.out, fps) + s.outLate - in;
     if (s.piece) {
-        auto piece = std::make_unique<CItemClip>(clip.path.c_str(), static_cast<int>(in), static_cast<int>(length));
-        ASSERT_TRUE(piece->IsValid());
-        const MediaFormat decoded;
-        MediaFormat own;
-        ASSERT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
-        ASSERT_TRUE(piece->GetFormat(&own));
-        piece->Close();
-        const SPieceOutput output = PieceOutputOf(own);
+        SPieceOutput output;
+        auto piece = PieceOfClip(clip.path, static_cast<int>(in), static_cast<int>(length), &output);
         ASSERT_EQ(output.preset, shape.disc);
         format = output.format;
         preset = output.preset;
-        piece->length = length;
         sequence = std::make_unique<CMediaSequence>(6);
         sequence->InsertClip(std::move(piece), 0);
     } else {
@@ -448,14 +441,8 @@ TEST(CopiedStretch, PiecesOfDvdClipsKeepTheirShape)
                 ShellQuote(clip) + " 2>&1",
             &code);
         ASSERT_EQ(code, 0) << said;
-        auto piece = std::make_unique<CItemClip>(clip.c_str(), 520, 1000);
-        const MediaFormat decoded;
-        MediaFormat own;
-        ASSERT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
-        ASSERT_TRUE(piece->GetFormat(&own));
-        piece->Close();
-        const SPieceOutput output = PieceOutputOf(own);
-        piece->length = 1000;
+        SPieceOutput output;
+        auto piece = PieceOfClip(clip, 520, 1000, &output);
         CMediaSequence sequence(6);
         sequence.InsertClip(std::move(piece), 0);
         {

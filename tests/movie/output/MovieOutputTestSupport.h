@@ -6,6 +6,8 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/media/readers/MediaSource.h"
+#include "Main/movie/EncodePresets.h"
+#include "Main/sequence/model/clips/ItemClip.h"
 #include "tests/support/Command.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,4 +210,20 @@ inline void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSyst
     EXPECT_EQ(code, 0);
     ExpectLibmpeg2Takes(path, dir + "/video.m2v");
     ExpectDiscToolTakes(path, disc, tv, dir);
+}
+
+// A piece of the clip from `fromMs`, `lengthMs` long, as the video control saves it: in the clip's
+// own format and kind (`output`), as reading the clip gives them.
+inline std::unique_ptr<CItemClip> PieceOfClip(const std::string& clip, int fromMs, int lengthMs, SPieceOutput* output)
+{
+    auto piece = std::make_unique<CItemClip>(clip.c_str(), fromMs, lengthMs);
+    EXPECT_TRUE(piece->IsValid());
+    const MediaFormat decoded;
+    MediaFormat own;
+    EXPECT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
+    EXPECT_TRUE(piece->GetFormat(&own));
+    piece->Close();
+    *output = PieceOutputOf(own);
+    piece->length = static_cast<std::uint32_t>(lengthMs);
+    return piece;
 }

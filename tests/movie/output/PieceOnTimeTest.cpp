@@ -84,17 +84,10 @@ SPictureMatch MatchPictures(const std::string& piece, const std::string& clip, l
 std::string SavePiece(const std::string& clip, int fromMs, int lengthMs, eMpegPreset preset, CTempFolder& folder,
                       int* converted, double* fps)
 {
-    auto piece = std::make_unique<CItemClip>(clip.c_str(), fromMs, lengthMs);
-    EXPECT_TRUE(piece->IsValid());
-    const MediaFormat decoded;
-    MediaFormat own;
-    EXPECT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
-    EXPECT_TRUE(piece->GetFormat(&own));
-    piece->Close();
-    const SPieceOutput output = PieceOutputOf(own);
+    SPieceOutput output;
+    auto piece = PieceOfClip(clip, fromMs, lengthMs, &output);
     EXPECT_EQ(output.preset, preset);
     *fps = output.format.frameRate;
-    piece->length = static_cast<std::uint32_t>(lengthMs);
     CMediaSequence sequence(6);
     sequence.InsertClip(std::move(piece), 0);
     const std::string out = folder.Path("piece.mpg");

@@ -376,18 +376,11 @@ TEST(VideoCdCopy, MoviesThatSwitchStayOnTimeAndConform)
         if (row.pieceMs) {
             // As the video control saves a piece: a sequence of that range alone, in the clip's own
             // format, which a VCD-size clip of 44100 Hz sound makes a Video CD.
-            auto piece = std::make_unique<CItemClip>(clip.c_str(), static_cast<int>(row.pieceMs), 2200);
-            ASSERT_TRUE(piece->IsValid());
-            const MediaFormat decoded;
-            MediaFormat own;
-            ASSERT_TRUE(piece->Open(eOpenDecoded, &decoded, 0, 0xFFFFFFFFu, nullptr, nullptr));
-            ASSERT_TRUE(piece->GetFormat(&own));
-            piece->Close();
-            const SPieceOutput output = PieceOutputOf(own);
+            SPieceOutput output;
+            auto piece = PieceOfClip(clip, static_cast<int>(row.pieceMs), 2200, &output);
             ASSERT_EQ(output.preset, eMpegPresetVcd);
             format = output.format;
             preset = output.preset;
-            piece->length = 2200;
             sequence = std::make_unique<CMediaSequence>(6);
             sequence->InsertClip(std::move(piece), 0);
         } else {

@@ -7,6 +7,8 @@
 # clip's own format. Every movie through ffmpeg -xerror, libmpeg2, vcdimager or dvdauthor, the
 # P-STD model and each picture against the clip's. Prints each stretch that failed and the count.
 #   copy-gop-sweep.sh path/to/test_movieoutput [shape text]
+# TAVELOR_COPY_ROW=text in the environment runs only the stretches whose description holds it;
+# TAVELOR_COPY_TRACE=1 makes one movie at a time and prints how many pictures each coded again.
 set -u
 test_program="$1"
 here=$(cd "$(dirname "$0")" && pwd)
