@@ -2,6 +2,7 @@
 // release at exit.
 
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/loader/ThumbnailLoader.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/tags/TagTreeView.h"
@@ -355,6 +356,9 @@ int CMediaApp::SwitchLibrary(const char* mediaFilePath)
         if (!mediaFilePath)
             mainFrame->UpdateWindow();
     }
+    // The preview worker stores large thumbnails in the library's records: it ends before the
+    // switch frees them (the views ask a new one for the other library's previews).
+    CThumbnailLoader::Stop();
     const int opened = OpenLibraryDatabase(path);
     // The views show the opened library, whatever became of the file.
     if (auto* mainFrame = dynamic_cast<CMainFrame*>(frame)) {
