@@ -136,7 +136,7 @@ std::string MakeClip(CTempFolder& folder, const std::string& name, const std::st
 // which it does not; a clip ffmpeg made for a Super Video CD is copied. Each piece keeps every
 // picture on time in the P-STD model and shows the clip's pictures from its in-point: those not
 // coded again unchanged, the others near them (a picture off is far below, as the clip scrolls).
-TEST(PieceOnTime, CopiedOnlyWhereThePicturesArriveInTime)
+TEST(SavedPartTiming, CopiedOnlyWhereThePicturesArriveInTime)
 {
     CTempFolder folder;
     const std::string scrolling = "testsrc2=s=480x480:r=30000/1001,scroll=h=0.01,trim=duration=";
@@ -181,7 +181,7 @@ TEST(PieceOnTime, CopiedOnlyWhereThePicturesArriveInTime)
 // Pieces of small clips (QuickTime movies of 160 x 120 at 23.976 and 25 pictures a second),
 // coded as MPEG-1 in a VBV buffer of a few KiB, keep every picture on time in the P-STD model
 // through a minute.
-TEST(PieceOnTime, SmallPicturesArriveInTime)
+TEST(SavedPartTiming, SmallPicturesArriveInTime)
 {
     CTempFolder folder;
     for (const char* video : {"testsrc2=s=160x120:r=24000/1001:d=62", "testsrc2=s=160x120:r=25:d=62"}) {
