@@ -948,6 +948,28 @@ TEST_F(SaveCutShort, TablesLinkedToAFolderThatIsAwayWaitForIt)
         theApp.ExitInstance();
     }
 
+    {
+        // Still opened: the disk there, one table's file deleted by hand while the other links
+        // into its folder lead to files. That is no disk away.
+        SCOPED_TRACE("one linked file deleted on a disk that is there");
+        for (const std::string& folder : {data, outside, away, hops})
+            fs::remove_all(folder);
+        fs::copy(start, data, fs::copy_options::recursive);
+        fs::create_directory(outside);
+        for (const char* name : kLibraryFiles) {
+            fs::rename(data + "/" + name, outside + "/" + name);
+            fs::create_symlink(outside + "/" + name, data + "/" + name);
+        }
+        fs::remove(outside + "/Active.abm");
+        Witness().messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(IsLibraryOpen());
+        for (const SShownMessage& shown : Witness().messages)
+            EXPECT_EQ(shown.text.find("which is not there now"), std::string::npos) << shown.text;
+        Close();
+        theApp.ExitInstance();
+    }
+
     SCOPED_TRACE("a switch to the library from the running program");
     const std::string second = m_home.Path("second library");
     for (const std::string& folder : {data, outside, away, second})
