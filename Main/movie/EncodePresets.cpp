@@ -60,6 +60,8 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
     format->copyBitRate = static_cast<std::int64_t>(mux.videoBitRate);
     format->copyBuffer = own.vbvSize * 2048;
     format->copyDelayMs = mux.decoderDelayMs;
+    // Copied sound joins the coder's layer II frames in one stream.
+    format->audioLayer = 2;
     if (kind != eMpegPresetVcd)
         return;
     const MpegEncoderSettings s =
@@ -67,7 +69,6 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
     format->videoBitRate = kVideoCdDeclaredBitRate;
     format->videoBuffer = s.vbvSize * 2048;
     format->audioBitRate = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
-    format->audioLayer = 2;
 }
 
 double PieceFrameRate(double clipRate)
@@ -147,8 +148,6 @@ SPieceOutput PieceOutputOf(const MediaFormat& clip, int sampleX, int sampleY)
     const bool mpeg = clip.sourceKind == eSourceMpegItem && (clip.streamKind == 1 || clip.streamKind == 2);
     if (!mpeg) {
         f.streamKind = 2;
-        f.channels = 2;
-        f.bits = 16;
         // Their pictures are taken with square samples, as the program shows them, unless the
         // file's samples have a shape of their own that an aspect code carries.
         f.aspectCode = 1;
@@ -162,6 +161,10 @@ SPieceOutput PieceOutputOf(const MediaFormat& clip, int sampleX, int sampleY)
     }
     if (f.sampleRate != 32000 && f.sampleRate != 44100 && f.sampleRate != 48000)
         f.sampleRate = 48000;
+    // The coder writes stereo sound: a mono clip's frames copied after coded ones would change the
+    // stream's channels in the middle.
+    f.channels = 2;
+    f.bits = 16;
     f.audioKind = 2;
     out.preset = PresetForStream(f.streamKind, f.width, f.height, f.sampleRate);
     if (IsDiscPreset(out.preset)) {

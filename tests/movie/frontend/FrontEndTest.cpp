@@ -69,17 +69,17 @@ TEST(EncodePresets, PieceOutputKeepsTheClipsRate)
         double coded;
         ePieceRefusal refusal;
     } cases[] = {
-        {"PAL DVD", format(1, eSourceMpegItem, 720, 576, 25, 48000), eMpegPresetDvd, 1, 48000, 1, 25,
+        {"PAL DVD", format(1, eSourceMpegItem, 720, 576, 25, 48000), eMpegPresetDvd, 1, 48000, 2, 25,
          ePieceRefusal::None},
-        {"50 a second at DVD's size", format(1, eSourceMpegItem, 720, 576, 50, 48000), eMpegPresetMpeg2, 1, 48000, 1,
+        {"50 a second at DVD's size", format(1, eSourceMpegItem, 720, 576, 50, 48000), eMpegPresetMpeg2, 1, 48000, 2,
          50, ePieceRefusal::None},
         {"film at DVD's size", format(1, eSourceMpegItem, 720, 480, 24000.0 / 1001, 48000), eMpegPresetMpeg2, 1,
-         48000, 1, 24000.0 / 1001, ePieceRefusal::None},
-        {"NTSC VCD", format(2, eSourceMpegItem, 352, 240, 30000.0 / 1001, 44100), eMpegPresetVcd, 2, 44100, 1,
+         48000, 2, 24000.0 / 1001, ePieceRefusal::None},
+        {"NTSC VCD", format(2, eSourceMpegItem, 352, 240, 30000.0 / 1001, 44100), eMpegPresetVcd, 2, 44100, 2,
          30000.0 / 1001, ePieceRefusal::None},
-        {"60 a second at VCD's size", format(2, eSourceMpegItem, 352, 240, 60, 44100), eMpegPresetMpeg1, 2, 44100, 1,
+        {"60 a second at VCD's size", format(2, eSourceMpegItem, 352, 240, 60, 44100), eMpegPresetMpeg1, 2, 44100, 2,
          60, ePieceRefusal::None},
-        {"SVCD at 50", format(1, eSourceMpegItem, 480, 576, 50, 44100), eMpegPresetMpeg2, 1, 44100, 1, 50,
+        {"SVCD at 50", format(1, eSourceMpegItem, 480, 576, 50, 44100), eMpegPresetMpeg2, 1, 44100, 2, 50,
          ePieceRefusal::None},
         {"AVI at 15, 22050 Hz", format(3, eSourceDShowItem, 320, 240, 15, 22050), eMpegPresetMpeg1, 2, 48000, 2, 30,
          ePieceRefusal::None},

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,5 +468,61 @@ TEST(CopiedStretch, PiecesOfDvdClipsKeepTheirShape)
         std::filesystem::remove_all(folder.Path("disc"));
         std::filesystem::create_directories(folder.Path("disc"));
         ExpectDiscToolTakes(out, eMpegPresetDvd, eTvPal, folder.Path("disc"));
+    }
+}
+
+// A piece of an MPEG clip whose sound the coder cannot write (mono) is one stream of the coder's
+// sound from its first frame to its last, in step with its pictures: copied mono frames after the
+// stereo ones coded before the first GOP changed the stream's channels in the middle. A stereo
+// clip's piece is still copied.
+TEST(CopiedStretch, APieceKeepsOneKindOfSoundThroughout)
+{
+    CTempFolder folder;
+    const struct
+    {
+        const char* sound;
+        bool copied;
+    } cases[] = {{"-ac 1 -c:a mp2 -b:a 192k", false}, {"-ac 2 -c:a mp2 -b:a 224k", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        const std::string clip = folder.Path("dvd.mpg"), out = folder.Path("piece.mpg");
+        int code = 0;
+        const std::string said = RunCommand(
+            "ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=s=720x576:r=25:d=3 -f lavfi -i "
+            "sine=f=1000:r=48000:d=3 -target pal-dvd -aspect 4:3 " +
+                std::string(c.sound) + " " + ShellQuote(clip) + " 2>&1",
+            &code);
+        ASSERT_EQ(code, 0) << said;
+        SPieceOutput output;
+        // From inside the first GOP: pictures coded before the copy of the second.
+        auto piece = PieceOfClip(clip, 200, 1600, &output);
+        CMediaSequence sequence(6);
+        sequence.InsertClip(std::move(piece), 0);
+        {
+            CBufferedFileWriter sink(out.c_str(), 1 << 20);
+            CMovieOutputJob job(&sequence, &sink, nullptr, output.format, output.preset);
+            ASSERT_EQ(job.Start(), 1);
+            while (!job.Finished())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sequence.Close();
+            ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
+            EXPECT_EQ(job.ConvertedPictures() < 40, c.copied) << job.ConvertedPictures() << " pictures coded";
+        }
+        // Every sound frame as ffprobe reads it: its channels and its layer's frame size.
+        const std::string frames = RunCommand("ffprobe -v error -select_streams a -show_entries frame=channels,pkt_size "
+                                              "-of csv=p=0 " +
+                                              ShellQuote(out));
+        std::set<std::string> kinds;
+        std::size_t count = 0;
+        for (std::size_t at = 0, end; (end = frames.find('\n', at)) != std::string::npos; at = end + 1, ++count)
+            kinds.insert(frames.substr(at, end - at));
+        EXPECT_EQ(kinds.size(), 1u) << frames;
+        EXPECT_NE(frames.find(",2\n"), std::string::npos) << "stereo sound";
+        // 1.6 s of sound in 24 ms frames, within a frame.
+        EXPECT_NEAR(static_cast<double>(count), 1600 / 24.0, 1.5);
+        const std::string disc = folder.Path("disc");
+        std::filesystem::remove_all(disc);
+        std::filesystem::create_directories(disc);
+        ExpectDiscToolTakes(out, eMpegPresetDvd, eTvPal, disc);
     }
 }
