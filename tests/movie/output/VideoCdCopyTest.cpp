@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,11 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -793,4 +797,84 @@ TEST(VideoCdCopy, ClipsThatFillTheDiscAreCopiedOnTime)
         ExpectToolsAccept(out, eMpegPresetVcd, tv, folder.Path(pal ? "tools-pal" : "tools-ntsc"));
         board.timeline->Close();
     }
+}
+
+// Pieces of a clip as mjpegtools write one outside the disc formats (mpeg2enc's MPEG-1 and layer II
+// sound of 384 kbit/s in mplex's program stream, tests/fixtures/mpeg/mplex-layer2), split where
+// a GOP's I picture, a P or a B picture shows and either side of a sound frame's end, in a Video CD,
+// which codes them again: each beep plays within 40 ms of its flash, and ffmpeg decodes the movie
+// without an error. A sound frame of that rate fills more than half of one of mplex's
+// packets, so the packet where a piece's sound is first read may hold only the start of one
+// frame, which comes out of the decoder with the packet after, whose stamp is the next frame's:
+// the beeps of such pieces had come a frame late, 48 ms after their flash.
+TEST(VideoCdCopy, PiecesOfAnMplexClipKeepTheirSoundWithTheirPictures)
+{
+    const std::string clip = std::string(TAVELOR_FIXTURES) + "/mpeg/mplex-layer2/flash-beep.mpg";
+    struct SRow
+    {
+        const char* what;
+        std::vector<std::uint32_t> splits; // ms into the clip
+    };
+    // Pictures in the order shown: I B B P B B P B P B B P B B P B B | I (17) B B P (20) B (21) B P
+    // B B (25) P B B P B B (31) | I (32) ...; sound frames end at 391.8 and 992.6 ms.
+    const SRow rows[] = {
+        {"split at GOPs' I pictures", {680, 1280}},
+        {"split at P pictures", {320, 800}},
+        {"split at B pictures, the last before a GOP's I", {360, 1240}},
+        {"split at B pictures after a P", {520, 840}},
+        {"split just before sound frames end", {390, 990}},
+        {"split just after sound frames end", {395, 995}},
+    };
+    CTempFolder folder;
+    const std::string photo = folder.Path("photo.png");
+    MediaFormat format;
+    ASSERT_TRUE(MovieFormatOf(eMpegPresetVcd, eTvPal, &format));
+    std::vector<CBoard> boards;
+    for (const SRow& row : rows) {
+        CBoard& b = boards.emplace_back(photo);
+        b.what = row.what;
+        b.Clip(clip);
+        for (std::uint32_t ms : row.splits)
+            b.SplitAt(ms);
+        ASSERT_TRUE(b.ok) << row.what;
+    }
+    // Three movies at a time: each job on a thread of its own, the tools in processes.
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::future<void>> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.push_back(std::async(std::launch::async, [&] {
+            for (std::size_t k; (k = next++) < boards.size();) {
+                CBoard& b = boards[k];
+                SCOPED_TRACE(b.what);
+                const std::string dir = folder.Path("movie" + std::to_string(k));
+                std::filesystem::create_directories(dir);
+                const std::string out = dir + "/movie.mpg";
+                {
+                    CBufferedFileWriter sink(out.c_str(), 1 << 20);
+                    CMovieOutputJob job(b.timeline.get(), &sink, nullptr, format, eMpegPresetVcd);
+                    ASSERT_EQ(job.Start(), 1);
+                    while (!job.Finished())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    b.timeline->Close();
+                    ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
+                }
+                const SFlashBeepFacts movie = MeasureFlashesAndBeeps(out, dir + "/sound.raw", 0.5);
+                SCOPED_TRACE("beeps at " + ::testing::PrintToString(movie.beeps));
+                ASSERT_EQ(movie.flashes.size(), 2u) << ::testing::PrintToString(movie.flashes);
+                EXPECT_EQ(movie.beeps.size(), 2u);
+                for (std::size_t f = 0; f < movie.flashes.size(); ++f) {
+                    // The pieces follow one another: the clip's flashes at 0.48 s and 1.48 s
+                    // stay there, moved by at most a picture where a piece starts between two.
+                    const double flash = movie.flashes[f];
+                    EXPECT_NEAR(flash - movie.picturesStart, 0.48 + static_cast<double>(f), 0.045);
+                    EXPECT_NEAR(Nearest(movie.beeps, flash), flash, 0.04) << "the beep of the flash at " << flash;
+                }
+                int code = 0;
+                EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(out) + " -f null - 2>&1", &code),
+                          "");
+                EXPECT_EQ(code, 0);
+            }
+        }));
+    for (auto& w : workers)
+        w.get();
 }
