@@ -60,8 +60,6 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
     format->copyBitRate = static_cast<std::int64_t>(mux.videoBitRate);
     format->copyBuffer = own.vbvSize * 2048;
     format->copyDelayMs = mux.decoderDelayMs;
-    // Copied sound joins the coder's layer II frames in one stream.
-    format->audioLayer = 2;
     if (kind != eMpegPresetVcd)
         return;
     const MpegEncoderSettings s =
@@ -69,6 +67,7 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
     format->videoBitRate = kVideoCdDeclaredBitRate;
     format->videoBuffer = s.vbvSize * 2048;
     format->audioBitRate = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
+    format->audioLayer = 2;
 }
 
 double PieceFrameRate(double clipRate)
