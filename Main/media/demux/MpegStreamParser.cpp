@@ -244,7 +244,82 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
             m_fileStartPts = pts - std::llround(temporalReference * kStampsPerSecond / m_frameRate);
             break;
         }
+    // A file may load its matrices in its first sequence header alone; a header split by a packet
+    // reads as holding a 0 and leaves the defaults.
+    m_fileMatrices = {};
+    m_fileMatrixHeader.clear();
+    m_reader.SeekTo(0);
+    for (std::uint32_t code = 0; (code = m_reader.NextStartCode()) != 0 && code != kPictureStart;)
+        if (code == kSequenceHeader) {
+            std::vector<std::uint8_t> header = {0x00, 0x00, 0x01, 0xB3};
+            for (std::size_t i = 0; i < kSequenceHeaderBytes && !m_reader.AtEnd(); ++i)
+                header.push_back(static_cast<std::uint8_t>(m_reader.ReadBits(8)));
+            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &m_fileMatrices) && m_fileMatrices.Loads())
+                m_fileMatrixHeader = std::move(header);
+            else
+                m_fileMatrices = {};
+            break;
+        }
+    m_matrices = m_fileMatrices;
+    m_matrixHeader = m_fileMatrixHeader;
     return S_OK;
+}
+
+bool CMpegStreamParser::ReadSequenceMatrices(const std::uint8_t* bytes, std::size_t count, SSequenceMatrices* matrices)
+{
+    // Sizes, aspect, rate, bit rate, marker, VBV size and the constrained flag take 62 bits; the
+    // next says whether the intra matrix follows.
+    constexpr std::size_t kFixedBits = 62;
+    std::size_t bit = kFixedBits;
+    auto take = [&](int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = (v << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1u);
+        return v;
+    };
+    auto fits = [&](std::size_t bits) { return bit + bits <= 8 * count; };
+    SSequenceMatrices m;
+    for (auto [load, values] : {std::pair{&m.intra, m.intraValues}, std::pair{&m.nonIntra, m.nonIntraValues}}) {
+        if (!fits(1))
+            return false;
+        *load = take(1) != 0;
+        if (!*load)
+            continue;
+        if (!fits(64 * 8))
+            return false;
+        for (int i = 0; i < 64; ++i)
+            if ((values[i] = static_cast<std::uint8_t>(take(8))) == 0)
+                return false;
+    }
+    *matrices = m;
+    return true;
+}
+
+void CMpegStreamParser::EndSequenceCapture()
+{
+    m_sequenceCapture = false;
+    SSequenceMatrices m;
+    if (!ReadSequenceMatrices(m_sequenceBytes.data(), m_sequenceBytes.size(), &m))
+        return;
+    m_matrices = m;
+    m_matrixHeader.clear();
+    if (m.Loads()) {
+        m_matrixHeader = {0x00, 0x00, 0x01, 0xB3};
+        m_matrixHeader.insert(m_matrixHeader.end(), m_sequenceBytes.begin(), m_sequenceBytes.end());
+    }
+}
+
+bool CMpegStreamParser::PutMatricesBefore(std::uint8_t* out, std::size_t* bytes) const
+{
+    const std::size_t n = m_matrixHeader.size();
+    if (n == 0)
+        return true;
+    if (*bytes + n > kUnitBufferBytes)
+        return false;
+    std::memmove(out + n, out, *bytes);
+    std::memcpy(out, m_matrixHeader.data(), n);
+    *bytes += n;
+    return true;
 }
 
 HRESULT CMpegStreamParser::SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs, std::uint64_t* gopPosition, bool first)
@@ -372,6 +447,10 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     m_extensionPending = false;
     m_skipMode = false;
     m_waitForGop = true;
+    // The headers met from the GOP on say which matrices it uses; until then the file's first.
+    m_sequenceCapture = false;
+    m_matrices = m_fileMatrices;
+    m_matrixHeader = m_fileMatrixHeader;
     m_videoPayloadLeft = m_programStream ? 0 : kWholeFile;
     m_deliveredSincePosition = false;
     m_videoPacketPts = m_pictureStartPts = m_firstPicturePts = -1;
@@ -392,6 +471,8 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
 
 void CMpegStreamParser::VideoByte(std::uint8_t byte)
 {
+    if (m_sequenceCapture && m_sequenceBytes.size() < kSequenceHeaderBytes)
+        m_sequenceBytes.push_back(byte);
     // The last of the GOP header's four bytes holds closed_gop (0x40).
     if (m_gopHeaderLeft > 0 && --m_gopHeaderLeft == 0)
         m_gopOpenPending = (byte & 0x40) == 0;
@@ -402,6 +483,8 @@ void CMpegStreamParser::VideoByte(std::uint8_t byte)
 // A start code met in the video: true when it ends the picture gathered so far.
 bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
 {
+    if (m_sequenceCapture)
+        EndSequenceCapture();
     switch (0x100u | code) {
     case kPictureStart:
         if (m_waitForGop)
@@ -423,6 +506,8 @@ bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
         return false;
     case kSequenceHeader:
         m_skipMode = true;
+        m_sequenceBytes.clear();
+        m_sequenceCapture = true;
         return false;
     case kGopStart:
         m_skipMode = true;
@@ -591,8 +676,13 @@ bool CMpegStreamParser::DeliverPicture(std::uint8_t* out, std::size_t* bytes)
 
 CMpegStreamParser::EAdmit CMpegStreamParser::TakePicture(std::uint8_t* out, std::size_t* bytes)
 {
-    if (DeliverPicture(out, bytes))
-        return AdmitPicture(out);
+    if (DeliverPicture(out, bytes)) {
+        const EAdmit admit = AdmitPicture(out);
+        // Copied with the defaults, an I picture and those after it would be decoded wrongly.
+        if (admit == EAdmit::Deliver && ((out[5] >> 3) & 7) == 1)
+            PutMatricesBefore(out, bytes);
+        return admit;
+    }
     // A D picture is counted out of its GOP's order.
     if (*bytes >= 6 && std::memcmp(out, "\0\0\1\0", 4) == 0)
         AdmitPicture(out);
@@ -929,6 +1019,10 @@ void CMpegStreamParser::Close()
     m_audioPayloadLeft = m_videoPayloadLeft = 0;
     m_videoPending = 0;
     m_pictureStartPending = m_extensionPending = m_skipMode = m_waitForGop = false;
+    m_sequenceCapture = false;
+    m_fileMatrices = m_matrices = {};
+    m_fileMatrixHeader.clear();
+    m_matrixHeader.clear();
     m_firstGopFlag = true;
     m_closed = true;
 }

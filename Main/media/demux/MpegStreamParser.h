@@ -49,7 +49,9 @@ public:
     HRESULT SetPosition(std::int64_t gopTimeMs, std::uint64_t gopPosition, std::int64_t lengthMs);
 
     // Delivers the next picture or audio frame (or both) into the caller's buffers of
-    // kUnitBufferBytes each; both counts 0 when the range is done or the file ends.
+    // kUnitBufferBytes each; both counts 0 when the range is done or the file ends. An I picture
+    // quantised with matrices other than MPEG's defaults comes after the sequence header that
+    // loads them (the file's headers are otherwise left out), so a copy can carry them.
     // E_INVALIDARG for a null argument; E_FAIL for a broken packet header, or an elementary
     // stream without any picture at the position.
     HRESULT ReadFrameData(std::uint8_t* pictureBuffer, std::uint8_t* audioBuffer, std::size_t* pictureBytes,
@@ -65,6 +67,20 @@ public:
     // The playing time of an MPEG audio frame (layer I, II or III) from its header; 0 for bytes
     // that do not start with one.
     static double AudioFrameSeconds(const std::uint8_t* frame, std::size_t bytes);
+
+    // The quantiser matrices a sequence header loads, in the order the stream carries them; a
+    // matrix not loaded is MPEG's default.
+    struct SSequenceMatrices
+    {
+        bool intra = false, nonIntra = false;
+        std::uint8_t intraValues[64] = {}, nonIntraValues[64] = {};
+        bool Loads() const { return intra || nonIntra; }
+    };
+    // The sequence header's bytes after its start code hold at most this many.
+    static constexpr std::size_t kSequenceHeaderBytes = 136;
+    // Reads them from a sequence header's bytes after its start code; false for too few bytes or
+    // a matrix value of 0, which no sequence header holds.
+    static bool ReadSequenceMatrices(const std::uint8_t* bytes, std::size_t count, SSequenceMatrices* matrices);
 
 private:
     // Hands the gathered audio frame out and counts its playing time; its size.
@@ -95,6 +111,21 @@ private:
     EAdmit AdmitPicture(std::uint8_t* picture);
     // DeliverPicture, then AdmitPicture.
     EAdmit TakePicture(std::uint8_t* out, std::size_t* bytes);
+    // The header of the matrices in use put before a delivered I picture; false (left as it is)
+    // when it does not fit, which no picture of a level MPEG names comes near.
+    bool PutMatricesBefore(std::uint8_t* out, std::size_t* bytes) const;
+    void EndSequenceCapture();
+
+    // What the file's first sequence header loads, and what the one met last loads (with its
+    // bytes, start code included, while it loads a matrix), which a copy starting at a GOP without
+    // a header of its own is quantised with.
+    SSequenceMatrices m_fileMatrices;
+    std::vector<std::uint8_t> m_fileMatrixHeader;
+    SSequenceMatrices m_matrices;
+    std::vector<std::uint8_t> m_matrixHeader;
+    // The bytes of the sequence header being read, until the next start code.
+    std::vector<std::uint8_t> m_sequenceBytes;
+    bool m_sequenceCapture = false;
 
     double m_frameRate = 0;
     std::string m_path;

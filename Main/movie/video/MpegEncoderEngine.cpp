@@ -202,6 +202,19 @@ int CMpegEncoderEngine::EncodeStep(int codeVideo, int codeAudio)
 
 int CMpegEncoderEngine::PushCompressedPicture(const uint8_t* bytes, int count)
 {
+    // The header that loads the matrices of an I picture's GOP, before its picture start code.
+    const bool matrices = bytes && count > 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xB3;
+    if (matrices) {
+        int at = 4;
+        while (at + 3 < count && !(bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1))
+            ++at;
+        if (!CMpegStreamParser::ReadSequenceMatrices(bytes + 4, static_cast<std::size_t>(at - 4), &m_copiedMatrices)) {
+            m_lastError = "a copied sequence header that cannot be read\n";
+            return m_muxRunning;
+        }
+        bytes += at;
+        count -= at;
+    }
     // A picture must hold its start code and the two bytes of its header read below.
     if (!bytes || count < 6 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0) {
         m_lastError = "not a coded picture\n";
@@ -214,7 +227,9 @@ int CMpegEncoderEngine::PushCompressedPicture(const uint8_t* bytes, int count)
     if (type == 1) {
         m_passedSinceI = 0;
         // Passed-through pictures were quantised with their coder's matrices, not ours: the
-        // header before them keeps the default ones.
+        // header before them loads those (or keeps the defaults).
+        if (!matrices)
+            m_copiedMatrices = {};
         WriteSequenceHeaders(false);
         // The first GOP copied after a switch is closed: the copy leaves out the B pictures an
         // open GOP shows before its I picture, which lean on the GOP before it. Later ones are
@@ -358,11 +373,21 @@ void CMpegEncoderEngine::PutSequenceHeader(bool ownMatrix)
     w.PutBits(1, 1);
     w.PutBits(static_cast<uint32_t>(s.vbvSize) & 0x3FF, 10);
     w.PutBits(static_cast<uint32_t>(s.constrainedParameters), 1);
-    w.PutBits(0, 1);
-    w.PutBits(ownMatrix ? 1 : 0, 1);
+    // Copied pictures take the matrices of the header they came after, as the stream holds them.
+    const CMpegStreamParser::SSequenceMatrices& copied = m_copiedMatrices;
+    const bool copiedIntra = !ownMatrix && copied.intra;
+    w.PutBits(copiedIntra ? 1 : 0, 1);
+    if (copiedIntra)
+        for (uint8_t v : copied.intraValues)
+            w.PutBits(v, 8);
+    const bool copiedNonIntra = !ownMatrix && copied.nonIntra;
+    w.PutBits(ownMatrix || copiedNonIntra ? 1 : 0, 1);
     if (ownMatrix)
         for (int i = 0; i < 64; ++i)
             w.PutBits(g_encoderNonIntraMatrix[g_mpegZigzagScan[i]], 8);
+    else if (copiedNonIntra)
+        for (uint8_t v : copied.nonIntraValues)
+            w.PutBits(v, 8);
 }
 
 void CMpegEncoderEngine::PutSequenceExtension()

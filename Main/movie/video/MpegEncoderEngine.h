@@ -6,6 +6,7 @@
 // next; until then the multiplexer's side is the unit sink below. One thread; one engine codes at
 // a time (the movie output job never runs two).
 
+#include "Main/media/demux/MpegStreamParser.h"
 #include "Main/media/video/MpegKernels.h"
 #include "Main/movie/common/BitWriter.h"
 #include "Main/movie/video/EncoderKernels.h"
@@ -77,7 +78,9 @@ public:
     int Start(int passThrough);
     // Codes what the pictures received so far allow; answers the multiplexer's health flag.
     int EncodeStep(int codeVideo, int codeAudio);
-    // A coded picture beginning with its picture start code, copied unchanged.
+    // A coded picture beginning with its picture start code, copied unchanged; an I picture may
+    // come after the sequence header whose matrices it and the pictures after it were quantised
+    // with, which the header written before it then loads.
     int PushCompressedPicture(const uint8_t* bytes, int count);
     int SwitchMode(int toCoding);
     // Codes the pictures still waiting, ends the sequence, writes the timing report.
@@ -169,6 +172,8 @@ private:
     bool m_headersPending = false;
     // The next copied GOP is the first after a switch to copying.
     int m_firstCopiedGop = 0;
+    // The matrices the copied GOP was quantised with (MPEG's defaults where none is loaded).
+    CMpegStreamParser::SSequenceMatrices m_copiedMatrices;
     int m_passedSinceI = 0;
     int m_picturesReceived = 0;
     int m_picturesCoded = 0;

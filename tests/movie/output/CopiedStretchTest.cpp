@@ -43,6 +43,9 @@ struct SClipShape
     int gop;
     int bFrames;
     bool closed;
+    // More of mpeg2enc's options, and its format when not the disc's (with mplex's).
+    const char* options = "";
+    int format = 0;
 };
 
 constexpr SClipShape kShapes[] = {
@@ -56,6 +59,12 @@ constexpr SClipShape kShapes[] = {
     {"mpeg2enc PAL SVCD, closed, 2 B", eMpegPresetSvcd, eTvPal, true, 15, 2, true},
     {"ffmpeg PAL DVD, GOP 15 open, 2 B", eMpegPresetDvd, eTvPal, false, 15, 2, false},
     {"mpeg2enc NTSC DVD, GOP 18 open, 2 B", eMpegPresetDvd, eTvNtsc, true, 18, 2, false},
+    // Coders' own quantiser matrices, loaded in every sequence header or in the file's first alone.
+    {"mpeg2enc PAL DVD, GOP 12 closed, 1 B, KVCD matrices", eMpegPresetDvd, eTvPal, true, 12, 1, true, " -K kvcd"},
+    {"mpeg2enc PAL MPEG-2, one sequence header, TMPGEnc matrices", eMpegPresetDvd, eTvPal, true, 12, 2, false,
+     " -K tmpgenc -b 6000", 3},
+    {"mpeg2enc NTSC VCD, GOP 18 open, 2 B, TMPGEnc matrices", eMpegPresetVcd, eTvNtsc, true, 18, 2, false,
+     " -K tmpgenc"},
 };
 
 // Long enough for two GOPs and the stretches between them.
@@ -92,11 +101,11 @@ std::string MakeShapedClip(CTempFolder& folder, const SClipShape& s, int index)
                   std::to_string(s.bFrames) + " -flags " + (s.closed ? "+cgop" : "-cgop") + " " +
                   ShellQuote(base + ".mpg") + " 2>&1";
     } else {
-        const int format = s.disc == eMpegPresetVcd ? 1 : s.disc == eMpegPresetSvcd ? 4 : 8;
+        const int format = s.format ? s.format : s.disc == eMpegPresetVcd ? 1 : s.disc == eMpegPresetSvcd ? 4 : 8;
         command = "ffmpeg -nostdin -loglevel error -y -threads 1 " + pictures +
                   " -pix_fmt yuv420p -f yuv4mpegpipe - | mpeg2enc -v 0 -f " + std::to_string(format) +
                   " -a 2 -g " + std::to_string(s.gop) + " -G " + std::to_string(s.gop) + " -R " +
-                  std::to_string(s.bFrames) + (s.closed ? " -c" : "") + " -o " + ShellQuote(base + ".m2v") +
+                  std::to_string(s.bFrames) + (s.closed ? " -c" : "") + s.options + " -o " + ShellQuote(base + ".m2v") +
                   " 2>&1 && ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=1000:r=" + sound + ":d=" + length +
                   " -ac 2 -c:a mp2 -b:a 224k " + ShellQuote(base + ".mp2") + " 2>&1 && mplex -v 0 -f " +
                   std::to_string(format) + " -o " + ShellQuote(base + ".mpg") + " " + ShellQuote(base + ".m2v") +
@@ -402,8 +411,9 @@ TEST(CopiedStretch, EveryGopShapeEnteredAndLeftAtEachPicture)
 {
     const bool whole = std::getenv("TAVELOR_COPY_SWEEP") != nullptr;
     // In CI: the smallest clips (an mpeg2enc PAL VCD, ffmpeg's open GOP of 18, a closed NTSC
-    // GOP with B pictures), GOPs without B pictures, a Super Video CD and a DVD.
-    const std::vector<int> fixed = {0, 1, 2, 4, 6, 9};
+    // GOP with B pictures), GOPs without B pictures, a Super Video CD, a DVD and
+    // coders' own matrices.
+    const std::vector<int> fixed = {0, 1, 2, 4, 6, 9, 10, 11};
     std::vector<int> shapes;
     for (int i = 0; i < static_cast<int>(std::size(kShapes)); ++i) {
         const char* only = std::getenv("TAVELOR_COPY_SHAPE");
