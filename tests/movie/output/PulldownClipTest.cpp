@@ -145,6 +145,7 @@ struct SRow
 {
     int clip;
     eMpegPreset disc; // of the storyboard; a piece takes the clip's own
+    eTvSystem tv;
     bool piece;
     int inFrame;  // the in-point: the first millisecond of this frame of the clip
     int lengthMs;
@@ -153,6 +154,7 @@ struct SRow
 std::string Describe(const SFilmClip& clip, const SRow& r)
 {
     return std::string(clip.name) + (r.piece ? ", piece" : r.disc == eMpegPresetVcd ? ", Video CD" : ", DVD") +
+           (r.tv == eTvPal ? " PAL" : "") +
            " from frame " + std::to_string(r.inFrame) + ", " + std::to_string(r.lengthMs) + " ms";
 }
 
@@ -172,7 +174,7 @@ void CheckRow(const SFilmClip& clip, const SRow& r, const std::string& dir)
         sequence = std::make_unique<CMediaSequence>(6);
         sequence->InsertClip(std::move(piece), 0);
     } else {
-        ASSERT_TRUE(MovieFormatOf(r.disc, eTvNtsc, &format));
+        ASSERT_TRUE(MovieFormatOf(r.disc, r.tv, &format));
         auto timeline = std::make_unique<CStoryTimeline>();
         auto video = std::make_unique<CItemClip>(clip.path.c_str(), 0, -1);
         video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
@@ -202,17 +204,21 @@ void CheckRow(const SFilmClip& clip, const SRow& r, const std::string& dir)
                          &code),
               "");
     EXPECT_EQ(code, 0);
-    const int w = preset == eMpegPresetVcd ? 352 : 720, h = preset == eMpegPresetVcd ? 240 : 480;
+    const bool pal = r.tv == eTvPal;
+    const int w = preset == eMpegPresetVcd ? 352 : 720;
+    const int h = preset == eMpegPresetVcd ? (pal ? 288 : 240) : 480;
+    const double frameMs = pal ? 40 : kFrameMs;
     const std::vector<SPicture> movie = MiddlesOf(Contents(dir + "/video.yuv"), w, h);
     const double soundSeconds =
         static_cast<double>(Contents(dir + "/sound.pcm").size()) / 4 / (preset == eMpegPresetVcd ? 44100 : 48000);
-    const int frames = static_cast<int>(std::ceil(r.lengthMs / kFrameMs - 1e-6));
+    const int frames = static_cast<int>(std::ceil(r.lengthMs / frameMs - 1e-6));
     EXPECT_NEAR(static_cast<int>(movie.size()), frames, 1) << "pictures in the movie";
-    EXPECT_NEAR(soundSeconds, r.lengthMs / 1000.0, kFrameMs / 1000) << "the sound's length";
-    // Every frame shows the clip's picture shown at its time, by its luma and its blue difference.
+    EXPECT_NEAR(soundSeconds, r.lengthMs / 1000.0, frameMs / 1000) << "the sound's length";
+    // Every frame shows the clip's picture shown at its time (at the start of the clip's frame
+    // then), by its luma and its blue difference.
     int wrong = 0;
     for (int k = 0; k < static_cast<int>(movie.size()) && k < frames; ++k) {
-        const int n = PictureAt(clip, r.inFrame + k);
+        const int n = PictureAt(clip, r.inFrame + std::floor(k * frameMs / kFrameMs + 1e-6));
         const SPicture& want = clip.pictures[static_cast<std::size_t>(n)];
         const SPicture& p = movie[static_cast<std::size_t>(k)];
         if (std::abs(p.luma - want.luma) > 1 || std::abs(p.chroma - want.chroma) > 2) {
@@ -228,7 +234,7 @@ void CheckRow(const SFilmClip& clip, const SRow& r, const std::string& dir)
 } // namespace
 
 // Soft-telecined film (3:2 by repeated fields, with and without B pictures) made into a Video CD
-// (its pictures coded again) and a DVD (copied or coded again), and saved as a piece (in its own DVD
+// (its pictures coded again, NTSC and PAL) and a DVD (copied or coded again), and saved as a piece (in its own DVD
 // format) from an in-point inside a three-field picture: every frame of the movie shows the clip's
 // picture shown at its time, the movie as long as the storyboard in pictures and in sound.
 TEST(PulldownClip, EveryFrameShowsThePictureOfItsTime)
@@ -246,9 +252,10 @@ TEST(PulldownClip, EveryFrameShowsThePictureOfItsTime)
     }
     std::vector<SRow> rows;
     for (int c = 0; c < static_cast<int>(clips.size()); ++c) {
-        rows.push_back({c, eMpegPresetVcd, false, 0, 1000});
-        rows.push_back({c, eMpegPresetDvd, false, 0, 1000});
-        rows.push_back({c, eMpegPresetDvd, true, 7, 700});
+        rows.push_back({c, eMpegPresetVcd, eTvNtsc, false, 0, 1000});
+        rows.push_back({c, eMpegPresetVcd, eTvPal, false, 0, 1000});
+        rows.push_back({c, eMpegPresetDvd, eTvNtsc, false, 0, 1000});
+        rows.push_back({c, eMpegPresetDvd, eTvNtsc, true, 7, 700});
     }
     std::size_t next = 0;
     std::mutex lock;
