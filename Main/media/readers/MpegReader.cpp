@@ -1148,8 +1148,13 @@ HRESULT CMpegReader::GetShownStart(double* seconds) const
 {
     if (!m_decoder || m_shownStart < 0 || !seconds)
         return E_FAIL;
+    // By the frame clock, the frame's start: the second frame of a three-field picture starts half
+    // a frame after the picture.
+    int64_t half = m_shownStart;
+    if (m_frameClock && m_clockHalf >= 0)
+        half = m_shownOut ? m_clockHalf - 2 : m_clockHalf;
     const CMpegClock& clock = m_timeline.clock;
-    *seconds = static_cast<double>(m_shownStart) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
+    *seconds = static_cast<double>(half) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
     return 0;
 }
 

@@ -116,7 +116,7 @@ public:
     HRESULT GetPictureFilePosition(int64_t* position) const;
     HRESULT GetCurrentTime(int* ms) const;
     // Where the picture shown last, or that a seek stands on, starts to be shown (seconds of the
-    // display clock); E_FAIL when there is none.
+    // display clock), by the frame clock where its frame starts; E_FAIL when there is none.
     HRESULT GetShownStart(double* seconds) const;
 
     CMpegVideoDecoder* Decoder() const { return m_decoder.get(); }

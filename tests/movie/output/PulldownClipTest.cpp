@@ -147,7 +147,7 @@ struct SRow
     eMpegPreset disc; // of the storyboard; a piece takes the clip's own
     eTvSystem tv;
     bool piece;
-    int inFrame;  // the in-point: the first millisecond of this frame of the clip
+    int inFrame; // the in-point: the first millisecond of this frame of the clip
     int lengthMs;
 };
 
@@ -218,7 +218,7 @@ void CheckRow(const SFilmClip& clip, const SRow& r, const std::string& dir)
     // then), by its luma and its blue difference.
     int wrong = 0;
     for (int k = 0; k < static_cast<int>(movie.size()) && k < frames; ++k) {
-        const int n = PictureAt(clip, r.inFrame + std::floor(k * frameMs / kFrameMs + 1e-6));
+        const int n = PictureAt(clip, std::floor((in + k * frameMs) / kFrameMs + 1e-6));
         const SPicture& want = clip.pictures[static_cast<std::size_t>(n)];
         const SPicture& p = movie[static_cast<std::size_t>(k)];
         if (std::abs(p.luma - want.luma) > 1 || std::abs(p.chroma - want.chroma) > 2) {
@@ -253,7 +253,7 @@ TEST(PulldownClip, EveryFrameShowsThePictureOfItsTime)
     std::vector<SRow> rows;
     for (int c = 0; c < static_cast<int>(clips.size()); ++c) {
         rows.push_back({c, eMpegPresetVcd, eTvNtsc, false, 0, 1000});
-        rows.push_back({c, eMpegPresetVcd, eTvPal, false, 0, 1000});
+        rows.push_back({c, eMpegPresetVcd, eTvPal, false, 7, 700});
         rows.push_back({c, eMpegPresetDvd, eTvNtsc, false, 0, 1000});
         rows.push_back({c, eMpegPresetDvd, eTvNtsc, true, 7, 700});
     }
