@@ -55,6 +55,31 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 bool RatesClose(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 
+// Whether a picture of the stretch the parser stands at repeats a field (film pulled down to 29.97
+// by its pictures' flags): copied, its pictures would be stamped a frame apart while they show
+// for three fields, the movie's pictures running ahead of their sound. Reads up to such a picture.
+bool RepeatsFields(CMpegStreamParser& parser)
+{
+    std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
+    for (;;) {
+        std::size_t pictureBytes = 0, soundBytes = 0;
+        if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)) ||
+            (pictureBytes == 0 && soundBytes == 0))
+            return false;
+        // The picture coding extension comes before the first slice; its repeat_first_field is
+        // bit 1 of its fourth byte.
+        for (std::size_t i = 0; i + 7 < pictureBytes; ++i) {
+            if (picture[i] != 0 || picture[i + 1] != 0 || picture[i + 2] != 1)
+                continue;
+            const std::uint8_t code = picture[i + 3];
+            if (code >= 0x01 && code <= 0xAF)
+                break;
+            if (code == 0xB5 && picture[i + 4] >> 4 == 8 && (picture[i + 7] >> 1 & 1))
+                return true;
+        }
+    }
+}
+
 // Whether the file's streams keep within the limits the request sets for copied data: video that
 // declares more than the kind carries would arrive late all through the copy, and sound of
 // another rate or layer would change its rate where coded sound takes over.
@@ -332,6 +357,9 @@ int CMpegVideoItem::OpenReader()
         auto reader = std::make_unique<CMpegReader>();
         if (reader->Open(fileInfo.path.c_str(), m_knownMeasure.get()) != 0)
             return 0;
+        // A read is a frame of the clip's clock: film pulled down by repeated fields shows each
+        // picture for the frames it lasts, in step with its sound.
+        reader->SetFrameClock(true);
         int width = 0, height = 0;
         reader->GetFrameSize(&width, &height);
         m_sourceFormat = MediaFormat{};
@@ -536,6 +564,8 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         m_passLength = end - m_passStart;
         // The pictures asked for are counted from the copy's first.
         m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
+        if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) && RepeatsFields(*parser))
+            return 0;
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
         if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
             !ArrivesInTime(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))

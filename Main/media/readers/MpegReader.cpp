@@ -514,6 +514,9 @@ void CMpegReader::ForgetPosition()
     m_pending = false;
     m_reference = SPictureRef{};
     m_shownStart = -1;
+    m_shownHalves = 2;
+    m_shownOut = false;
+    m_clockHalf = -1;
     m_flushPending = false;
     m_ended = false;
     m_audioEnded = false;
@@ -582,6 +585,8 @@ HRESULT CMpegReader::DecodeKeyFrame()
         m_decoder->DecodePicture();
         m_reference = m_parsed;
         m_shownStart = StartOf(m_reference);
+        m_shownHalves = m_reference.halves;
+        m_clockHalf = m_shownStart;
         if (ParsePicture(5, true) == 0)
             m_flushPending = true;
         m_demuxer->SetSkipAudio(false);
@@ -628,6 +633,7 @@ HRESULT CMpegReader::DecodeShownFrame(uint8_t* picture)
             return 1;
         CropConverted(picture, m_outputFormat, m_outputBits24, m_codedPitch, m_outputPitch);
         m_shownStart = start;
+        m_shownHalves = m_reference.halves;
         return 0;
     }
     if (!m_pending && ParsePicture(0, false) != 1) {
@@ -649,6 +655,7 @@ HRESULT CMpegReader::DecodeShownFrame(uint8_t* picture)
         const bool more = ParsePicture(0, true) == 1;
         if (shown) {
             m_shownStart = dueStart;
+            m_shownHalves = due.halves;
             m_flushPending = !more;
             return 0;
         }
@@ -657,6 +664,24 @@ HRESULT CMpegReader::DecodeShownFrame(uint8_t* picture)
             return DecodeShownFrame(picture);
         }
     }
+}
+
+bool CMpegReader::ShownAtClock() const
+{
+    return m_shownOut && m_clockHalf >= 0 && m_shownStart >= 0 && m_shownStart <= m_clockHalf &&
+           m_clockHalf < m_shownStart + m_shownHalves;
+}
+
+void CMpegReader::ClockAfterShown()
+{
+    m_shownOut = true;
+    if (m_shownStart < 0) {
+        m_clockHalf = -1;
+        return;
+    }
+    if (m_clockHalf < m_shownStart || m_clockHalf >= m_shownStart + m_shownHalves)
+        m_clockHalf = m_shownStart;
+    m_clockHalf += 2;
 }
 
 bool CMpegReader::TakeAudio(int16_t* pcm, bool padWithSilence)
@@ -707,19 +732,36 @@ HRESULT CMpegReader::DecodeFrame(int* decoded, uint8_t* picture, int16_t* pcm, i
             if (ParsePicture(1, true) != 1)
                 m_ended = true;
         }
+        const bool withAudio = mode != 0 && pcm && m_audioPortion > 0;
+        if (m_frameClock && ShownAtClock()) {
+            m_clockHalf += 2;
+            if (decoded)
+                *decoded = 2;
+            if (withAudio) {
+                m_demuxer->SetSkipAudio(false);
+                if (!TakeAudio(pcm, true))
+                    std::fill(pcm, pcm + m_audioPortion, int16_t(0));
+            }
+            return 0;
+        }
         if (mode == 0) {
             m_demuxer->SetSkipAudio(true);
-            return DecodeShownFrame(picture);
+            const HRESULT video = DecodeShownFrame(picture);
+            if (video == 0)
+                ClockAfterShown();
+            return video;
         }
         if (decoded)
             *decoded = 1;
         m_demuxer->SetSkipAudio(false);
-        const bool withAudio = pcm && m_audioPortion > 0;
-        // Every call shows the next picture, however far the file has been read past the sound:
-        // the callers count one picture a call beside one portion of sound, so a picture held
-        // back for the sound to catch up in the file would be shown one call late from then on.
+        // Every call shows the next picture (or the one still shown, by the frame clock), however
+        // far the file has been read past the sound: the callers count one frame a call beside one
+        // portion of sound, so a picture held back for the sound to catch up in the file would be
+        // shown one call late from then on.
         const HRESULT video = DecodeShownFrame(picture);
-        if (video != 0 && decoded)
+        if (video == 0)
+            ClockAfterShown();
+        else if (decoded)
             *decoded = 0;
         // After the audio, silence while the pictures go on.
         if (withAudio && !TakeAudio(pcm, true))
@@ -953,6 +995,8 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
         m_decoder->DecodePicture();
         m_reference = m_parsed;
         m_shownStart = StartOf(m_reference);
+        m_shownHalves = m_reference.halves;
+        m_clockHalf = m_shownStart;
         // The next reference's decoding makes the key frame due for display.
         if (ParsePicture(5, false) == 0)
             m_flushPending = true;
@@ -1011,6 +1055,7 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
         // picture shown at the target due is parsed; the next DecodeFrame decodes it.
         bool haveReference = false;
         int64_t dueStart = -1;
+        int dueHalves = 2;
         for (bool first = true;; first = false) {
             if (!first && ParsePicture(0, false) != 1) {
                 // The stream ended: the target may be the last reference, which a flush shows.
@@ -1019,6 +1064,7 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
                     return E_FAIL;
                 m_flushPending = true;
                 dueStart = start;
+                dueHalves = m_reference.halves;
                 break;
             }
             const bool bPicture = m_decoder->PictureCodingType() == 3;
@@ -1026,6 +1072,7 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
             const int64_t start = bPicture || haveReference ? StartOf(due) : -1;
             if (start >= 0 && (!bPicture || haveReference) && start <= target && target < start + due.halves) {
                 dueStart = start;
+                dueHalves = due.halves;
                 break;
             }
             if (!bPicture && haveReference && start > target)
@@ -1040,6 +1087,8 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
             }
         }
         m_shownStart = dueStart;
+        m_shownHalves = dueHalves;
+        m_clockHalf = target;
         m_demuxer->ResetAudio();
         m_demuxer->SetSkipAudio(false);
         m_alignAudio = true;
@@ -1055,8 +1104,12 @@ HRESULT CMpegReader::StepBack()
         return E_FAIL;
     if (m_shownStart <= 0)
         return E_FAIL;
-    // The picture shown just before: the one whose display covers the half frame before this one.
-    return SeekToHalf(m_shownStart - 1) == 0 ? 0 : E_FAIL;
+    // The picture shown just before: the one whose display covers the half frame before this one,
+    // the clock's frames counted from its start.
+    if (SeekToHalf(m_shownStart - 1) != 0)
+        return E_FAIL;
+    m_clockHalf = m_shownStart;
+    return 0;
 }
 
 HRESULT CMpegReader::SetStreamPosition(int64_t position)
@@ -1095,8 +1148,13 @@ HRESULT CMpegReader::GetShownStart(double* seconds) const
 {
     if (!m_decoder || m_shownStart < 0 || !seconds)
         return E_FAIL;
+    // By the frame clock, the frame's start: the second frame of a three-field picture starts half
+    // a frame after the picture.
+    int64_t half = m_shownStart;
+    if (m_frameClock && m_clockHalf >= 0)
+        half = m_shownOut ? m_clockHalf - 2 : m_clockHalf;
     const CMpegClock& clock = m_timeline.clock;
-    *seconds = static_cast<double>(m_shownStart) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
+    *seconds = static_cast<double>(half) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
     return 0;
 }
 

@@ -93,6 +93,12 @@ public:
     // when less than a portion is left, E_FAIL without `pcm` or SetAudioOutput. After audio-only
     // calls the video resumes at the next GOP from where the audio was read.
     HRESULT DecodeFrame(int* decoded, uint8_t* picture, int16_t* pcm, int mode);
+    // With the frame clock on, each DecodeFrame that decodes video stands for one frame of the
+    // display clock from the position (its first picture's start, or the time sought): a picture
+    // shown for more than a frame (repeated fields: film pulled down to 29.97) is given again for
+    // each frame whose start it covers, `picture` left as it is and `*decoded` 2, the call's portion
+    // of sound taken as ever. Off, every call shows the next picture.
+    void SetFrameClock(bool on) { m_frameClock = on; }
     HRESULT DecodeIntraFrame(int16_t* y, int16_t* u, int16_t* v);
     HRESULT NextPicture(int kind);
     HRESULT OutputFrame(uint8_t* picture, int formatCode);
@@ -110,7 +116,7 @@ public:
     HRESULT GetPictureFilePosition(int64_t* position) const;
     HRESULT GetCurrentTime(int* ms) const;
     // Where the picture shown last, or that a seek stands on, starts to be shown (seconds of the
-    // display clock); E_FAIL when there is none.
+    // display clock), by the frame clock where its frame starts; E_FAIL when there is none.
     HRESULT GetShownStart(double* seconds) const;
 
     CMpegVideoDecoder* Decoder() const { return m_decoder.get(); }
@@ -142,6 +148,11 @@ private:
     void AlignAudio();
     HRESULT SeekToHalf(int64_t target);
     HRESULT DecodeShownFrame(uint8_t* picture);
+    // Whether the picture given out last is still shown at the start of the clock's next frame.
+    bool ShownAtClock() const;
+    // The clock after a picture was given out: on to the next frame, from the picture's own start
+    // when the clock did not fall inside it (the position's first picture, time codes that jump).
+    void ClockAfterShown();
     // Where the decoder converts a picture for `picture`: there, or the coded frame to crop from.
     uint8_t* ConversionTarget(uint8_t* picture);
     // The coded-size conversion buffer, made (zeroed) on first use.
@@ -203,6 +214,10 @@ private:
     bool m_pending = false;      // it is parsed and not decoded yet
     SPictureRef m_reference;     // the last reference picture decoded (shown after the next one)
     int64_t m_shownStart = -1;   // display start (half frames) of the picture last shown or sought
+    int m_shownHalves = 2;       // and its display length
+    bool m_shownOut = false;     // it has been given out since the position was taken
+    bool m_frameClock = false;
+    int64_t m_clockHalf = -1;    // the start of the next frame of the display clock; -1 not known
     bool m_flushPending = false; // the stream has ended; the last reference is still to be shown
     bool m_ended = false;        // and it has been shown
     bool m_audioEnded = false;   // the file holds no audio after the position

@@ -103,6 +103,44 @@ TEST_P(MpegReaderPulldown, ASeekToEachPicturesFirstFrameShowsIt)
     }
 }
 
+// With the frame clock (a movie's or a player's frames at 29.97), each call is a frame: it shows
+// the picture shown at the frame's start, a three-field picture in two frames, 60 frames for the
+// 120 fields; after a seek into a three-field picture's second frame the frames go on from there.
+TEST_P(MpegReaderPulldown, TheFrameClockShowsEachFrameThePictureOfItsTime)
+{
+    const std::string name = GetParam();
+    const SProbed probed = Probed(name);
+    ASSERT_EQ(static_cast<int>(probed.fields.size()), 48);
+    std::vector<int> pictureAtHalf; // by ffprobe's fields
+    for (size_t k = 0; k < probed.fields.size(); ++k)
+        pictureAtHalf.insert(pictureAtHalf.end(), static_cast<size_t>(probed.fields[k]), static_cast<int>(k));
+    auto play = [&](CMpegReader& reader, bool clock, int most) {
+        reader.SetFrameClock(clock);
+        std::vector<std::vector<uint8_t>> shown;
+        std::vector<uint8_t> picture(static_cast<size_t>(kWidth) * kHeight * 3 / 2);
+        while (static_cast<int>(shown.size()) < most && reader.DecodeFrame(nullptr, picture.data(), nullptr, 0) == 0)
+            shown.push_back(picture);
+        return shown;
+    };
+    CMpegReader reader;
+    ASSERT_EQ(reader.Open((kFolder + name).c_str()), 0);
+    ASSERT_EQ(reader.SetOutputFormat(0, 3, kWidth), 0);
+    reader.EnableAudio(false);
+    const std::vector<std::vector<uint8_t>> pictures = play(reader, false, 100);
+    ASSERT_EQ(pictures.size(), probed.fields.size());
+
+    for (const int fromFrame : {0, 5, 6}) {
+        SCOPED_TRACE("from frame " + std::to_string(fromFrame));
+        ASSERT_EQ(reader.SeekAndDecode(static_cast<int>(std::ceil(fromFrame * 1001.0 / 30)), false), 0);
+        const std::vector<std::vector<uint8_t>> frames = play(reader, true, 100);
+        ASSERT_EQ(static_cast<int>(frames.size()), static_cast<int>(pictureAtHalf.size()) / 2 - fromFrame);
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const int due = pictureAtHalf[2 * (static_cast<size_t>(fromFrame) + k)];
+            EXPECT_EQ(frames[k], pictures[static_cast<size_t>(due)]) << "frame " << fromFrame + k << ", picture " << due;
+        }
+    }
+}
+
 TEST(MpegClockOfPictures, SecondsAreTheDisplaysAndPicturesFollowTheCadence)
 {
     // 24 pictures a second on a 29.97 display: 3, 2, 3, 2 fields, or 2, 3, 2, 3.
