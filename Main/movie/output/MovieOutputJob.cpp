@@ -69,8 +69,11 @@ CMovieOutputJob::~CMovieOutputJob()
             m_reports->Abandon();
         m_thread.join();
     }
+    m_source->SetCopyOutput(nullptr);
     m_encoder.reset();
 }
+
+std::int32_t CMovieOutputJob::DecoderHeldBytes() { return m_encoder ? m_encoder->DecoderHeldBytes() : -1; }
 
 int CMovieOutputJob::Start()
 {
@@ -94,6 +97,8 @@ int CMovieOutputJob::Start()
                                                        m_format.channels > 0 ? m_format.channels : 2);
     m_encoder.reset();
     m_encoder = std::make_unique<CMpegEncoder>(params, m_videoQueue.get(), m_audioQueue.get(), m_sink);
+    // A clip copied after other pictures is judged from what they leave in the decoder's buffer.
+    m_source->SetCopyOutput(this);
     m_reason.clear();
     if (m_source->Prepare(m_openMode, 0, 1, 1) != 1) {
         m_reason = "The movie's pictures and sound could not be prepared.";
