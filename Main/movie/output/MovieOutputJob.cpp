@@ -69,7 +69,6 @@ CMovieOutputJob::~CMovieOutputJob()
             m_reports->Abandon();
         m_thread.join();
     }
-    m_source->SetCopyOutput(nullptr);
     m_encoder.reset();
 }
 
@@ -101,6 +100,7 @@ int CMovieOutputJob::Start()
     m_source->SetCopyOutput(this);
     m_reason.clear();
     if (m_source->Prepare(m_openMode, 0, 1, 1) != 1) {
+        m_source->SetCopyOutput(nullptr);
         m_reason = "The movie's pictures and sound could not be prepared.";
         return 0;
     }
@@ -150,6 +150,8 @@ void CMovieOutputJob::Run()
     // Every failure says why.
     if (result == kMovieFailed && m_reason.empty())
         m_reason = "The movie could not be made.";
+    // The source may outlive the job, and may not: it is left without the output here.
+    m_source->SetCopyOutput(nullptr);
     m_encoder.reset();
     m_result = result;
     if (m_reports)
