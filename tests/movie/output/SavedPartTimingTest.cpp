@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -240,20 +239,6 @@ std::vector<std::pair<std::string, double>> SavePieces(const std::string& clip, 
     return made;
 }
 
-// Runs the shell commands side by side, a few at a time, and waits for all of them.
-void RunSideBySide(const std::vector<std::string>& commands, CTempFolder& folder)
-{
-    const std::string list = folder.Path("commands.txt");
-    {
-        std::ofstream out(list);
-        for (const std::string& c : commands)
-            out << c << '\n';
-    }
-    int code = 0;
-    const std::string said = RunCommand("xargs -d '\\n' -n 1 -P 6 sh -c < " + ShellQuote(list) + " 2>&1", &code);
-    EXPECT_EQ(code, 0) << said;
-}
-
 // The lavfi source of pictures each carrying its number in eight bars, bit 0 at the left: white or
 // black across the top half (luma), yellow or blue across the bottom half (chroma), so that a
 // picture is named unambiguously after being coded twice.
@@ -268,22 +253,19 @@ std::string NumberedPictures(const std::string& rate)
     return video;
 }
 
-// One ffmpeg decoding each file to raw 160 x 120 YUV 4:2:0 (the file's name with ".yuv").
-std::string DecodeCommand(const std::vector<std::string>& paths)
+// One ffmpeg decoding each file to raw 160 x 120 YUV 4:2:0 (the file's name with ".yuv") and, when
+// asked, listing its pictures' stamps with their time base (with ".stamps").
+std::string DecodeCommand(const std::vector<std::string>& paths, bool stamps)
 {
     std::string inputs, outputs;
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string map = " -map " + std::to_string(i) + ":v ";
         inputs += " -threads 1 -i " + ShellQuote(paths[i]);
-        outputs += " -map " + std::to_string(i) + ":v -f rawvideo -pix_fmt yuv420p " + ShellQuote(paths[i] + ".yuv");
+        outputs += map + "-fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + ShellQuote(paths[i] + ".yuv");
+        if (stamps)
+            outputs += map + "-c copy -f framecrc " + ShellQuote(paths[i] + ".stamps");
     }
-    return "ffmpeg -nostdin -v error -y" + inputs + outputs;
-}
-
-// ffprobe's stamps of the file's pictures, with the time base (the file's name with ".stamps").
-std::string StampsCommand(const std::string& path)
-{
-    return "ffprobe -v error -select_streams v:0 -show_entries stream=time_base -show_entries "
-           "frame=best_effort_timestamp -of csv=p=0 " + ShellQuote(path) + " > " + ShellQuote(path + ".stamps");
+    return "ffmpeg -nostdin -v error -y" + inputs + outputs + " 2>&1";
 }
 
 // The numbers read from each picture, from its luma and from its chroma, and its stamps.
@@ -311,16 +293,18 @@ SPictureNumbers ReadNumbers(const std::string& path)
         n.luma.push_back(luma);
         n.chroma.push_back(chroma);
     }
+    // framecrc's "#tb 0: 1/600", then "0, dts, pts, duration, size, crc" for each picture.
     std::ifstream lines(path + ".stamps");
     for (std::string line; std::getline(lines, line);) {
-        line = line.substr(0, line.find(','));
-        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        if (const auto slash = line.find('/'); slash != std::string::npos) {
-            n.timeBaseNum = std::stoll(line.substr(0, slash));
-            n.timeBaseDen = std::stoll(line.substr(slash + 1));
-        } else {
-            n.stamps.push_back(std::stoll(line));
+        if (line.rfind("#tb 0: ", 0) == 0) {
+            n.timeBaseNum = std::stoll(line.substr(7));
+            n.timeBaseDen = std::stoll(line.substr(line.find('/') + 1));
+        } else if (!line.empty() && line[0] != '#') {
+            std::istringstream fields(line);
+            std::string field;
+            for (int f = 0; f < 3; ++f)
+                std::getline(fields, field, ',');
+            n.stamps.push_back(std::stoll(field));
         }
     }
     return n;
@@ -328,7 +312,7 @@ SPictureNumbers ReadNumbers(const std::string& path)
 
 } // namespace
 
-// A piece saved from a QuickTime clip shows at each of its pictures' times the clip's picture shown
+// A piece saved from a QuickTime (or AVI) clip shows at each of its pictures' times the clip's picture shown
 // then: the last one whose stamp (as ffmpeg reads it) lies at or before that time. Over the rates
 // clips have, with stamps in the rate's own time base and rounded to a coarse or a fine one, with
 // in-points on a picture's start (a whole millisecond, or one rounded down or up) and a millisecond
@@ -344,6 +328,7 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
         int pictures;
         const char* options;
         long long movieNum = 0, movieDen = 1; // a movie's rate the piece is made at, 0 its own
+        const char* file = ".mov";
     };
     const SClip clips[] = {
         {"24000/1001", 24000, 1001, 71, ""},
@@ -359,6 +344,7 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
         // In a movie at another rate: pictures shown twice, pictures left out.
         {"24000/1001", 24000, 1001, 71, "-video_track_timescale 600", 30000, 1001},
         {"30000/1001", 30000, 1001, 70, "", 25, 1},
+        {"24000/1001", 24000, 1001, 71, "", 0, 1, ".avi"},
     };
     // One ffmpeg makes the clips, each with a tone running on past its pictures.
     std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=1000:r=48000:d=3";
@@ -366,7 +352,7 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
     for (const SClip& clip : clips)
         make += " -f lavfi -i " + ShellQuote(NumberedPictures(clip.rate));
     for (std::size_t c = 0; c < std::size(clips); ++c) {
-        paths.push_back(folder.Path("clip" + std::to_string(c) + ".mov"));
+        paths.push_back(folder.Path("clip" + std::to_string(c) + clips[c].file));
         make += " -map " + std::to_string(c + 1) + ":v -map 0:a -frames:v " + std::to_string(clips[c].pictures) +
                 " -ac 2 -fflags +bitexact -c:v mpeg4 -q:v 2 -g 12 -c:a aac " + clips[c].options + " -threads 1 " +
                 ShellQuote(paths.back());
@@ -374,10 +360,7 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
     int code = 0;
     const std::string said = RunCommand(make + " 2>&1", &code);
     ASSERT_EQ(code, 0) << said;
-    std::vector<std::string> commands = {DecodeCommand(paths)};
-    for (const std::string& path : paths)
-        commands.push_back(StampsCommand(path));
-    RunSideBySide(commands, folder);
+    EXPECT_EQ(RunCommand(DecodeCommand(paths, true)), "");
     struct SPiece
     {
         std::size_t clip;
@@ -419,7 +402,7 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
             piecePaths.push_back(saved[i].first);
         }
     }
-    EXPECT_EQ(RunCommand(DecodeCommand(piecePaths) + " 2>&1"), "");
+    EXPECT_EQ(RunCommand(DecodeCommand(piecePaths, false)), "");
     for (const SPiece& p : pieces) {
         const SClip& clip = clips[p.clip];
         const SPictureNumbers& source = sources[p.clip];
