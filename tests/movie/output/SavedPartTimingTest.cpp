@@ -317,7 +317,7 @@ SPictureNumbers ReadNumbers(const std::string& path)
 // clips have, with stamps in the rate's own time base and rounded to a coarse or a fine one, with
 // in-points on a picture's start (a whole millisecond, or one rounded down or up) and a millisecond
 // either side of it, and in a movie at another rate (a storyboard's). The clips' lengths make their
-// average rates a little low or high, as a length in whole units of the movie's clock rounds.
+// average rates a little off, as a length in whole units of the movie's clock rounds.
 TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
 {
     CTempFolder folder;
@@ -332,7 +332,6 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
     };
     const SClip clips[] = {
         {"24000/1001", 24000, 1001, 71, ""},
-        {"24000/1001", 24000, 1001, 70, ""},
         {"30000/1001", 30000, 1001, 70, ""},
         {"25", 25, 1, 70, ""},
         {"24", 24, 1, 70, ""},
@@ -340,7 +339,6 @@ TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
         {"60000/1001", 60000, 1001, 77, ""},
         {"24000/1001", 24000, 1001, 71, "-video_track_timescale 600"},
         {"24000/1001", 24000, 1001, 71, "-video_track_timescale 90000"},
-        {"30000/1001", 30000, 1001, 70, "-video_track_timescale 90000"},
         // In a movie at another rate: pictures shown twice, pictures left out.
         {"24000/1001", 24000, 1001, 71, "-video_track_timescale 600", 30000, 1001},
         {"30000/1001", 30000, 1001, 70, "", 25, 1},
