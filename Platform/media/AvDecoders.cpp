@@ -737,11 +737,7 @@ HRESULT CAvVideoDecoder::Seek(STREAM_TIME t)
     av_frame_free(&m_last);
     const STREAM_TIME from = !m_times.empty() ? m_times.front() : m_lastDecodedTime;
     // A decoder that has read nothing yet stands at the start already.
-    bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
-    // With nothing decoded ahead, the frame shown at t may be the one handed out last (the last of
-    // the stream, or one whose successor starts after t): it is decoded again.
-    if (onward && m_times.empty() && !m_fresh && (!Fill(1) || m_times.front() > t))
-        onward = false;
+    const bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
     if (!onward)
     {
         ClearQueue();

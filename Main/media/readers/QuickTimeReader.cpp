@@ -248,7 +248,10 @@ HRESULT CQuickTimeReader::DrawShownFrame(TimeValue time)
         return S_OK;
     m_shownUntil = -1;
     const TimeValue at = time + kStampSlack;
-    if (m_movie->DrawFrameAt(at, World()) != noErr)
+    // A movie that has handed out its last picture draws it again once it is taken back to its start.
+    if (m_movie->DrawFrameAt(at, World()) != noErr
+        && (m_movie->GetMovieNextInterestingTime(nextTimeMediaSample | nextTimeEdgeOK, 0, 1.0) < 0
+            || m_movie->DrawFrameAt(at, World()) != noErr))
         return E_FAIL;
     m_frameDrawn = true;
     const TimeValue next = m_movie->GetMovieNextInterestingTime(nextTimeMediaSample, at, 0.0);
