@@ -877,6 +877,8 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
         ++m_decodedCount;
     }
 
+    if (repeated && !m_surfaceOutput)
+        HoldPicture();
     if (!dropped) {
         ConvertSeekPicture();
         if (!m_surfaceOutput)

@@ -122,6 +122,9 @@ protected:
     // picture, and its sound into the buffer when one is given: 0 a frame, 1 the end of the data,
     // negative a failure. *audioBytes: the block's bytes (0 without sound).
     virtual int DecodeNextFrame(CImageBase* surface, void* audioBuffer, int* audioBytes);
+    // An output picture that shows the frame of the one before again (a rate converted upwards)
+    // is about to be made from the frame picture.
+    virtual void HoldPicture() {}
     // The picture the last frame was decoded into (surface output aside).
     virtual CImageBase* FramePicture() { return m_framePicture.get(); }
     // The display aspect the frame is drawn at (0:0 a plain scaled copy).

@@ -146,6 +146,7 @@ int CQuickTimeVideoItem::OpenReader()
 
 void CQuickTimeVideoItem::CloseReaders()
 {
+    m_seekAt = -1;
     if (m_movie)
         m_movie->Close();
     m_movie.reset();
@@ -177,6 +178,7 @@ int CQuickTimeVideoItem::Seek(std::uint32_t ms)
     const std::int64_t at = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
     const bool sought = SUCCEEDED(m_movie->Seek(at));
     ResetCounts(ms);
+    m_seekAt = sought ? at : -1;
     // The reader stands on the picture shown at the time, its sound with that picture's start: the
     // sound before the time is left out, and the pictures after it are timed from where it began,
     // or a clip met between two of its pictures would play up to a picture late.
@@ -193,6 +195,21 @@ int CQuickTimeVideoItem::Seek(std::uint32_t ms)
         }
     }
     return 1;
+}
+
+std::int64_t CQuickTimeVideoItem::OutputTime() const
+{
+    if (!m_movie || m_seekAt < 0)
+        return -1;
+    return m_movie->MovieTime(m_seekAt, m_outputCount, SourceRateOr25() + m_rateDifference);
+}
+
+void CQuickTimeVideoItem::HoldPicture()
+{
+    // The output's rate is converted by the average rates, the picture by the stamps.
+    const std::int64_t time = OutputTime();
+    if (time >= 0 && m_framePicture)
+        m_movie->DrawShownAt(time, m_framePicture.get());
 }
 
 CImageBase* CQuickTimeVideoItem::GetFrameImage(std::unique_ptr<CImageBase>& made)
@@ -212,7 +229,11 @@ int CQuickTimeVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer,
     CImageBase* picture = surface ? surface : m_framePicture.get();
     if (!m_movie || !picture)
         return E_FAIL;
-    int result = SUCCEEDED(m_movie->ReadNextFrame(picture)) ? 0 : 1;
+    // Each output picture shows the movie's picture shown at its time, on the movie's own stamps:
+    // counting its pictures from a seek would put one on the wrong side of an output picture's
+    // time where the stamps do not keep to the average rate.
+    const std::int64_t time = OutputTime();
+    int result = SUCCEEDED(time >= 0 ? m_movie->DrawShownAt(time, picture) : m_movie->ReadNextFrame(picture)) ? 0 : 1;
     if (!audioBuffer || m_soundBlock <= 0)
         return result;
     auto* out = static_cast<std::uint8_t*>(audioBuffer);

@@ -32,8 +32,13 @@ protected:
     int OpenReader() override;
     void CloseReaders() override;
     int DecodeNextFrame(CImageBase* surface, void* audioBuffer, int* audioBytes) override;
+    void HoldPicture() override;
 
 private:
+    // The movie's time of the output picture read next, -1 before a seek.
+    std::int64_t OutputTime() const;
+
     std::unique_ptr<CQuickTimeReader> m_movie;
+    std::int64_t m_seekAt = -1; // the last seek's time in the file (ms), -1 before one
     int m_soundBlock = 0;
 };

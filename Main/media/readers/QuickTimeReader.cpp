@@ -6,10 +6,16 @@
 #include "Main/media/readers/FrameFit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
+
+// The movie's stamps are the file's rounded to its units: a stamp this close to a time counts as
+// at it, so a picture meant to start at a time is shown from it.
+constexpr TimeValue kStampSlack = 2;
 
 std::mutex g_quickTimeMutex;
 bool g_quickTimeStarted = false;
@@ -161,6 +167,8 @@ void CQuickTimeReader::Close()
     m_movie.reset();
     m_framePicture.reset();
     m_frameDrawn = false;
+    m_shownUntil = -1;
+    m_seekTime = -1;
     m_opened = false;
     m_videoTrack = 0;
     m_frameIndex = 0;
@@ -172,6 +180,9 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
 {
     if (!m_movie || ms >= m_durationMs || ms < 0)
         return E_FAIL;
+    // The index counts pictures at the movie's average rate, for the sound and the end; the picture
+    // drawn next is the one the movie's own stamps show at the time.
+    m_seekTime = m_videoStart + ms * m_timeScale / 1000;
     const auto b = std::min(static_cast<int64_t>(m_frameRate * static_cast<double>(ms) * 0.001), m_frameCount);
     if (b <= 0)
     {
@@ -185,7 +196,8 @@ HRESULT CQuickTimeReader::Seek(int64_t ms)
     }
     if (m_converter)
     {
-        // The sound from where the picture drawn next starts, on the movie's own clock.
+        // The sound from the start of the picture at the time counted at the average rate, on the
+        // movie's own clock (the item leaves out what lies before the time).
         m_converter->SetMediaTime(FrameTime(std::max<int64_t>(b, 0)));
         m_soundEnded = false;
     }
@@ -205,6 +217,16 @@ TimeValue CQuickTimeReader::SearchTime(int64_t index) const
     return m_videoStart + (2 * index - 1) * m_pictureDuration / (2 * m_frameCount);
 }
 
+SVideoFrameBuffer CQuickTimeReader::World() const
+{
+    SVideoFrameBuffer world;
+    world.width = m_framePicture->width;
+    world.height = m_framePicture->height;
+    world.planes[0] = m_framePicture->pixels;
+    world.pitches[0] = m_framePicture->pitch;
+    return world;
+}
+
 HRESULT CQuickTimeReader::DrawAt(TimeValue searchFrom, bool first, CImageBase* picture)
 {
     const TimeValue time = first ? m_movie->GetMovieNextInterestingTime(nextTimeMediaSample | nextTimeEdgeOK, 0, 1.0)
@@ -212,23 +234,72 @@ HRESULT CQuickTimeReader::DrawAt(TimeValue searchFrom, bool first, CImageBase* p
     if (time < 0)
         return E_FAIL;
     m_currentTime = time;
-    SVideoFrameBuffer world;
-    world.width = m_framePicture->width;
-    world.height = m_framePicture->height;
-    world.planes[0] = m_framePicture->pixels;
-    world.pitches[0] = m_framePicture->pitch;
-    if (m_movie->DrawFrameAt(time, world) != noErr)
+    m_shownUntil = -1;
+    if (m_movie->DrawFrameAt(time, World()) != noErr)
         return E_FAIL;
     m_frameDrawn = true;
     return !picture || CopyFrameInto(picture, m_framePicture.get()) ? S_OK : E_FAIL;
 }
 
-HRESULT CQuickTimeReader::ReadNextFrame(CImageBase* picture)
+HRESULT CQuickTimeReader::DrawShownFrame(TimeValue time)
 {
-    if (!m_movie || !m_framePicture || m_frameIndex >= m_frameCount)
+    // Pictures asked for more often than the movie changes them are drawn once.
+    if (m_frameDrawn && m_shownUntil >= 0 && m_shownFrom <= time && time < m_shownUntil)
+        return S_OK;
+    m_shownUntil = -1;
+    const TimeValue at = time + kStampSlack;
+    // A movie that has handed out its last picture draws it again once it is taken back to its start.
+    if (m_movie->DrawFrameAt(at, World()) != noErr
+        && (m_movie->GetMovieNextInterestingTime(nextTimeMediaSample | nextTimeEdgeOK, 0, 1.0) < 0
+            || m_movie->DrawFrameAt(at, World()) != noErr))
+        return E_FAIL;
+    m_frameDrawn = true;
+    const TimeValue next = m_movie->GetMovieNextInterestingTime(nextTimeMediaSample, at, 0.0);
+    m_shownFrom = time;
+    m_shownUntil = next < 0 ? std::numeric_limits<TimeValue>::max() : next - kStampSlack;
+    return S_OK;
+}
+
+HRESULT CQuickTimeReader::DrawShownAt(TimeValue time, CImageBase* picture)
+{
+    if (!m_movie || !m_framePicture || time < 0 || time >= m_videoStart + m_pictureDuration)
         return E_FAIL;
     try
     {
+        if (FAILED(DrawShownFrame(time)))
+            return E_FAIL;
+        return !picture || CopyFrameInto(picture, m_framePicture.get()) ? S_OK : E_FAIL;
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+TimeValue CQuickTimeReader::MovieTime(int64_t ms, int64_t pictures, double rate) const
+{
+    const double after = rate > 0 ? static_cast<double>(pictures) * static_cast<double>(m_timeScale) / rate : 0;
+    return m_videoStart + ms * m_timeScale / 1000 + std::llround(after);
+}
+
+HRESULT CQuickTimeReader::ReadNextFrame(CImageBase* picture)
+{
+    if (!m_movie || !m_framePicture || (m_frameIndex >= m_frameCount && m_seekTime < 0))
+        return E_FAIL;
+    try
+    {
+        if (m_seekTime >= 0)
+        {
+            // The picture shown at the time sought; the next one read is the picture after it.
+            const HRESULT hr = DrawShownAt(m_seekTime, picture);
+            if (SUCCEEDED(hr))
+            {
+                m_currentTime = m_seekTime + kStampSlack;
+                m_seekTime = -1;
+                ++m_frameIndex;
+            }
+            return hr;
+        }
         const HRESULT hr = DrawAt(m_currentTime, m_frameIndex == 0, picture);
         if (SUCCEEDED(hr))
             ++m_frameIndex;
@@ -247,6 +318,8 @@ HRESULT CQuickTimeReader::RenderCurrentFrame(CImageBase* picture)
     try
     {
         // The picture the next ReadNextFrame draws, which still draws it: the time stays.
+        if (m_seekTime >= 0)
+            return DrawShownAt(m_seekTime, picture);
         const TimeValue current = m_currentTime;
         const HRESULT hr = DrawAt(m_frameIndex > 0 ? SearchTime(m_frameIndex) : 0, m_frameIndex == 0, picture);
         m_currentTime = current;

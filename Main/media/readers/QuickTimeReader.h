@@ -42,6 +42,11 @@ public:
     // Draws the frame at the current index (the one ReadNextFrame draws next, as after a Seek),
     // without moving on.
     HRESULT RenderCurrentFrame(CImageBase* picture);
+    // Draws the frame the movie shows at the time, on its own stamps (see MovieTime); E_FAIL at or
+    // past the end of the pictures. The next ReadNextFrame is not moved.
+    HRESULT DrawShownAt(TimeValue time, CImageBase* picture);
+    // The movie's time `pictures` pictures of `rate` a second after ms from the first picture.
+    TimeValue MovieTime(int64_t ms, int64_t pictures, double rate) const;
     // The frame last drawn; E_FAIL before the first.
     HRESULT CopyLastFrame(CImageBase* picture);
     // The next sound as 16-bit stereo into buffer (room for the read size); *bytes is what was
@@ -66,6 +71,10 @@ private:
     bool OpenSound(int32_t track);
     void CloseSound();
     HRESULT DrawAt(TimeValue searchFrom, bool first, CImageBase* picture);
+    // The frame picture as the movie's buffer to draw into.
+    SVideoFrameBuffer World() const;
+    // DrawShownAt into the frame picture alone.
+    HRESULT DrawShownFrame(TimeValue time);
     // Where the picture of the index starts on the movie's clock (at the pictures' own rate).
     TimeValue FrameTime(int64_t index) const;
     // The time a draw searches the next sample from to reach the picture of the index (> 0).
@@ -92,6 +101,12 @@ private:
     bool m_soundEnded = false;
     std::unique_ptr<CRasterImage> m_framePicture;
     bool m_frameDrawn = false;
+    // The frame picture is the movie's from m_shownFrom until before m_shownUntil (none when
+    // m_shownUntil < 0).
+    TimeValue m_shownFrom = 0;
+    TimeValue m_shownUntil = -1;
+    // A Seek's time, which the next ReadNextFrame draws the frame shown at (-1 when none).
+    TimeValue m_seekTime = -1;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_soundAvailable = false;

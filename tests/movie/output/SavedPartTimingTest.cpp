@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,5 +193,240 @@ TEST(SavedPartTiming, SmallPicturesArriveInTime)
         double fps = 0;
         const std::string out = SavePiece(clip, 1500, 60000, eMpegPresetMpeg1, folder, &converted, &fps);
         EXPECT_NEAR(ExpectPicturesOnTime(out), 60 * fps, 1);
+    }
+}
+
+namespace {
+
+// Pieces of one clip from each in-point, `lengthMs` long, as SavePiece saves one (as MPEG-1), or as
+// a movie of that piece alone at another rate, their jobs running side by side: each file and rate.
+std::vector<std::pair<std::string, double>> SavePieces(const std::string& clip, const std::vector<int>& fromMs,
+                                                       int lengthMs, double movieRate, CTempFolder& folder,
+                                                       const std::string& prefix)
+{
+    struct SRun
+    {
+        std::unique_ptr<CMediaSequence> sequence;
+        std::unique_ptr<CBufferedFileWriter> sink;
+        std::unique_ptr<CMovieOutputJob> job;
+    };
+    std::vector<SRun> runs;
+    std::vector<std::pair<std::string, double>> made;
+    for (std::size_t i = 0; i < fromMs.size(); ++i) {
+        SPieceOutput output;
+        auto piece = PieceOfClip(clip, fromMs[i], lengthMs, &output);
+        EXPECT_EQ(output.preset, eMpegPresetMpeg1);
+        if (movieRate > 0)
+            output.format.frameRate = movieRate;
+        SRun run;
+        run.sequence = std::make_unique<CMediaSequence>(6);
+        run.sequence->InsertClip(std::move(piece), 0);
+        made.emplace_back(folder.Path(prefix + std::to_string(i) + ".mpg"), output.format.frameRate);
+        run.sink = std::make_unique<CBufferedFileWriter>(made.back().first.c_str(), 1 << 20);
+        run.job = std::make_unique<CMovieOutputJob>(run.sequence.get(), run.sink.get(), nullptr, output.format,
+                                                    output.preset);
+        EXPECT_EQ(run.job->Start(), 1);
+        runs.push_back(std::move(run));
+    }
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] { return std::all_of(runs.begin(), runs.end(), [](const SRun& r) { return r.job->Finished(); }); }, 600000));
+    for (SRun& run : runs) {
+        EXPECT_EQ(run.job->Result(), kMovieDone);
+        run.job.reset();
+        run.sink.reset();
+        run.sequence->Close();
+    }
+    return made;
+}
+
+// The lavfi source of pictures each carrying its number in eight bars, bit 0 at the left: white or
+// black across the top half (luma), yellow or blue across the bottom half (chroma), so that a
+// picture is named unambiguously after being coded twice.
+std::string NumberedPictures(const std::string& rate)
+{
+    std::string video = "color=c=black:s=160x120:r=" + rate + ":d=3,drawbox=y=60:w=160:h=60:color=blue:t=fill";
+    for (int b = 0; b < 8; ++b) {
+        const std::string bar = ",drawbox=x=" + std::to_string(20 * b) + ":w=20:h=60:t=fill:enable='bitand(n," +
+                                std::to_string(1 << b) + ")':color=";
+        video += bar + "white" + bar + "yellow:y=60";
+    }
+    return video;
+}
+
+// One ffmpeg decoding each file to raw 160 x 120 YUV 4:2:0 (the file's name with ".yuv") and, when
+// asked, listing its pictures' stamps with their time base (with ".stamps").
+std::string DecodeCommand(const std::vector<std::string>& paths, bool stamps)
+{
+    std::string inputs, outputs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string map = " -map " + std::to_string(i) + ":v ";
+        inputs += " -threads 1 -i " + ShellQuote(paths[i]);
+        outputs += map + "-fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + ShellQuote(paths[i] + ".yuv");
+        if (stamps)
+            outputs += map + "-c copy -f framecrc " + ShellQuote(paths[i] + ".stamps");
+    }
+    return "ffmpeg -nostdin -v error -y" + inputs + outputs + " 2>&1";
+}
+
+// The numbers read from each picture, from its luma and from its chroma, and its stamps.
+struct SPictureNumbers
+{
+    std::vector<int> luma, chroma;
+    std::vector<long long> stamps;
+    long long timeBaseNum = 0, timeBaseDen = 1;
+};
+
+SPictureNumbers ReadNumbers(const std::string& path)
+{
+    SPictureNumbers n;
+    const std::vector<std::uint8_t> bytes = FileBytes(path + ".yuv");
+    constexpr int kW = 160, kH = 120, kPicture = kW * kH * 3 / 2;
+    for (std::size_t at = 0; at + kPicture <= bytes.size(); at += kPicture) {
+        const std::uint8_t* y = &bytes[at];
+        const std::uint8_t* u = y + kW * kH;
+        int luma = 0, chroma = 0;
+        for (int b = 0; b < 8; ++b) {
+            // The middle of each bar, away from its edges.
+            luma |= (y[30 * kW + 20 * b + 10] > 128 ? 1 : 0) << b;
+            chroma |= (u[45 * (kW / 2) + 10 * b + 5] < 128 ? 1 : 0) << b;
+        }
+        n.luma.push_back(luma);
+        n.chroma.push_back(chroma);
+    }
+    // framecrc's "#tb 0: 1/600", then "0, dts, pts, duration, size, crc" for each picture.
+    std::ifstream lines(path + ".stamps");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#tb 0: ", 0) == 0) {
+            n.timeBaseNum = std::stoll(line.substr(7));
+            n.timeBaseDen = std::stoll(line.substr(line.find('/') + 1));
+        } else if (!line.empty() && line[0] != '#') {
+            std::istringstream fields(line);
+            std::string field;
+            for (int f = 0; f < 3; ++f)
+                std::getline(fields, field, ',');
+            n.stamps.push_back(std::stoll(field));
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+// A piece saved from a QuickTime (or AVI) clip shows at each of its pictures' times the clip's picture shown
+// then: the last one whose stamp (as ffmpeg reads it) lies at or before that time. Over the rates
+// clips have, with stamps in the rate's own time base and rounded to a coarse or a fine one, with
+// in-points on a picture's start (a whole millisecond, or one rounded down or up) and a millisecond
+// either side of it, and in a movie at another rate (a storyboard's). The clips' lengths make their
+// average rates a little off, as a length in whole units of the movie's clock rounds.
+TEST(SavedPartTiming, PiecesShowThePictureShownAtEachTime)
+{
+    CTempFolder folder;
+    struct SClip
+    {
+        const char* rate;
+        long long rateNum, rateDen;
+        int pictures;
+        const char* options;
+        long long movieNum = 0, movieDen = 1; // a movie's rate the piece is made at, 0 its own
+        const char* file = ".mov";
+    };
+    const SClip clips[] = {
+        {"24000/1001", 24000, 1001, 71, ""},
+        {"30000/1001", 30000, 1001, 70, ""},
+        {"25", 25, 1, 70, ""},
+        {"24", 24, 1, 70, ""},
+        {"30", 30, 1, 71, ""},
+        {"60000/1001", 60000, 1001, 77, ""},
+        {"24000/1001", 24000, 1001, 71, "-video_track_timescale 600"},
+        {"24000/1001", 24000, 1001, 71, "-video_track_timescale 90000"},
+        // In a movie at another rate: pictures shown twice, pictures left out.
+        {"24000/1001", 24000, 1001, 71, "-video_track_timescale 600", 30000, 1001},
+        {"30000/1001", 30000, 1001, 70, "", 25, 1},
+        {"24000/1001", 24000, 1001, 71, "", 0, 1, ".avi"},
+    };
+    // One ffmpeg makes the clips, each with a tone running on past its pictures.
+    std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=1000:r=48000:d=3";
+    std::vector<std::string> paths;
+    for (const SClip& clip : clips)
+        make += " -f lavfi -i " + ShellQuote(NumberedPictures(clip.rate));
+    for (std::size_t c = 0; c < std::size(clips); ++c) {
+        paths.push_back(folder.Path("clip" + std::to_string(c) + clips[c].file));
+        make += " -map " + std::to_string(c + 1) + ":v -map 0:a -frames:v " + std::to_string(clips[c].pictures) +
+                " -ac 2 -fflags +bitexact -c:v mpeg4 -q:v 2 -g 12 -c:a aac " + clips[c].options + " -threads 1 " +
+                ShellQuote(paths.back());
+    }
+    int code = 0;
+    const std::string said = RunCommand(make + " 2>&1", &code);
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_EQ(RunCommand(DecodeCommand(paths, true)), "");
+    struct SPiece
+    {
+        std::size_t clip;
+        int inMs;
+        std::string path;
+        long long rateNum, rateDen; // the piece's
+    };
+    std::vector<SPiece> pieces;
+    std::vector<SPictureNumbers> sources;
+    std::vector<std::string> piecePaths;
+    for (std::size_t c = 0; c < std::size(clips); ++c) {
+        const SClip& clip = clips[c];
+        const std::string& path = paths[c];
+        sources.push_back(ReadNumbers(path));
+        const SPictureNumbers& source = sources.back();
+        SCOPED_TRACE(std::string(clip.rate) + " " + clip.options);
+        ASSERT_EQ(source.luma.size(), static_cast<std::size_t>(clip.pictures));
+        ASSERT_EQ(source.stamps.size(), source.luma.size());
+        for (std::size_t i = 0; i < source.luma.size(); ++i)
+            ASSERT_EQ(source.luma[i] * 1000 + source.chroma[i], static_cast<int>(i) * 1001) << "the clip's picture " << i;
+        // In-points about the picture one second in (whose start is a whole millisecond) and the
+        // 25th (whose start is not, but at 25 a second).
+        std::vector<int> inPoints;
+        for (long long picture : {(clip.rateNum + clip.rateDen - 1) / clip.rateDen, 25LL}) {
+            const long long micro = picture * 1000000 * clip.rateDen / clip.rateNum;
+            const int down = static_cast<int>(micro / 1000), up = static_cast<int>((micro + 999) / 1000);
+            for (int ms : {down - 1, down, up, up + 1})
+                if (std::find(inPoints.begin(), inPoints.end(), ms) == inPoints.end())
+                    inPoints.push_back(ms);
+        }
+        const double movieRate = static_cast<double>(clip.movieNum) / static_cast<double>(clip.movieDen);
+        const auto saved = SavePieces(path, inPoints, 250, movieRate, folder, "clip" + std::to_string(c) + "piece");
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            // The MPEG rates are whole or over 1.001.
+            const double fps = saved[i].second;
+            const bool ntsc = std::fabs(fps - std::round(fps)) > 0.01;
+            pieces.push_back({c, inPoints[i], saved[i].first, ntsc ? std::llround(fps * 1.001) * 1000 : std::llround(fps),
+                              ntsc ? 1001 : 1});
+            piecePaths.push_back(saved[i].first);
+        }
+    }
+    EXPECT_EQ(RunCommand(DecodeCommand(piecePaths, false)), "");
+    for (const SPiece& p : pieces) {
+        const SClip& clip = clips[p.clip];
+        const SPictureNumbers& source = sources[p.clip];
+        SCOPED_TRACE(std::string(clip.rate) + " " + clip.options + ", " + std::to_string(clip.pictures) +
+                     " pictures, in at " + std::to_string(p.inMs) + " ms, at " + std::to_string(p.rateNum) + "/" +
+                     std::to_string(p.rateDen));
+        if (clip.movieNum > 0)
+            EXPECT_EQ(p.rateNum * clip.movieDen, clip.movieNum * p.rateDen) << "the movie's rate";
+        else
+            EXPECT_EQ(p.rateNum * clip.rateDen, clip.rateNum * p.rateDen) << "the piece's rate";
+        const SPictureNumbers piece = ReadNumbers(p.path);
+        ASSERT_GE(piece.luma.size(), 5u);
+        std::string wrong;
+        for (std::size_t k = 0; k < piece.luma.size(); ++k) {
+            // in + k / rate against each stamp, exactly.
+            const __int128 at = static_cast<__int128>(source.timeBaseDen) *
+                                (static_cast<__int128>(p.inMs) * p.rateNum + 1000 * static_cast<__int128>(k) * p.rateDen);
+            std::size_t shown = 0;
+            for (std::size_t i = 0; i < source.stamps.size(); ++i)
+                if (static_cast<__int128>(source.stamps[i] - source.stamps[0]) * source.timeBaseNum * 1000 * p.rateNum <= at)
+                    shown = i;
+            const int want = source.luma[shown];
+            if (piece.luma[k] != want || piece.chroma[k] != want)
+                wrong += " picture " + std::to_string(k) + ": " + std::to_string(piece.luma[k]) + "/" +
+                         std::to_string(piece.chroma[k]) + " for " + std::to_string(want) + ";";
+        }
+        EXPECT_EQ(wrong, "");
     }
 }
