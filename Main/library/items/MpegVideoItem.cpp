@@ -94,16 +94,11 @@ bool WithinCopyLimits(const MediaFormat& source, const MediaFormat& request)
     return request.audioLayer <= 0 || source.audioLayer == request.audioLayer;
 }
 
-// The sequence and GOP headers the output writes before a copied I picture, at most (MPEG-2's
-// sequence extensions included).
-constexpr double kCopiedHeaderBytes = 64;
-
 // Whether every picture of the stretch the parser stands at would reach the output's decoder by
 // the time it is decoded, one after another at the frame rate, fed as the request says (its
-// copyBitRate into its copyBuffer while there is room, the first picture taken when the buffer
-// holds copyHeld bytes, or at the stream's start copyDelayMs after the bytes begin to come). Only
-// what the pictures carry counts: a clip may declare a rate and buffer far from them. Reads the
-// stretch to its end.
+// copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
+// the bytes begin to come). Only what the pictures carry counts: a clip may declare a rate and
+// buffer far from them. Reads the stretch to its end.
 bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
 {
     if (request.copyBitRate <= 0 || request.copyBuffer <= 0 || frameRate <= 0)
@@ -111,9 +106,7 @@ bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double
     std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
     const double bytesPerSecond = static_cast<double>(request.copyBitRate) / 8;
     const double buffer = request.copyBuffer, perPicture = bytesPerSecond / frameRate;
-    double held = request.copyHeld >= 0 ? static_cast<double>(request.copyHeld)
-                                        : bytesPerSecond * request.copyDelayMs / 1000;
-    held = std::min(buffer, held);
+    double held = std::min(buffer, bytesPerSecond * request.copyDelayMs / 1000);
     for (;;) {
         std::size_t pictureBytes = 0, soundBytes = 0;
         if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)))
@@ -122,12 +115,9 @@ bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double
             return true;
         if (pictureBytes == 0)
             continue;
-        double bytes = static_cast<double>(pictureBytes);
-        if (pictureBytes >= 6 && ((picture[5] >> 3) & 7) == 1)
-            bytes += kCopiedHeaderBytes;
-        if (held < bytes)
+        if (held < static_cast<double>(pictureBytes))
             return false;
-        held = std::min(buffer, held - bytes + perPicture);
+        held = std::min(buffer, held - static_cast<double>(pictureBytes) + perPicture);
     }
 }
 
@@ -576,34 +566,10 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
         if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) && RepeatsFields(*parser))
             return 0;
-        // A copy entered after pictures coded up to it starts from the level those leave, not the
-        // one the output is at now: it is judged again when it is reached.
-        MediaFormat judged = t;
-        if (m_passStart > static_cast<std::int64_t>(start) + static_cast<std::int64_t>(interval / 2) + 1)
-            judged.copyHeld = -1;
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
-        while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
-               !ArrivesInTime(*parser, judged, t.frameRate > 0 ? t.frameRate : s.frameRate)) {
-            if (judged.copyHeld < 0)
-                return 0;
-            // From what the output holds where it joins, the first GOP would come late (after
-            // another copied stretch that ends on large pictures): its pictures are coded again,
-            // which the coder fits to the buffer, and the copy enters at the next GOP.
-            std::int64_t nextTime = 0;
-            std::uint64_t nextPosition = 0;
-            if (FAILED(parser->SeekTime(m_passStart + 1, &nextTime, &nextPosition, true)) ||
-                nextPosition <= m_passPosition || FAILED(parser->PeekEntry(nextPosition, &lead)))
-                return 0;
-            m_passGopTime = nextTime;
-            m_passPosition = nextPosition;
-            m_passStart = nextTime + leadMs(lead);
-            if (m_passStart >= end)
-                return 0;
-            m_passLength = end - m_passStart;
-            m_passShown = std::min<std::int64_t>(wanted - (m_passStart - static_cast<std::int64_t>(start)),
-                                                 fileInfo.fileLength - m_passStart);
-            judged.copyHeld = -1;
-        }
+        if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
+            !ArrivesInTime(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
+            return 0;
         m_parser = std::move(parser);
         // An entry less than a millisecond before the time (both rounded down) is the picture
         // shown at it.
