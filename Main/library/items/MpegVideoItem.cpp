@@ -55,31 +55,6 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 bool RatesClose(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 
-// Whether a picture of the stretch the parser stands at repeats a field (film pulled down to 29.97
-// by its pictures' flags): copied, its pictures would be stamped a frame apart while they show
-// for three fields, the movie's pictures running ahead of their sound. Reads up to such a picture.
-bool RepeatsFields(CMpegStreamParser& parser)
-{
-    std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
-    for (;;) {
-        std::size_t pictureBytes = 0, soundBytes = 0;
-        if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)) ||
-            (pictureBytes == 0 && soundBytes == 0))
-            return false;
-        // The picture coding extension comes before the first slice; its repeat_first_field is
-        // bit 1 of its fourth byte.
-        for (std::size_t i = 0; i + 7 < pictureBytes; ++i) {
-            if (picture[i] != 0 || picture[i + 1] != 0 || picture[i + 2] != 1)
-                continue;
-            const std::uint8_t code = picture[i + 3];
-            if (code >= 0x01 && code <= 0xAF)
-                break;
-            if (code == 0xB5 && picture[i + 4] >> 4 == 8 && (picture[i + 7] >> 1 & 1))
-                return true;
-        }
-    }
-}
-
 // Whether the file's streams keep within the limits the request sets for copied data: video that
 // declares more than the kind carries would arrive late all through the copy, and sound of
 // another rate or layer would change its rate where coded sound takes over.
@@ -94,18 +69,37 @@ bool WithinCopyLimits(const MediaFormat& source, const MediaFormat& request)
     return request.audioLayer <= 0 || source.audioLayer == request.audioLayer;
 }
 
-// Whether every picture of the stretch the parser stands at would reach the output's decoder by
-// the time it is decoded, one after another at the frame rate, fed as the request says (its
+// Whether the picture repeats a field (film pulled down to 29.97 by its pictures' flags): its
+// picture coding extension, before the first slice, has repeat_first_field as bit 1 of its fourth
+// byte.
+bool RepeatsField(const std::uint8_t* p, std::size_t bytes)
+{
+    for (std::size_t i = 0; i + 7 < bytes; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const std::uint8_t code = p[i + 3];
+        if (code >= 0x01 && code <= 0xAF)
+            return false;
+        if (code == 0xB5 && p[i + 4] >> 4 == 8 && (p[i + 7] >> 1 & 1))
+            return true;
+    }
+    return false;
+}
+
+// Whether the stretch the parser stands at can be copied as it stands; reads it to its end, or to
+// the first picture that refuses it. A picture that repeats a field refuses it: copied, its
+// pictures would be stamped a frame apart while they show for three fields, the movie's pictures
+// running ahead of their sound. So does a picture that would not reach the output's decoder by the
+// time it is decoded, one after another at the frame rate, fed as the request says (its
 // copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
 // the bytes begin to come). Only what the pictures carry counts: a clip may declare a rate and
-// buffer far from them. Reads the stretch to its end.
-bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
+// buffer far from them.
+bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
 {
-    if (request.copyBitRate <= 0 || request.copyBuffer <= 0 || frameRate <= 0)
-        return true;
+    const bool timed = request.copyBitRate > 0 && request.copyBuffer > 0 && frameRate > 0;
     std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
     const double bytesPerSecond = static_cast<double>(request.copyBitRate) / 8;
-    const double buffer = request.copyBuffer, perPicture = bytesPerSecond / frameRate;
+    const double buffer = request.copyBuffer, perPicture = timed ? bytesPerSecond / frameRate : 0;
     double held = std::min(buffer, bytesPerSecond * request.copyDelayMs / 1000);
     for (;;) {
         std::size_t pictureBytes = 0, soundBytes = 0;
@@ -115,9 +109,16 @@ bool ArrivesInTime(CMpegStreamParser& parser, const MediaFormat& request, double
             return true;
         if (pictureBytes == 0)
             continue;
-        if (held < static_cast<double>(pictureBytes))
+        // An I picture may come after the sequence header that loads its matrices, which holds no
+        // picture coding extension.
+        if (RepeatsField(picture.data(), pictureBytes))
             return false;
-        held = std::min(buffer, held - static_cast<double>(pictureBytes) + perPicture);
+        if (!timed)
+            continue;
+        const auto bytes = static_cast<double>(pictureBytes);
+        if (held < bytes)
+            return false;
+        held = std::min(buffer, held - bytes + perPicture);
     }
 }
 
@@ -564,11 +565,9 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         m_passLength = end - m_passStart;
         // The pictures asked for are counted from the copy's first.
         m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
-        if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) && RepeatsFields(*parser))
-            return 0;
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
         if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
-            !ArrivesInTime(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
+            !CopyableStretch(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
             return 0;
         m_parser = std::move(parser);
         // An entry less than a millisecond before the time (both rounded down) is the picture

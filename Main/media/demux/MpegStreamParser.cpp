@@ -311,13 +311,13 @@ void CMpegStreamParser::EndSequenceCapture()
 
 bool CMpegStreamParser::PutMatricesBefore(std::uint8_t* out, std::size_t* bytes) const
 {
-    const std::size_t n = m_matrixHeader.size();
+    const std::size_t n = m_pictureMatrixHeader.size();
     if (n == 0)
         return true;
     if (*bytes + n > kUnitBufferBytes)
         return false;
     std::memmove(out + n, out, *bytes);
-    std::memcpy(out, m_matrixHeader.data(), n);
+    std::memcpy(out, m_pictureMatrixHeader.data(), n);
     *bytes += n;
     return true;
 }
@@ -494,6 +494,9 @@ bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
             return true;
         }
         m_skipMode = false;
+        // The matrices in force where the picture starts: a header met before it is handed out
+        // (the next GOP's) is not its own.
+        m_pictureMatrixHeader = m_matrixHeader;
         m_pictureAfterGop = m_gopPending;
         m_pictureGopOpen = m_gopPending && m_gopOpenPending;
         m_gopPending = false;
@@ -1023,6 +1026,7 @@ void CMpegStreamParser::Close()
     m_fileMatrices = m_matrices = {};
     m_fileMatrixHeader.clear();
     m_matrixHeader.clear();
+    m_pictureMatrixHeader.clear();
     m_firstGopFlag = true;
     m_closed = true;
 }

@@ -123,6 +123,8 @@ private:
     std::vector<std::uint8_t> m_fileMatrixHeader;
     SSequenceMatrices m_matrices;
     std::vector<std::uint8_t> m_matrixHeader;
+    // m_matrixHeader as it was where the picture being gathered started.
+    std::vector<std::uint8_t> m_pictureMatrixHeader;
     // The bytes of the sequence header being read, until the next start code.
     std::vector<std::uint8_t> m_sequenceBytes;
     bool m_sequenceCapture = false;

@@ -200,44 +200,16 @@ void CheckStretch(const SClip& clip, const SStretch& s, const std::string& photo
     SCOPED_TRACE(Describe(clip, s));
     const double fps = Fps(shape.tv);
     std::filesystem::create_directories(dir + "/disc");
-    std::unique_ptr<CMediaSequence> sequence;
     MediaFormat format;
     eMpegPreset preset = shape.disc;
     const std::uint32_t in = MsFrom(s.in, fps), length = MsTo(s.out, fps) + s.outLate - in;
-    if (s.piece) {
-        SPieceOutput output;
-        auto piece = PieceOfClip(clip.path, static_cast<int>(in), static_cast<int>(length), &output);
-        ASSERT_EQ(output.preset, shape.disc);
-        format = output.format;
-        preset = output.preset;
-        sequence = std::make_unique<CMediaSequence>(6);
-        sequence->InsertClip(std::move(piece), 0);
-    } else {
-        ASSERT_TRUE(MovieFormatOf(shape.disc, shape.tv, &format));
-        auto timeline = std::make_unique<CStoryTimeline>();
-        auto video = std::make_unique<CItemClip>(clip.path.c_str(), 0, -1);
-        video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
-        video->length = static_cast<std::uint32_t>(video->GetItem()->fileInfo.fileLength);
-        ASSERT_GE(timeline->InsertClip(std::move(video), 0), 0);
-        ASSERT_GE(timeline->SetClipDuration(0, in, in + length), 0);
-        auto picture = std::make_unique<CImageClip>(photo.c_str());
-        picture->length = 600;
-        ASSERT_GE(timeline->InsertClip(std::move(picture), 1), 0);
-        sequence = std::move(timeline);
-    }
+    auto sequence = StretchSource(clip.path, in, length, s.piece, shape.disc, shape.tv, photo, &format, &preset);
     const std::string out = dir + "/movie.mpg";
-    {
-        // Make movie's job, on a thread of its own beside the other rows'.
-        CBufferedFileWriter sink(out.c_str(), 1 << 20);
-        CMovieOutputJob job(sequence.get(), &sink, nullptr, format, preset);
-        ASSERT_EQ(job.Start(), 1) << job.FailureReason();
-        while (!job.Finished())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        sequence->Close();
-        ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
-        if (std::getenv("TAVELOR_COPY_TRACE"))
-            std::fprintf(stderr, "%s: %d pictures coded\n", Describe(clip, s).c_str(), job.ConvertedPictures());
-    }
+    // Make movie's job, on a thread of its own beside the other rows'.
+    const SMadeMovie made = MakeMovie(sequence.get(), format, preset, out);
+    ASSERT_EQ(made.result, kMovieDone) << made.reason;
+    if (std::getenv("TAVELOR_COPY_TRACE"))
+        std::fprintf(stderr, "%s: %d pictures coded\n", Describe(clip, s).c_str(), made.converted);
 
     int code = 0;
     EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(out) + " -f null - 2>&1", &code), "");
@@ -410,9 +382,9 @@ void RunTable(const std::vector<int>& shapes, bool whole)
 TEST(CopiedStretch, EveryGopShapeEnteredAndLeftAtEachPicture)
 {
     const bool whole = std::getenv("TAVELOR_COPY_SWEEP") != nullptr;
-    // In CI: the smallest clips (an mpeg2enc PAL VCD, ffmpeg's open GOP of 18, a closed NTSC
-    // GOP with B pictures), GOPs without B pictures, a Super Video CD, a DVD and
-    // coders' own matrices.
+    // In CI: the smallest clips that once failed (an mpeg2enc PAL VCD, ffmpeg's open GOP of 18, a
+    // closed NTSC GOP with B pictures), GOPs without B pictures, a Super Video CD, a DVD and coders'
+    // own matrices.
     const std::vector<int> fixed = {0, 1, 2, 4, 6, 9, 10, 11};
     std::vector<int> shapes;
     for (int i = 0; i < static_cast<int>(std::size(kShapes)); ++i) {
@@ -452,19 +424,11 @@ TEST(CopiedStretch, PiecesOfDvdClipsKeepTheirShape)
                 ShellQuote(clip) + " 2>&1",
             &code);
         ASSERT_EQ(code, 0) << said;
-        SPieceOutput output;
-        auto piece = PieceOfClip(clip, 520, 1000, &output);
-        CMediaSequence sequence(6);
-        sequence.InsertClip(std::move(piece), 0);
-        {
-            CBufferedFileWriter sink(out.c_str(), 1 << 20);
-            CMovieOutputJob job(&sequence, &sink, nullptr, output.format, output.preset);
-            ASSERT_EQ(job.Start(), 1);
-            while (!job.Finished())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sequence.Close();
-            ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
-        }
+        MediaFormat format;
+        eMpegPreset preset = eMpegPresetDvd;
+        auto piece = StretchSource(clip, 520, 1000, true, eMpegPresetDvd, eTvPal, "", &format, &preset);
+        const SMadeMovie made = MakeMovie(piece.get(), format, preset, out);
+        ASSERT_EQ(made.result, kMovieDone) << made.reason;
         const SParsedStream parsed = ParseProgramStream(Bytes(out));
         ASSERT_EQ(parsed.error, "");
         const std::vector<std::uint8_t>& es = parsed.elementary.at(0xE0);
@@ -503,21 +467,13 @@ TEST(CopiedStretch, APieceKeepsOneKindOfSoundThroughout)
                 std::string(c.sound) + " " + ShellQuote(clip) + " 2>&1",
             &code);
         ASSERT_EQ(code, 0) << said;
-        SPieceOutput output;
+        MediaFormat format;
+        eMpegPreset preset = eMpegPresetDvd;
         // From inside the first GOP: pictures coded before the copy of the second.
-        auto piece = PieceOfClip(clip, 200, 1600, &output);
-        CMediaSequence sequence(6);
-        sequence.InsertClip(std::move(piece), 0);
-        {
-            CBufferedFileWriter sink(out.c_str(), 1 << 20);
-            CMovieOutputJob job(&sequence, &sink, nullptr, output.format, output.preset);
-            ASSERT_EQ(job.Start(), 1);
-            while (!job.Finished())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sequence.Close();
-            ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
-            EXPECT_EQ(job.ConvertedPictures() < 40, c.copied) << job.ConvertedPictures() << " pictures coded";
-        }
+        auto piece = StretchSource(clip, 200, 1600, true, eMpegPresetDvd, eTvPal, "", &format, &preset);
+        const SMadeMovie made = MakeMovie(piece.get(), format, preset, out);
+        ASSERT_EQ(made.result, kMovieDone) << made.reason;
+        EXPECT_EQ(made.converted < 40, c.copied) << made.converted << " pictures coded";
         // Every sound frame as ffprobe reads it: its channels and its layer's frame size.
         const std::string frames = RunCommand("ffprobe -v error -select_streams a -show_entries frame=channels,pkt_size "
                                               "-of csv=p=0 " +

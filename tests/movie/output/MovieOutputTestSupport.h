@@ -5,19 +5,27 @@
 // of it.
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/library/items/MpegVideoItem.h"
 #include "Main/media/readers/MediaSource.h"
 #include "Main/movie/EncodePresets.h"
+#include "Main/movie/output/MovieFormats.h"
+#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "tests/support/Command.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A source that draws a moving gradient (or holds its first picture) with a 440 Hz tone, frame
@@ -226,4 +234,69 @@ inline std::unique_ptr<CItemClip> PieceOfClip(const std::string& clip, int fromM
     *output = PieceOutputOf(own);
     piece->length = static_cast<std::uint32_t>(lengthMs);
     return piece;
+}
+
+// A stretch of a clip from `inMs`, `lengthMs` long, as Make movie takes it: the piece the video
+// control saves (in the clip's own format, which must be the disc's kind) or a storyboard of the
+// stretch in the disc's format, with a photo of 600 ms after it when one is named. The format and
+// kind the job is asked for go to `format` and `preset`.
+inline std::unique_ptr<CMediaSequence> StretchSource(const std::string& clip, std::uint32_t inMs, std::uint32_t lengthMs,
+                                                     bool piece, eMpegPreset disc, eTvSystem tv,
+                                                     const std::string& photo, MediaFormat* format,
+                                                     eMpegPreset* preset)
+{
+    *preset = disc;
+    if (piece) {
+        SPieceOutput output;
+        auto made = PieceOfClip(clip, static_cast<int>(inMs), static_cast<int>(lengthMs), &output);
+        EXPECT_EQ(output.preset, disc);
+        *format = output.format;
+        *preset = output.preset;
+        auto sequence = std::make_unique<CMediaSequence>(6);
+        sequence->InsertClip(std::move(made), 0);
+        return sequence;
+    }
+    EXPECT_TRUE(MovieFormatOf(disc, tv, format));
+    auto timeline = std::make_unique<CStoryTimeline>();
+    auto video = std::make_unique<CItemClip>(clip.c_str(), 0, -1);
+    video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
+    video->length = static_cast<std::uint32_t>(video->GetItem()->fileInfo.fileLength);
+    EXPECT_GE(timeline->InsertClip(std::move(video), 0), 0);
+    EXPECT_GE(timeline->SetClipDuration(0, inMs, inMs + lengthMs), 0);
+    if (!photo.empty()) {
+        auto picture = std::make_unique<CImageClip>(photo.c_str());
+        picture->length = 600;
+        EXPECT_GE(timeline->InsertClip(std::move(picture), 1), 0);
+    }
+    return timeline;
+}
+
+// What Make movie's job made of a source into a file.
+struct SMadeMovie
+{
+    int result = kMovieFailed;
+    std::string reason;
+    int converted = 0; // pictures coded again
+};
+
+// The movie of the source as Make movie writes it, its job on a thread of its own while this one
+// waits (so several may be made side by side); the source is closed after.
+inline SMadeMovie MakeMovie(CMediaSource* source, const MediaFormat& format, eMpegPreset preset, const std::string& out)
+{
+    SMadeMovie made;
+    {
+        CBufferedFileWriter sink(out.c_str(), 1 << 20);
+        CMovieOutputJob job(source, &sink, nullptr, format, preset);
+        if (job.Start() != 1) {
+            made.reason = job.FailureReason();
+            return made;
+        }
+        while (!job.Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        made.result = job.Result();
+        made.reason = job.FailureReason();
+        made.converted = job.ConvertedPictures();
+    }
+    source->Close();
+    return made;
 }

@@ -161,38 +161,14 @@ void CheckRow(const SFilmClip& clip, const SRow& r, const std::string& dir)
 {
     SCOPED_TRACE(Describe(clip, r));
     const auto in = static_cast<std::uint32_t>(std::ceil(r.inFrame * kFrameMs - 1e-6));
-    std::unique_ptr<CMediaSequence> sequence;
     MediaFormat format;
     eMpegPreset preset = r.disc;
-    if (r.piece) {
-        SPieceOutput output;
-        auto piece = PieceOfClip(clip.path, static_cast<int>(in), r.lengthMs, &output);
-        ASSERT_EQ(output.preset, eMpegPresetDvd);
-        format = output.format;
-        preset = output.preset;
-        sequence = std::make_unique<CMediaSequence>(6);
-        sequence->InsertClip(std::move(piece), 0);
-    } else {
-        ASSERT_TRUE(MovieFormatOf(r.disc, r.tv, &format));
-        auto timeline = std::make_unique<CStoryTimeline>();
-        auto video = std::make_unique<CItemClip>(clip.path.c_str(), 0, -1);
-        video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
-        video->length = static_cast<std::uint32_t>(video->GetItem()->fileInfo.fileLength);
-        ASSERT_GE(timeline->InsertClip(std::move(video), 0), 0);
-        ASSERT_GE(timeline->SetClipDuration(0, in, in + static_cast<std::uint32_t>(r.lengthMs)), 0);
-        sequence = std::move(timeline);
-    }
+    auto sequence = StretchSource(clip.path, in, static_cast<std::uint32_t>(r.lengthMs), r.piece, r.disc, r.tv, "",
+                                  &format, &preset);
     RunCommand("mkdir -p " + ShellQuote(dir));
     const std::string out = dir + "/movie.mpg";
-    {
-        CBufferedFileWriter sink(out.c_str(), 1 << 20);
-        CMovieOutputJob job(sequence.get(), &sink, nullptr, format, preset);
-        ASSERT_EQ(job.Start(), 1) << job.FailureReason();
-        while (!job.Finished())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        sequence->Close();
-        ASSERT_EQ(job.Result(), kMovieDone) << job.FailureReason();
-    }
+    const SMadeMovie made = MakeMovie(sequence.get(), format, preset, out);
+    ASSERT_EQ(made.result, kMovieDone) << made.reason;
     // ffmpeg takes the movie without a complaint and decodes its pictures (each as coded, a repeated
     // field would not show) and its sound.
     int code = 0;
