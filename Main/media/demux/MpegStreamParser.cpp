@@ -246,7 +246,6 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
         }
     // A file may load its matrices in its first sequence header alone; a header split by a packet
     // reads as holding a 0 and leaves the defaults.
-    m_fileMatrices = {};
     m_fileMatrixHeader.clear();
     m_reader.SeekTo(0);
     for (std::uint32_t code = 0; (code = m_reader.NextStartCode()) != 0 && code != kPictureStart;)
@@ -254,13 +253,11 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
             std::vector<std::uint8_t> header = {0x00, 0x00, 0x01, 0xB3};
             for (std::size_t i = 0; i < kSequenceHeaderBytes && !m_reader.AtEnd(); ++i)
                 header.push_back(static_cast<std::uint8_t>(m_reader.ReadBits(8)));
-            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &m_fileMatrices) && m_fileMatrices.Loads())
+            SSequenceMatrices loaded;
+            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &loaded) && loaded.Loads())
                 m_fileMatrixHeader = std::move(header);
-            else
-                m_fileMatrices = {};
             break;
         }
-    m_matrices = m_fileMatrices;
     m_matrixHeader = m_fileMatrixHeader;
     return S_OK;
 }
@@ -301,7 +298,6 @@ void CMpegStreamParser::EndSequenceCapture()
     SSequenceMatrices m;
     if (!ReadSequenceMatrices(m_sequenceBytes.data(), m_sequenceBytes.size(), &m))
         return;
-    m_matrices = m;
     m_matrixHeader.clear();
     if (m.Loads()) {
         m_matrixHeader = {0x00, 0x00, 0x01, 0xB3};
@@ -449,7 +445,6 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     m_waitForGop = true;
     // The headers met from the GOP on say which matrices it uses; until then the file's first.
     m_sequenceCapture = false;
-    m_matrices = m_fileMatrices;
     m_matrixHeader = m_fileMatrixHeader;
     m_videoPayloadLeft = m_programStream ? 0 : kWholeFile;
     m_deliveredSincePosition = false;
@@ -1023,7 +1018,6 @@ void CMpegStreamParser::Close()
     m_videoPending = 0;
     m_pictureStartPending = m_extensionPending = m_skipMode = m_waitForGop = false;
     m_sequenceCapture = false;
-    m_fileMatrices = m_matrices = {};
     m_fileMatrixHeader.clear();
     m_matrixHeader.clear();
     m_pictureMatrixHeader.clear();

@@ -116,12 +116,10 @@ private:
     bool PutMatricesBefore(std::uint8_t* out, std::size_t* bytes) const;
     void EndSequenceCapture();
 
-    // What the file's first sequence header loads, and what the one met last loads (with its
-    // bytes, start code included, while it loads a matrix), which a copy starting at a GOP without
-    // a header of its own is quantised with.
-    SSequenceMatrices m_fileMatrices;
+    // The file's first sequence header and the one met last, start code included, while they
+    // load a matrix (empty for the defaults): a copy starting at a GOP without a header of its own
+    // is quantised with the last one.
     std::vector<std::uint8_t> m_fileMatrixHeader;
-    SSequenceMatrices m_matrices;
     std::vector<std::uint8_t> m_matrixHeader;
     // m_matrixHeader as it was where the picture being gathered started.
     std::vector<std::uint8_t> m_pictureMatrixHeader;
