@@ -60,6 +60,8 @@ void SetCopyLimits(eMpegPreset kind, MediaFormat* format)
     format->copyBitRate = static_cast<std::int64_t>(mux.videoBitRate);
     format->copyBuffer = own.vbvSize * 2048;
     format->copyDelayMs = mux.decoderDelayMs;
+    format->copyJoinBuffer = mux.videoBufferKiB * 1024;
+    format->copyJoinPacket = mux.sector;
     if (kind != eMpegPresetVcd)
         return;
     const MpegEncoderSettings s =

@@ -86,21 +86,41 @@ bool RepeatsField(const std::uint8_t* p, std::size_t bytes)
     return false;
 }
 
+// The sequence and GOP headers the output writes before a copied I picture, at most (MPEG-2's
+// sequence extensions included).
+constexpr double kCopiedHeaderBytes = 64;
+
+// Whether the picture is an I picture: the coding type of its first picture header, which may come
+// after the sequence header that loads its matrices.
+bool IntraPicture(const std::uint8_t* p, std::size_t bytes)
+{
+    for (std::size_t i = 0; i + 5 < bytes; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0)
+            return ((p[i + 5] >> 3) & 7) == 1;
+    return false;
+}
+
 // Whether the stretch the parser stands at can be copied as it stands; reads it to its end, or to
 // the first picture that refuses it. A picture that repeats a field refuses it: copied, its
 // pictures would be stamped a frame apart while they show for three fields, the movie's pictures
 // running ahead of their sound. So does a picture that would not reach the output's decoder by the
-// time it is decoded, one after another at the frame rate, fed as the request says (its
+// time it is decoded, one after another at the frame rate, fed as the request says: its
 // copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
-// the bytes begin to come). Only what the pictures carry counts: a clip may declare a rate and
-// buffer far from them.
+// the bytes begin to come; or, where the stretch joins pictures the output wrote before it, from
+// the copyHeld bytes they leave, into its copyJoinBuffer. Only what the pictures carry counts: a
+// clip may declare a rate and buffer far from them.
 bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
 {
-    const bool timed = request.copyBitRate > 0 && request.copyBuffer > 0 && frameRate > 0;
+    const bool joined = request.copyHeld >= 0;
+    const double buffer =
+        joined && request.copyJoinBuffer > 0 ? request.copyJoinBuffer : static_cast<double>(request.copyBuffer);
+    const bool timed = request.copyBitRate > 0 && buffer > 0 && frameRate > 0;
     std::vector<std::uint8_t> picture(CMpegStreamParser::kUnitBufferBytes), sound(picture.size());
     const double bytesPerSecond = static_cast<double>(request.copyBitRate) / 8;
-    const double buffer = request.copyBuffer, perPicture = timed ? bytesPerSecond / frameRate : 0;
-    double held = std::min(buffer, bytesPerSecond * request.copyDelayMs / 1000);
+    const double perPicture = timed ? bytesPerSecond / frameRate : 0;
+    const double spare = joined ? 2.0 * std::max(0, request.copyJoinPacket) : 0;
+    double held = std::min(buffer, joined ? static_cast<double>(request.copyHeld)
+                                          : bytesPerSecond * request.copyDelayMs / 1000);
     for (;;) {
         std::size_t pictureBytes = 0, soundBytes = 0;
         if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)))
@@ -115,8 +135,10 @@ bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, doub
             return false;
         if (!timed)
             continue;
-        const auto bytes = static_cast<double>(pictureBytes);
-        if (held < bytes)
+        double bytes = static_cast<double>(pictureBytes);
+        if (IntraPicture(picture.data(), pictureBytes))
+            bytes += kCopiedHeaderBytes;
+        if (held < bytes + spare)
             return false;
         held = std::min(buffer, held - bytes + perPicture);
     }
@@ -565,10 +587,34 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         m_passLength = end - m_passStart;
         // The pictures asked for are counted from the copy's first.
         m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
+        // A copy entered after pictures coded up to it starts from the level those leave, not the
+        // one the output is at now: it is judged again when it is reached.
+        MediaFormat judged = t;
+        if (m_passStart > static_cast<std::int64_t>(start) + static_cast<std::int64_t>(interval / 2) + 1)
+            judged.copyHeld = -1;
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
-        if (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
-            !CopyableStretch(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate))
-            return 0;
+        while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
+               !CopyableStretch(*parser, judged, t.frameRate > 0 ? t.frameRate : s.frameRate)) {
+            if (judged.copyHeld < 0)
+                return 0;
+            // From what the output holds where it joins, the first GOP would come late (after
+            // another copied stretch that ends on large pictures): its pictures are coded again,
+            // which the coder fits to the buffer, and the copy enters at the next GOP.
+            std::int64_t nextTime = 0;
+            std::uint64_t nextPosition = 0;
+            if (FAILED(parser->SeekTime(m_passStart + 1, &nextTime, &nextPosition, true)) ||
+                nextPosition <= m_passPosition || FAILED(parser->PeekEntry(nextPosition, &lead)))
+                return 0;
+            m_passGopTime = nextTime;
+            m_passPosition = nextPosition;
+            m_passStart = nextTime + leadMs(lead);
+            if (m_passStart >= end)
+                return 0;
+            m_passLength = end - m_passStart;
+            m_passShown = std::min<std::int64_t>(wanted - (m_passStart - static_cast<std::int64_t>(start)),
+                                                 fileInfo.fileLength - m_passStart);
+            judged.copyHeld = -1;
+        }
         m_parser = std::move(parser);
         // An entry less than a millisecond before the time (both rounded down) is the picture
         // shown at it.

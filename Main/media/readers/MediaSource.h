@@ -44,6 +44,18 @@ struct MediaFormat
     std::int64_t copyBitRate = 0;
     std::int32_t copyBuffer = 0;
     std::int32_t copyDelayMs = 0;
+    // In a request for pass-through, the bytes that buffer holds when the stretch's first picture
+    // is due, as the pictures the output wrote before it leave it (-1: none came before, the buffer
+    // filled for copyDelayMs): where a copied stretch joins another, or coded pictures, that is far
+    // from what an empty buffer fills to.
+    std::int32_t copyHeld = -1;
+    // Where the stretch joins other pictures: the bytes that buffer holds (the buffer its stream
+    // declares; 0: copyBuffer), and the bytes of the packets that fill it. They arrive a packet at a
+    // time, and only while a whole one has room: at a picture's time the buffer may lack up to a
+    // packet of an even flow, and a full one up to another, so each picture is judged with two
+    // packets to spare.
+    std::int32_t copyJoinBuffer = 0;
+    std::int32_t copyJoinPacket = 0;
     // The aspect_ratio_information of an MPEG source's sequence header, as its streamKind reads it
     // (MPEG-1: the shape of a sample, MPEG-2: of the display; 1 square samples), 0 for others. In
     // a request for an MPEG output: the code its headers carry and the shape of its frames, 0 the
@@ -78,6 +90,19 @@ enum eSourceKind : std::int32_t
     eSourcePicture = 4,
     eSourceTransition = 5,
     eSourceText = 6,
+};
+
+// The output a consumer copies compressed data into, as far as judging a copied stretch needs:
+// how many bytes its decoder's buffer will hold when the next picture is due. Asking ends what the
+// output holds back (pictures waiting for later ones to be coded), so the answer is the level a
+// copy from here starts from. The consumer's thread.
+class ICopyOutput
+{
+public:
+    virtual std::int32_t DecoderHeldBytes() = 0;
+
+protected:
+    ~ICopyOutput() = default;
 };
 
 // Open modes: 0 preview (decoded pictures and PCM), 1 export with pass-through of compressed MPEG
@@ -122,6 +147,9 @@ public:
                           std::uint32_t* interval) = 0;
     // Releases the decoding state; the source may be opened again.
     virtual void Close() = 0;
+    // The output that the stretches a pass-through source copies join (null: none), asked for its
+    // level each time one is judged. It must outlive its use; sources that copy nothing ignore it.
+    virtual void SetCopyOutput(ICopyOutput* output) { (void)output; }
     // A still picture of the source into the picture; the interface's own answer is 0 (none).
     virtual int GetPreviewPicture(CImageBase* picture, RECT* placed, int flag)
     {

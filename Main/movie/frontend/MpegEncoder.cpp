@@ -42,9 +42,17 @@ CMpegEncoder::CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* vi
     config.videoFrameRate = s.frameRate;
     m_audio = std::make_unique<CAudioLayer2Encoder>(config, nullptr);
     m_audioHealthy = m_audio->StartAudio() != 0;
+    const SMuxParams muxParams = MakeMuxParams(s);
+    // The decoder's buffer as stretches copied after other pictures are judged against it
+    // (SetCopyLimits): filled at the video's rate for the multiplexer's delay before the first
+    // picture, and after that while it has room.
+    const double bytesPerSecond = muxParams.videoBitRate / 8;
+    m_forward.top = muxParams.videoBufferKiB * 1024.0;
+    m_forward.perPicture = bytesPerSecond / s.frameRate;
+    m_forward.held = std::min(m_forward.top, bytesPerSecond * muxParams.decoderDelayMs / 1000);
     if (m_audioHealthy)
     {
-        m_mux = std::make_unique<CProgramStreamMultiplexer>(MakeMuxParams(s), output, m_engine->VideoBuffer(),
+        m_mux = std::make_unique<CProgramStreamMultiplexer>(muxParams, output, m_engine->VideoBuffer(),
                                                             m_audio->AudioBuffer());
         m_audio->SetSink(m_mux.get());
         m_forward.mux = m_mux.get();
@@ -223,6 +231,21 @@ int CMpegEncoder::SwitchMode(int toEncoding)
     if (!toEncoding)
         m_mux->DropUnitlessVideo();
     return 0;
+}
+
+int CMpegEncoder::DecoderHeldBytes()
+{
+    if (!m_forward.written)
+        return -1;
+    if (!m_finished && !m_failed && m_engine->PicturesReceived() > m_engine->CodedCount())
+    {
+        // The coder starts again after them as after copied pictures: a new GOP, its pictures
+        // numbered from the ring's first slot.
+        m_engine->SwitchMode(1);
+        if (m_pictureQueue)
+            m_pictureQueue->Reset();
+    }
+    return static_cast<int>(std::floor(std::max(0.0, m_forward.held)));
 }
 
 bool CMpegEncoder::EndCodedSound()

@@ -11,6 +11,7 @@
 #include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     int PushAudio(const void* data, int bytes, int compressed);
     int PushCompressedPicture(const uint8_t* data, int bytes);
     int SwitchMode(int toEncoding);
+    // The bytes the decoder's buffer holds when the next picture is due, as the pictures written so
+    // far leave it (fed at the video's rate while it has room, the first picture taken after the
+    // multiplexer's delay); -1 before the first. Pictures the coder still holds back for later ones
+    // are coded first, ending their GOP, so a stretch copied next starts from just this level.
+    int DecoderHeldBytes();
     // Ends the stream now; later calls answer stop. 1 when everything was written.
     int Finish();
 
@@ -60,8 +66,14 @@ private:
     {
     public:
         CProgramStreamMultiplexer* mux = nullptr;
+        // The decoder buffer's level when the next picture is due, its size and what arrives in a
+        // picture's time, in bytes: every picture, coded or copied, passes here in decoding order.
+        double held = 0, top = 0, perPicture = 0;
+        bool written = false;
         int QueueVideoUnit(int bytes, int type, double decode27, double present27) override
         {
+            written = true;
+            held = std::min(top, held - bytes + perPicture);
             return mux ? mux->QueueVideoUnit(bytes, type, decode27, present27) : 0;
         }
         int Run() override { return mux ? mux->Run() : 0; }

@@ -72,6 +72,8 @@ CMovieOutputJob::~CMovieOutputJob()
     m_encoder.reset();
 }
 
+std::int32_t CMovieOutputJob::DecoderHeldBytes() { return m_encoder ? m_encoder->DecoderHeldBytes() : -1; }
+
 int CMovieOutputJob::Start()
 {
     if (m_thread.joinable())
@@ -94,8 +96,11 @@ int CMovieOutputJob::Start()
                                                        m_format.channels > 0 ? m_format.channels : 2);
     m_encoder.reset();
     m_encoder = std::make_unique<CMpegEncoder>(params, m_videoQueue.get(), m_audioQueue.get(), m_sink);
+    // A clip copied after other pictures is judged from what they leave in the decoder's buffer.
+    m_source->SetCopyOutput(this);
     m_reason.clear();
     if (m_source->Prepare(m_openMode, 0, 1, 1) != 1) {
+        m_source->SetCopyOutput(nullptr);
         m_reason = "The movie's pictures and sound could not be prepared.";
         return 0;
     }
@@ -145,6 +150,8 @@ void CMovieOutputJob::Run()
     // Every failure says why.
     if (result == kMovieFailed && m_reason.empty())
         m_reason = "The movie could not be made.";
+    // The source may outlive the job, and may not: it is left without the output here.
+    m_source->SetCopyOutput(nullptr);
     m_encoder.reset();
     m_result = result;
     if (m_reports)

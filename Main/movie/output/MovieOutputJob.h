@@ -55,7 +55,7 @@ struct SMovieStretch
     int pictures = 0;
 };
 
-class CMovieOutputJob
+class CMovieOutputJob : private ICopyOutput
 {
 public:
     // Nothing runs yet; the format is copied, and the encoder codes it with the preset. The reports
@@ -89,6 +89,8 @@ public:
     static constexpr int repeatRatio = 4;
 
 private:
+    // The level the encoder's output leaves, for the stretches the source copies next.
+    std::int32_t DecoderHeldBytes() override;
     void Run();
     int RunLoop();
     // 1 go on, 0 stop as cancelled (the reports asked to), -1 stop as failed (the job is being

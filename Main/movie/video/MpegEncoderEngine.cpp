@@ -266,10 +266,15 @@ void CMpegEncoderEngine::QueuePassThroughPicture(int bytes, int type, int tempor
 
 int CMpegEncoderEngine::SwitchMode(int toCoding)
 {
+    const bool coding = m_videoStarted && m_picturesReceived > 0;
     if (m_videoStarted) {
         while (m_codedCount < m_picturesReceived && EncodePicture(true))
             ++m_picturesCoded;
     }
+    // Coding that starts again after coded pictures (their GOP ended early) goes on from the level
+    // they leave.
+    if (coding && toCoding)
+        m_copyLevel = CodedLevel();
     m_pictureBase += m_codedCount;
     m_codedCount = 0;
     m_displayIndex = 0;

@@ -334,6 +334,8 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     const double pictures = std::ceil(RequestRate() * *segmentEnd * 0.001) - m_frameCounter;
     const std::uint32_t copied =
         pictures >= 1 ? static_cast<std::uint32_t>(std::llround(pictures * 1000.0 / RequestRate())) : length;
+    // The clip's pictures follow what the output holds then, not an empty buffer.
+    m_request.copyHeld = m_copyOutput ? m_copyOutput->DecoderHeldBytes() : -1;
     if (clip->Open(eOpenPassThrough, &m_request, m_position, copied, &actualStart, &actualLength)) {
         if (actualStart > m_position + halfFrame + 1) {
             // The stream can only be copied from its next entry point: decode up to it.

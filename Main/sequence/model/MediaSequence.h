@@ -58,6 +58,7 @@ public:
     int GetSourceKind() override { return m_currentSourceKind; }
     int GrabFrame(CImageBase* picture) override;
     int GetAspectRatio(int* x, int* y) override;
+    void SetCopyOutput(ICopyOutput* output) override { m_copyOutput = output; }
 
     // ---- the model
     std::uint32_t GetPosition() const { return m_position; }
@@ -236,6 +237,8 @@ protected:
     int m_layoutHeld = 0;
     MediaFormat m_clipFormat;
     MediaFormat m_request;
+    // The output the copied clips join: each is judged from the level it leaves.
+    ICopyOutput* m_copyOutput = nullptr;
     std::uint32_t m_position = 0;
     std::uint32_t m_frameCounter = 0;
     int m_segmentMode = 0;

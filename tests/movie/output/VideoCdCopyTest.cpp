@@ -655,8 +655,11 @@ std::string Report(const SCheckCounts& c)
 // Video CDs that mix a copied clip with coded pictures, as users made them: a PAL clip split at
 // 2.73 s then a photo; a photo, a dissolve, the clip split at 3 s, a dissolve and a photo; an NTSC
 // clip split at 1.87 s and 4.41 s with a dissolve between the first pieces, a photo and the clip
-// from 2.45 s; and an NTSC clip trimmed from 1.3 s alone. Every picture is on time, every tool
-// takes the stream, and the copied pictures are the clip's.
+// from 2.45 s; an NTSC clip trimmed from 1.3 s alone; and two copied stretches joined: a PAL clip
+// of 2.4 s split at 1.3 s (its first piece ends on the I picture at 1.2 s and two after it) with
+// another PAL clip between the pieces, whose I picture would come late into the buffer that tail
+// leaves, and the clip split at its GOP at 1.2 s, both pieces copied one after the other.
+// Every picture is on time, every tool takes the stream, and the copied pictures are the clip's.
 TEST(VideoCdCopy, StoryboardsThatMixCopiedAndCodedPictures)
 {
     CTempFolder folder;
@@ -664,14 +667,18 @@ TEST(VideoCdCopy, StoryboardsThatMixCopiedAndCodedPictures)
     RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x646464:s=320x240:d=1 -frames:v 1 " +
                ShellQuote(photo));
     const std::string pal = MakeClip(folder, "pal.mpg", eTvPal, kVcdPal, 0, 4);
+    // The clips two copied stretches join in: 2.4 s and 1.2 s.
+    const std::string shorter = MakeClip(folder, "pal-short.mpg", eTvPal, kVcdPal, 0, 2.4);
+    const std::string other = MakeClip(folder, "pal2.mpg", eTvPal, kVcdPal, 0, 1.2);
     const std::string ntsc = MakeClip(folder, "ntsc.mpg", eTvNtsc, kVcdNtsc, 0, 6);
     ASSERT_FALSE(pal.empty());
+    ASSERT_FALSE(shorter.empty() || other.empty());
     ASSERT_FALSE(ntsc.empty());
     const SFlashBeepFacts palFacts = MeasureFlashesAndBeeps(pal, folder.Path("clip.raw"), 0.5);
     const SFlashBeepFacts ntscFacts = MeasureFlashesAndBeeps(ntsc, folder.Path("clip.raw"), 0.5);
     std::map<std::string, SCopiedSource> copied;
-    for (const std::string& clip : {pal, ntsc})
-        copied[clip] = {PictureDigests(clip, clip == pal ? 25 : 30000.0 / 1001), IntraPictures(clip)};
+    for (const std::string& clip : {pal, shorter, other, ntsc})
+        copied[clip] = {PictureDigests(clip, clip == ntsc ? 30000.0 / 1001 : 25), IntraPictures(clip)};
     struct SRow
     {
         const char* what;
@@ -688,6 +695,9 @@ TEST(VideoCdCopy, StoryboardsThatMixCopiedAndCodedPictures)
              b.Clip(ntsc).SplitAt(1870).SplitAt(4410).Photo(1000).Clip(ntsc).TrimFrom(2450).Dissolve(1, 700);
          }},
         {"NTSC trimmed from 1.3 s, alone", false, [&](CBoard& b) { b.Clip(ntsc).TrimFrom(1300); }},
+        {"PAL split at 1.3 s, another PAL clip between the pieces", true,
+         [&](CBoard& b) { b.Clip(shorter).SplitAt(1300).Clip(other, 1); }},
+        {"PAL split at its GOP at 1.2 s", true, [&](CBoard& b) { b.Clip(shorter).SplitAt(1200); }},
     };
     SCheckCounts counts;
     for (const SRow& row : rows) {

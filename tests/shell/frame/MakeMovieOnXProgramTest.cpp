@@ -156,9 +156,25 @@ TEST_F(MakeMovieOnX, VideoCdClipsAreCopiedIntoAVideoCd)
     const std::vector<std::string> shown = PictureDigests(movie);
     ASSERT_EQ(expected.size(), 150u);
     ASSERT_EQ(shown.size(), expected.size());
-    int same = 0;
+    // The first clip is copied whole. The second joins what the first leaves in the player's
+    // buffer: it is copied whole, or its first GOP (15 pictures) is coded again where the buffer
+    // cannot be shown to take it in time, and copied from its second on.
+    int same = 0, sameLead = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
-        same += shown[i] == expected[i];
-    EXPECT_EQ(same, static_cast<int>(expected.size())) << "pictures of the movie equal to the clips'";
+        (i >= 75 && i < 90 ? sameLead : same) += shown[i] == expected[i];
+    EXPECT_EQ(same, 135) << "pictures of the movie equal to the clips'";
+    if (sameLead != 15) {
+        EXPECT_EQ(sameLead, 0) << "a GOP is copied whole or coded again whole";
+        // Coded again, they are still the clip's pictures, in luma and in chroma.
+        const std::string psnr = RunCommand(
+            "ffmpeg -nostdin -v info -i " + ShellQuote(movie) + " -i " + ShellQuote(clips[1]) +
+            " -filter_complex \"[0:v]trim=start_frame=75:end_frame=90,setpts=PTS-STARTPTS[m];"
+            "[1:v]trim=end_frame=15,setpts=PTS-STARTPTS[c];[m][c]psnr\" -f null - 2>&1");
+        for (const char* plane : {" y:", " u:", " v:"}) {
+            const std::size_t at = psnr.rfind(plane);
+            ASSERT_NE(at, std::string::npos) << psnr;
+            EXPECT_GT(std::atof(psnr.c_str() + at + 3), 30.0) << plane << " " << psnr;
+        }
+    }
     frame->SendMessage(UM_CLOSE_MODE);
 }
