@@ -18,8 +18,9 @@ struct SMpegKernels;
 //
 // Errors: the end of the data raises EMyFileEnd (from the demultiplexer), an unusable stream
 // (no size, a size beyond 4096, 4:4:4 chroma, a chroma format that changes in the stream)
-// EMyFileFormatError, a misuse (output before any frame, a failed allocation) EMyInternalError. Damaged slice data never raises: the rest of the
-// slice is dropped and decoding goes on at the next slice.
+// EMyFileFormatError, a misuse (output before any frame, a failed allocation) EMyInternalError.
+// Damaged slice data never raises: the rest of the slice is dropped and decoding goes on at the
+// next slice.
 class CMpegVideoDecoder
 {
 public:

@@ -318,20 +318,21 @@ void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
     // macroblock's height, or of half of it.
     auto predict = [&](const SPlaneSet& source, int sfield, int dfield, int h, int py, int vx, int vy, int average,
                        int components) __attribute__((always_inline)) {
+        const int cdy = cvy(vy);
         if (frame) {
             if (h == bs)
-                PredictReduced<s, kFrameRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cvy(vy), average,
-                                                     components);
+                PredictReduced<s, kFrameRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cdy,
+                                                           average, components);
             else
-                PredictReduced<s, kFrameRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cvy(vy), average,
-                                                    components);
+                PredictReduced<s, kFrameRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cdy,
+                                                          average, components);
         } else {
             if (h == bs)
-                PredictReduced<s, kFieldPictureRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cvy(vy),
-                                                            average, components);
+                PredictReduced<s, kFieldPictureRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2,
+                                                                  cdy, average, components);
             else
-                PredictReduced<s, kFieldPictureRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cvy(vy),
-                                                           average, components);
+                PredictReduced<s, kFieldPictureRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2,
+                                                                 cdy, average, components);
         }
     };
     // A field prediction of a frame picture. A reduced frame has no fields: each of its rows mixes
@@ -342,8 +343,8 @@ void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
                                int components) __attribute__((always_inline)) {
         const int frameVy = 2 * vy + 2 * (sfield - dfield);
         const int chromaFrameVy = 2 * cvy(vy) + 2 * (sfield - dfield);
-        PredictReduced<s, kFieldRowsOfFrame, true, c422>(source, dfield, dfield, x, y, vx, frameVy, vx / 2, chromaFrameVy,
-                                                   average, components);
+        PredictReduced<s, kFieldRowsOfFrame, true, c422>(source, dfield, dfield, x, y, vx, frameVy, vx / 2,
+                                                         chromaFrameVy, average, components);
     };
 
     if (!(mb.type & 1))

@@ -911,12 +911,14 @@ template <bool mpeg2, int reach>
                 int value = (dc[component] >> (dec.m_mpeg2 ? dec.m_intraDcPrecision : 0)) + 128;
                 if (dec.m_mpeg2)
                     value = std::clamp(value, 0, 255);
-                if (component == 0)
+                if (component == 0) {
                     y[4 * m + b] = static_cast<int16_t>(value);
-                else if (b < 6)
+                } else if (b < 6) {
                     (component == 1 ? u : v)[m] = static_cast<int16_t>(value);
-                else // the lower chroma block of a 4:2:2 macroblock: the two blocks' mean
-                    (component == 1 ? u : v)[m] = static_cast<int16_t>(((component == 1 ? u : v)[m] + value + 1) >> 1);
+                } else { // the lower chroma block of a 4:2:2 macroblock: the two blocks' mean
+                    int16_t& mean = (component == 1 ? u : v)[m];
+                    mean = static_cast<int16_t>((mean + value + 1) >> 1);
+                }
             }
             Refresh();
             if (dec.m_status)
@@ -948,7 +950,8 @@ void CMpegVideoDecoder::SetQuantiserScale(int code)
     if (m_chromaFormat == 2)
         for (int i = 0; i < 64; ++i) {
             const uint32_t position = scan[i];
-            m_scanWeights[2][i] = position | static_cast<uint32_t>(m_chromaIntraMatrix[position] * m_quantiserScale) << 8;
+            m_scanWeights[2][i] = position
+                                  | static_cast<uint32_t>(m_chromaIntraMatrix[position] * m_quantiserScale) << 8;
             m_scanWeights[3][i] = position
                                   | static_cast<uint32_t>(m_chromaNonIntraMatrix[position] * m_quantiserScale) << 8;
         }

@@ -329,7 +329,8 @@ TEST(Mpeg422, FourFourFourStreamsAreRefusedAsUnusable)
     auto bytes = ReadFileBytes(Make422Stream(k422Cases[0]));
     bool patched = false;
     for (size_t i = 0; i + 5 < bytes.size() && !patched; ++i)
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB5
+            && (bytes[i + 4] >> 4) == 1) {
             bytes[i + 5] |= 0x06; // chroma_format 3
             patched = true;
         }
