@@ -18,6 +18,7 @@
 #include "Main/media/readers/FrameFit.h"
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
 
@@ -538,7 +539,9 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
                       s.channels == t.channels && s.sampleRate == t.sampleRate && s.bits == t.bits &&
                       s.audioKind == t.audioKind && AspectCodesAgree(s.aspectCode, t);
     if (mode == eOpenPassThrough) {
-        if (!same || !WithinCopyLimits(s, t))
+        // Every disc carries 4:2:0 pictures: a 4:2:2 clip (422P cameras) is coded again.
+        const CMpegVideoDecoder* decoder = m_reader ? m_reader->Decoder() : nullptr;
+        if (!same || !WithinCopyLimits(s, t) || !decoder || decoder->ChromaFormat() != 1)
             return 0;
         m_readState = 2;
         const std::int64_t whole = m_reader->GetDuration();

@@ -136,12 +136,15 @@ CMpegVideoDecoder::CMpegVideoDecoder(CMpegDemuxer* demuxer)
     m_scaledWidth = m_codedWidth;
     m_scaledHeight = m_codedHeight;
     m_chromaWidth = m_codedWidth / 2;
-    m_chromaHeight = m_codedHeight / 2;
-    m_blockCount = 6;
+    m_chromaHeight = m_chromaFormat == 2 ? m_codedHeight : m_codedHeight / 2;
+    m_blockCount = m_chromaFormat == 2 ? 8 : 6;
+    // Each block's weights: 4:2:0 chroma takes the luma matrices, 4:2:2 chroma its own.
+    for (int b = 0; b < 8; ++b)
+        for (int intra = 0; intra < 2; ++intra)
+            m_blockWeights[intra ? 0 : 1][b] = m_scanWeights[(m_chromaFormat == 2 && b >= 4 ? 2 : 0) + (intra ? 0 : 1)];
 
-    // Until the next sequence header, decode as progressive 4:2:0 frames (MPEG-1 has no extensions).
+    // Until the next sequence header, decode as progressive frames (MPEG-1 has no extensions).
     m_progressiveSequence = 1;
-    m_chromaFormat = 1;
     m_framePredFrameDct = 1;
     m_progressiveFrame = 1;
     m_pictureStructure = 3;
@@ -191,7 +194,7 @@ void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int byte
     m_scaledHeight = m_codedHeight >> shift;
     // From the picture size, so that a second allocation does not shift the chroma sizes twice.
     m_chromaWidth = (m_codedWidth / 2) >> shift;
-    m_chromaHeight = (m_codedHeight / 2) >> shift;
+    m_chromaHeight = (m_chromaFormat == 2 ? m_codedHeight : m_codedHeight / 2) >> shift;
     m_formatCode = formatCode;
     m_blockSize = 16 >> shift;
     m_bytesPerRow = bytesPerRow ? bytesPerRow : 4 * m_scaledWidth;
@@ -279,25 +282,62 @@ void CMpegVideoDecoder::FreeFrameBuffers()
             p = nullptr;
     for (auto& b : m_deinterlaceBuffers)
         b.reset();
+    for (auto& set : m_chroma420)
+        for (auto& b : set)
+            b.reset();
     m_blocks.reset();
     m_backward = m_forward = m_bFrame = m_display = SPlaneSet{};
     m_haveDisplay = false;
     m_current = nullptr;
 }
 
+CMpegVideoDecoder::SPlaneSet CMpegVideoDecoder::Planes420(const SPlaneSet& planes, int set)
+{
+    if (m_chromaFormat != 2 || !planes.p[1])
+        return planes;
+    SPlaneSet out = planes;
+    const int rows = m_chromaHeight / 2, w = m_chromaWidth;
+    const size_t bytes = static_cast<size_t>(w) * rows;
+    for (int c = 0; c < 2; ++c) {
+        Buffer& buffer = m_chroma420[set][c];
+        if (!buffer) {
+            void* p = std::aligned_alloc(16, (bytes + 15) & ~size_t(15));
+            if (!p)
+                ThrowMpegInternalError();
+            buffer.reset(static_cast<uint8_t*>(p));
+        }
+        // Row pairs of a progressive frame; of an interlaced one, row pairs of each field, so that
+        // the fields stay apart (a 4:2:0 field's chroma row k is that field's rows 2k and 2k + 1).
+        const uint8_t* src = planes.p[c + 1];
+        uint8_t* dst = buffer.get();
+        for (int k = 0; k < rows; ++k) {
+            const int first = m_progressiveSequence ? 2 * k : 4 * (k >> 1) + (k & 1);
+            const int second = m_progressiveSequence ? first + 1 : first + 2;
+            const uint8_t* a = src + static_cast<ptrdiff_t>(first) * w;
+            const uint8_t* b = src + static_cast<ptrdiff_t>(std::min(second, m_chromaHeight - 1)) * w;
+            uint8_t* d = dst + static_cast<ptrdiff_t>(k) * w;
+            for (int i = 0; i < w; ++i)
+                d[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
+        }
+        out.p[c + 1] = dst;
+    }
+    return out;
+}
+
 void CMpegVideoDecoder::ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode,
-                                      int bytesPerRow) const
+                                      int bytesPerRow)
 {
     // The colour kernels take the chroma rows (width + 1) / 2 apart, which the frame store's are:
     // the scaled width is always even.
-    const uint8_t* const p[3] = {planes.p[0], planes.p[1], planes.p[2]};
+    const SPlaneSet converted = Planes420(planes, 0);
+    const uint8_t* const p[3] = {converted.p[0], converted.p[1], converted.p[2]};
     const int w = m_scaledWidth, h = m_scaledHeight;
     switch (formatCode) {
     case 4:
         g_yuv420ToYuy2Kernels[m_cpuLevel](p[0], p[1], p[2], w, h, destination, bytesPerRow);
         break;
     case 3:
-        CopyPlanar(p, w, h, m_chromaWidth, m_chromaHeight, destination, bytesPerRow);
+        CopyPlanar(p, w, h, m_chromaWidth, ChromaHeight(), destination, bytesPerRow);
         break;
     default: {
         // One chroma row serves each pair of rows, so the rows kept convert as in the whole frame.
@@ -323,9 +363,10 @@ void CMpegVideoDecoder::DecodePictureTo(uint8_t* destination)
 void CMpegVideoDecoder::DecodePicturePlanes(uint8_t** y, uint8_t** u, uint8_t** v)
 {
     DecodeFrame();
-    *y = m_current->p[0];
-    *u = m_current->p[1];
-    *v = m_current->p[2];
+    const SPlaneSet planes = Planes420(*m_current, 1);
+    *y = planes.p[0];
+    *u = planes.p[1];
+    *v = planes.p[2];
 }
 
 bool CMpegVideoDecoder::DecodeDisplayFrame(uint8_t* destination, bool decode)
@@ -390,10 +431,20 @@ int CMpegVideoDecoder::OutputFrame(uint8_t* destination, int formatCode)
     return 0;
 }
 
-void CMpegVideoDecoder::GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v) const
+void CMpegVideoDecoder::GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v)
 {
-    const SPlaneSet& due = m_pictureCodingType == 3 ? m_bFrame : m_forward;
+    const SPlaneSet due = Planes420(m_pictureCodingType == 3 ? m_bFrame : m_forward, 1);
     *y = due.p[0];
     *u = due.p[1];
     *v = due.p[2];
+}
+
+bool CMpegVideoDecoder::DisplayPlanes(const uint8_t** y, const uint8_t** u, const uint8_t** v) const
+{
+    if (!m_haveDisplay)
+        return false;
+    *y = m_display.p[0];
+    *u = m_display.p[1];
+    *v = m_display.p[2];
+    return true;
 }

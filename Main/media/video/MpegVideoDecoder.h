@@ -8,15 +8,19 @@ class CMpegDemuxer;
 class CMpegVlcTable;
 struct SMpegKernels;
 
-// The MPEG-1/MPEG-2 video decoder (main profile, 4:2:0, frame and field pictures). It reads the
-// video elementary stream from a demultiplexer it does not own and decodes at full size or
+// The MPEG-1/MPEG-2 video decoder (main and 4:2:2 profiles, frame and field pictures). It reads
+// the video elementary stream from a demultiplexer it does not own and decodes at full size or
 // directly at 1/2, 1/4 or 1/8 of it (down-scale shift 1-3) into a frame store of 8-bit Y, U and V
-// planes. One thread at a time; no locks.
+// planes, whose chroma has the stream's vertical resolution. Every output (converted pictures,
+// planes, DC images) is 4:2:0 whatever the stream's chroma format: 4:2:2 chroma is halved
+// vertically on the way out (within each field for interlaced sequences). One thread at a time;
+// no locks.
 //
 // Errors: the end of the data raises EMyFileEnd (from the demultiplexer), an unusable stream
-// (no size, a size beyond 4096, 4:2:2 or 4:4:4 chroma) EMyFileFormatError, a misuse (output before
-// any frame, a failed allocation) EMyInternalError. Damaged slice data never raises: the rest of the
-// slice is dropped and decoding goes on at the next slice.
+// (no size, a size beyond 4096, 4:4:4 chroma, a chroma format that changes in the stream)
+// EMyFileFormatError, a misuse (output before any frame, a failed allocation) EMyInternalError.
+// Damaged slice data never raises: the rest of the slice is dropped and decoding goes on at the
+// next slice.
 class CMpegVideoDecoder
 {
 public:
@@ -61,8 +65,11 @@ public:
     // Converts the frame last chosen by DecodeDisplayFrame. EMyInternalError before any such frame.
     int OutputFrame(uint8_t* destination, int formatCode);
     // The planes of the frame due for display: the B frame after a B picture, else the previous
-    // reference frame.
-    void GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v) const;
+    // reference frame. 4:2:0 planes (ChromaHeight rows of chroma), valid until the next call.
+    void GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v);
+    // The planes of the frame the last DecodeDisplayFrame or FlushDisplayFrame chose, deinterlaced
+    // as shown, with the stream's chroma: StoredChromaHeight rows. False before any such frame.
+    bool DisplayPlanes(const uint8_t** y, const uint8_t** u, const uint8_t** v) const;
 
     // Planar 4:2:0 output of w x h planes (chroma (w/2) x (h/2)): with bytesPerRow == w the
     // contiguous layout of a 4:2:0 CYUV (U at w*h rounded up to 16, V a 16-rounded quarter of
@@ -71,7 +78,8 @@ public:
     static void CopyPlanarFrame(uint8_t* destination, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
                                 int height, int bytesPerRow);
 
-    // DC image of an intra picture: one value per 8x8 block (Y: 4 per macroblock, U and V: 1).
+    // DC image of an intra picture: one value per 8x8 block (Y: 4 per macroblock, U and V: 1, the
+    // mean of the two DCs of a 4:2:2 macroblock's chroma blocks).
     // The planes hold at least 4 x (macroblock count), 1 x and 1 x 16-bit values. 1 = whole picture.
     int DecodeIntraPicture(int16_t* y, int16_t* u, int16_t* v);
 
@@ -81,7 +89,10 @@ public:
     int ScaledWidth() const { return m_scaledWidth; }
     int ScaledHeight() const { return m_scaledHeight; }
     int ChromaWidth() const { return m_chromaWidth; }
-    int ChromaHeight() const { return m_chromaHeight; }
+    // The chroma rows of the 4:2:0 outputs, and of the frame store (twice as many for 4:2:2).
+    int ChromaHeight() const { return m_chromaFormat == 2 ? m_chromaHeight / 2 : m_chromaHeight; }
+    int StoredChromaHeight() const { return m_chromaHeight; }
+    int ChromaFormat() const { return m_chromaFormat; } // 1 4:2:0, 2 4:2:2
     int HorizontalSize() const { return m_horizontalSize; }
     int VerticalSize() const { return m_verticalSize; }
     int MacroblockColumns() const { return m_mbColumns; }
@@ -190,27 +201,30 @@ private:
     template <int bs, typename FrameFn, typename FieldFn>
     void FormPredictions(const SMacroblock& mb, int y, FrameFn frameP, FieldFn fieldP);
     // Full size: every prediction of a macroblock in one kernel call, the blocks stored as coded.
+    template <bool c422>
     void ReconstructFullSize(const SMacroblock& mb);
     void PredictFullSize(const SPlaneSet& source, int sfield, int dfield, int lx, int h, int x, int y, int vx, int vy,
                          int average);
     // Reduced sizes (shift s 1-3): bilinear predictions of the macroblock's width; field-coded
     // blocks merged into frame rows.
-    template <int s>
+    template <int s, bool c422>
     void ReconstructReduced(const SMacroblock& mb);
-    template <int s, int kind, bool half>
+    template <int s, int kind, bool half, bool c422>
     void PredictReduced(const SPlaneSet& source, int sfield, int dfield, int x, int y, int dx, int dy, int cdx, int cdy,
                         int average, int components);
     // Any size: the blocks of a macroblock stored as coded (dctType 1: field DCT of a frame picture).
-    template <int s>
+    template <int s, bool c422>
     void StoreMacroblockBlocks(int x, int y, int dctType, int add);
     // 1/2 and 1/4 size: the blocks of a field-coded macroblock of a frame picture, averaged into frame rows.
-    template <int s>
+    template <int s, bool c422>
     void StoreFieldBlocksReduced(int x, int y, int add);
     // Any size: a prediction whose source is clamped into the reference planes.
     void PredictClamped(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
                         int dx, int dy, int cdx, int cdy, int average, int components);
     bool ShowFrame(const SPlaneSet& due, uint8_t* destination);
-    void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow) const;
+    void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow);
+    // The planes as 4:2:0: themselves, or for 4:2:2 with the chroma halved into buffer set `set`.
+    SPlaneSet Planes420(const SPlaneSet& planes, int set);
     int16_t* Block(int b) { return reinterpret_cast<int16_t*>(m_blocks.get()) + 64 * b; }
 
     CMpegDemuxer* m_demuxer;
@@ -234,6 +248,7 @@ private:
     FrameStore m_frameStore;
     uint8_t* m_planes[3][3] = {};
     Buffer m_deinterlaceBuffers[3];
+    Buffer m_chroma420[2][2]; // 4:2:2 chroma halved for output: conversions, planes handed out
     Buffer m_blocks;
     // What each coefficient block holds, so that empty blocks are neither cleared, transformed nor
     // stored, and a lone DC needs no transform.
@@ -243,7 +258,7 @@ private:
         kBlockDcOnly,
         kBlockFull,
     };
-    uint8_t m_blockShape[6] = {};
+    uint8_t m_blockShape[8] = {};
     uint64_t m_neededCoefficients = ~0ull; // raster positions the transform of this size reads
     const uint32_t* m_intraLookup[2] = {}; // B.14, B.15
     const uint32_t* m_nonIntraLookup = nullptr;
@@ -252,7 +267,9 @@ private:
     // Per scan position (intra, non-intra): the raster position, and the quantiser matrix entry
     // there times quantiser_scale from bit 8; made for the scale and scan noted (scale -1: none,
     // or the matrices changed since).
-    uint32_t m_scanWeights[2][64] = {};
+    // 4:2:2 chroma blocks have weights of their own (2 intra, 3 non-intra), from the chroma matrices.
+    uint32_t m_scanWeights[4][64] = {};
+    const uint32_t* m_blockWeights[2][8] = {}; // per block index (intra, non-intra): its weights
     int m_weightsScale = -1;
     bool m_weightsAlternate = false;
     // The code tables, looked up once rather than at every code.

@@ -160,8 +160,11 @@ void CMpegVideoDecoder::ParseSequenceExtension()
     SkipBits(2);
     SkipBits(5); // frame_rate_extension_n, _d
     m_mpeg2 = true;
-    // The frame store is 4:2:0; 4:2:2 and 4:4:4 pictures would be decoded into garbage.
-    if (chromaFormat != 1)
+    // 4:2:0 and 4:2:2 are decoded; 4:4:4 (and the reserved 0) are refused. The frame store is made
+    // for the first sequence's chroma, so a stream whose chroma format changes is refused too.
+    if (chromaFormat != 1 && chromaFormat != 2)
+        ThrowMpegFormatError();
+    if (m_codedWidth && chromaFormat != m_chromaFormat)
         ThrowMpegFormatError();
     m_chromaFormat = chromaFormat;
 }

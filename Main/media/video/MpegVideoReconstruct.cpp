@@ -161,6 +161,7 @@ template <int bs, typename FrameFn, typename FieldFn>
     }
 }
 
+template <bool c422>
 void CMpegVideoDecoder::ReconstructFullSize(const SMacroblock& mb)
 {
     const int x = mb.column * 16;
@@ -174,18 +175,27 @@ void CMpegVideoDecoder::ReconstructFullSize(const SMacroblock& mb)
             mb, y,
             [&](const SPlaneSet& source, int sfield, int dfield, int h, int py, int vx, int vy, int average, int)
                 __attribute__((always_inline)) {
-                    PredictFullSize(source, sfield, dfield, frame ? sw : 2 * sw, h, x, py, vx, vy, average);
+                    const int lx = frame ? sw : 2 * sw;
+                    // 4:2:2 chroma has the luma's rows: only its horizontal vector is halved.
+                    if (c422)
+                        PredictClamped(source, sfield, dfield, lx, lx, 16, h, x, py, vx, vy, vx / 2, vy, average, 3);
+                    else
+                        PredictFullSize(source, sfield, dfield, lx, h, x, py, vx, vy, average);
                 },
             [&](const SPlaneSet& source, int sfield, int dfield, int vx, int vy, int average, int)
                 __attribute__((always_inline)) {
-                    PredictFullSize(source, sfield, dfield, 2 * sw, 8, x, y >> 1, vx, vy, average);
+                    if (c422)
+                        PredictClamped(source, sfield, dfield, 2 * sw, 2 * sw, 16, 8, x, y >> 1, vx, vy, vx / 2, vy,
+                                       average, 3);
+                    else
+                        PredictFullSize(source, sfield, dfield, 2 * sw, 8, x, y >> 1, vx, vy, average);
                 });
     }
     // The macroblock's rows must lie inside the frame (field rows count double).
     const int rowsNeeded = frame ? y + 16 : 2 * (y + 16);
     if (x + 16 > m_scaledWidth || rowsNeeded > m_scaledHeight)
         ThrowMpegInternalError();
-    StoreMacroblockBlocks<0>(x, y, mb.dctType, (mb.type & 1) ? 0 : 1);
+    StoreMacroblockBlocks<0, c422>(x, y, mb.dctType, (mb.type & 1) ? 0 : 1);
 }
 
 void CMpegVideoDecoder::PredictClamped(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
@@ -218,7 +228,7 @@ inline uint8_t ClampSample(int v)
 
 } // namespace
 
-template <int s, int kind, bool half>
+template <int s, int kind, bool half, bool c422>
 [[gnu::always_inline]] inline void CMpegVideoDecoder::PredictReduced(const SPlaneSet& source, int sfield, int dfield,
                                                                      int x, int y, int dx, int dy, int cdx, int cdy,
                                                                      int average, int components)
@@ -286,36 +296,43 @@ template <int s, int kind, bool half>
     };
     if (components & 1)
         run.template operator()<w, h, 1>(0, sw, m_scaledHeight, x, y, dx, dy);
-    if constexpr (h / 2 > 0)
+    if constexpr (c422) {
+        if (components & 2)
+            run.template operator()<w / 2, h, 2>(1, m_chromaWidth, m_chromaHeight, x / 2, y, cdx, cdy);
+    } else if constexpr (h / 2 > 0) {
         if (components & 2)
             run.template operator()<w / 2, h / 2, 2>(1, m_chromaWidth, m_chromaHeight, x / 2, y / 2, cdx, cdy);
+    }
 }
 
-template <int s>
+template <int s, bool c422>
 void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
 {
     constexpr int bs = 16 >> s;
     const int x = mb.column * bs;
     const int y = mb.row * bs;
     const bool frame = m_pictureStructure == 3;
+    // The chroma's vertical vector: the standard's halved toward zero, or 4:2:2's the luma's.
+    auto cvy = [](int vy) { return c422 ? vy : vy / 2; };
     // A frame prediction (rows of a frame picture, or of one field in a field picture) of the
     // macroblock's height, or of half of it.
     auto predict = [&](const SPlaneSet& source, int sfield, int dfield, int h, int py, int vx, int vy, int average,
                        int components) __attribute__((always_inline)) {
+        const int cdy = cvy(vy);
         if (frame) {
             if (h == bs)
-                PredictReduced<s, kFrameRows, false>(source, sfield, dfield, x, py, vx, vy, vx / 2, vy / 2, average,
-                                                     components);
+                PredictReduced<s, kFrameRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cdy,
+                                                           average, components);
             else
-                PredictReduced<s, kFrameRows, true>(source, sfield, dfield, x, py, vx, vy, vx / 2, vy / 2, average,
-                                                    components);
+                PredictReduced<s, kFrameRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2, cdy,
+                                                          average, components);
         } else {
             if (h == bs)
-                PredictReduced<s, kFieldPictureRows, false>(source, sfield, dfield, x, py, vx, vy, vx / 2, vy / 2,
-                                                            average, components);
+                PredictReduced<s, kFieldPictureRows, false, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2,
+                                                                  cdy, average, components);
             else
-                PredictReduced<s, kFieldPictureRows, true>(source, sfield, dfield, x, py, vx, vy, vx / 2, vy / 2,
-                                                           average, components);
+                PredictReduced<s, kFieldPictureRows, true, c422>(source, sfield, dfield, x, py, vx, vy, vx / 2,
+                                                                 cdy, average, components);
         }
     };
     // A field prediction of a frame picture. A reduced frame has no fields: each of its rows mixes
@@ -325,9 +342,9 @@ void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
     auto fieldPrediction = [&](const SPlaneSet& source, int sfield, int dfield, int vx, int vy, int average,
                                int components) __attribute__((always_inline)) {
         const int frameVy = 2 * vy + 2 * (sfield - dfield);
-        const int chromaFrameVy = 2 * (vy / 2) + 2 * (sfield - dfield);
-        PredictReduced<s, kFieldRowsOfFrame, true>(source, dfield, dfield, x, y, vx, frameVy, vx / 2, chromaFrameVy,
-                                                   average, components);
+        const int chromaFrameVy = 2 * cvy(vy) + 2 * (sfield - dfield);
+        PredictReduced<s, kFieldRowsOfFrame, true, c422>(source, dfield, dfield, x, y, vx, frameVy, vx / 2,
+                                                         chromaFrameVy, average, components);
     };
 
     if (!(mb.type & 1))
@@ -339,15 +356,16 @@ void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
         ThrowMpegInternalError();
     const int add = (mb.type & 1) ? 0 : 1;
     if (!mb.dctType || !frame) {
-        StoreMacroblockBlocks<s>(x, y, 0, add);
+        StoreMacroblockBlocks<s, c422>(x, y, 0, add);
         return;
     }
     if constexpr (s == 3) {
         // At 1/8 size every block is its DC alone, (dc + 4) >> 3 (an empty block's DC is 0): each
         // luma sample is the mean of its top- and bottom-field blocks, stored here, and the blocks
         // are left cleared.
-        int v[6];
-        for (int b = 0; b < 6; ++b) {
+        constexpr int blockCount = c422 ? 8 : 6;
+        int v[8];
+        for (int b = 0; b < blockCount; ++b) {
             int16_t* block = Block(b);
             v[b] = std::clamp((block[0] + 4) >> 3, -256, 255);
             block[0] = 0;
@@ -361,14 +379,25 @@ void CMpegVideoDecoder::ReconstructReduced(const SMacroblock& mb)
         put(luma + 1, right);
         put(luma + L, left);
         put(luma + L + 1, right);
-        put(m_current->p[1] + C * (y / 2) + x / 2, v[4]);
-        put(m_current->p[2] + C * (y / 2) + x / 2, v[5]);
+        if constexpr (c422) {
+            // The chroma's two rows mix both fields like the luma's.
+            const int cb = (v[4] + v[6] + 1) >> 1, cr = (v[5] + v[7] + 1) >> 1;
+            uint8_t* const u = m_current->p[1] + C * y + x / 2;
+            uint8_t* const w = m_current->p[2] + C * y + x / 2;
+            put(u, cb);
+            put(u + C, cb);
+            put(w, cr);
+            put(w + C, cr);
+        } else {
+            put(m_current->p[1] + C * (y / 2) + x / 2, v[4]);
+            put(m_current->p[2] + C * (y / 2) + x / 2, v[5]);
+        }
     } else {
-        StoreFieldBlocksReduced<s>(x, y, add);
+        StoreFieldBlocksReduced<s, c422>(x, y, add);
     }
 }
 
-template <int s>
+template <int s, bool c422>
 void CMpegVideoDecoder::StoreFieldBlocksReduced(int x, int y, int add)
 {
     constexpr int n = 8 >> s;
@@ -376,9 +405,11 @@ void CMpegVideoDecoder::StoreFieldBlocksReduced(int x, int y, int add)
     // size: the transforms give (dc + 4) >> 3), then, as a reduced row covers rows of both fields,
     // the two fields' rows are averaged into frame-coded blocks (top field in blocks 0 and 1,
     // bottom in 2 and 3; each field row spans two rows of the reduced macroblock).
-    int16_t* blocks[6];
+    // 4:2:2 chroma is field-coded too: top field in blocks 4 and 5, bottom in 6 and 7.
+    constexpr int blockCount = c422 ? 8 : 6;
+    int16_t* blocks[8];
     int storeMask = 0;
-    for (int b = 0; b < 6; ++b) {
+    for (int b = 0; b < blockCount; ++b) {
         blocks[b] = Block(b);
         switch (m_blockShape[b]) {
         case kBlockEmpty:
@@ -400,7 +431,9 @@ void CMpegVideoDecoder::StoreFieldBlocksReduced(int x, int y, int add)
         }
         storeMask |= 1 << b;
     }
-    for (int half = 0; half < 2; ++half) {
+    constexpr int pairs[4] = {0, 1, 4, 5}; // the top field's block of each pair; the bottom's is 2 on
+    for (int k = 0; k < (c422 ? 4 : 2); ++k) {
+        const int half = pairs[k];
         int16_t* top = blocks[half];
         int16_t* bottomField = blocks[half + 2];
         int16_t merged[2][n * n];
@@ -413,17 +446,19 @@ void CMpegVideoDecoder::StoreFieldBlocksReduced(int x, int y, int add)
         std::copy(merged[1], merged[1] + n * n, bottomField);
         m_blockShape[half] = m_blockShape[half + 2] = kBlockFull;
     }
-    storeMask |= 0xF;
+    storeMask |= c422 ? 0xFF : 0xF;
     const ptrdiff_t L = m_scaledWidth, C = m_chromaWidth;
-    uint8_t* const destinations[6] = {m_current->p[0] + L * y + x,       m_current->p[0] + L * y + x + n,
+    const ptrdiff_t chroma = C * (c422 ? y : y / 2) + x / 2;
+    uint8_t* const destinations[8] = {m_current->p[0] + L * y + x,       m_current->p[0] + L * y + x + n,
                                       m_current->p[0] + L * (y + n) + x, m_current->p[0] + L * (y + n) + x + n,
-                                      m_current->p[1] + C * (y / 2) + x / 2, m_current->p[2] + C * (y / 2) + x / 2};
-    for (int b = 0; b < 6; ++b)
+                                      m_current->p[1] + chroma,          m_current->p[2] + chroma,
+                                      m_current->p[1] + chroma + C * n,  m_current->p[2] + chroma + C * n};
+    for (int b = 0; b < blockCount; ++b)
         if ((storeMask >> b) & 1)
             m_kernels->storeBlock(destinations[b], static_cast<int>(b < 4 ? L : C), blocks[b], n, add);
 }
 
-template <int s>
+template <int s, bool c422>
 void CMpegVideoDecoder::StoreMacroblockBlocks(int x, int y, int dctType, int add)
 {
     // The block store (4:2:0) of a macroblock whose blocks go to the frame as they are (all but the
@@ -436,23 +471,33 @@ void CMpegVideoDecoder::StoreMacroblockBlocks(int x, int y, int dctType, int add
     // Where the first luma block starts, the row step inside a block and the distance to the
     // lower two luma blocks: field pictures store into every other row, field DCT interleaves the
     // two upper and the two lower blocks; 4:2:0 chroma is frame-coded in a frame picture.
-    ptrdiff_t luma = L * y + x, chroma = C * (y / 2) + x / 2, lower = L * n;
+    // 4:2:2 chroma has the luma's rows: its upper and lower blocks (4, 5 and 6, 7) lie like the
+    // luma's, field DCT included.
+    constexpr int blockCount = c422 ? 8 : 6;
+    const int cy = c422 ? y : y / 2;
+    ptrdiff_t luma = L * y + x, chroma = C * cy + x / 2, lower = L * n, chromaLower = C * n;
     ptrdiff_t lumaStep = L, chromaStep = C;
     if (m_pictureStructure != 3) {
         const int bottom = m_pictureStructure == 2 ? 1 : 0;
         luma = bottom * L + 2 * L * y + x;
-        chroma = bottom * C + 2 * C * (y / 2) + x / 2;
+        chroma = bottom * C + 2 * C * cy + x / 2;
         lumaStep = 2 * L;
         chromaStep = 2 * C;
         lower = 2 * L * n;
+        chromaLower = 2 * C * n;
     } else if (dctType) {
         lumaStep = 2 * L;
         lower = L;
+        if (c422) {
+            chromaStep = 2 * C;
+            chromaLower = C;
+        }
     }
-    uint8_t* const destinations[6] = {m_current->p[0] + luma,         m_current->p[0] + luma + n,
+    uint8_t* const destinations[8] = {m_current->p[0] + luma,         m_current->p[0] + luma + n,
                                       m_current->p[0] + luma + lower, m_current->p[0] + luma + lower + n,
-                                      m_current->p[1] + chroma,       m_current->p[2] + chroma};
-    for (int b = 0; b < 6; ++b) {
+                                      m_current->p[1] + chroma,       m_current->p[2] + chroma,
+                                      m_current->p[1] + chroma + chromaLower, m_current->p[2] + chroma + chromaLower};
+    for (int b = 0; b < blockCount; ++b) {
         uint8_t* dst = destinations[b];
         int16_t* block = Block(b);
         const uint8_t shape = m_blockShape[b];
@@ -482,10 +527,11 @@ void CMpegVideoDecoder::ReconstructMacroblock(const SMacroblock& mb)
 {
     try {
         switch (m_shift) {
-        case 0: ReconstructFullSize(mb); break;
-        case 1: ReconstructReduced<1>(mb); break;
-        case 2: ReconstructReduced<2>(mb); break;
-        default: ReconstructReduced<3>(mb); break;
+        // One branch per macroblock on the chroma format; the 4:2:0 paths are as they were.
+        case 0: m_chromaFormat == 2 ? ReconstructFullSize<true>(mb) : ReconstructFullSize<false>(mb); break;
+        case 1: m_chromaFormat == 2 ? ReconstructReduced<1, true>(mb) : ReconstructReduced<1, false>(mb); break;
+        case 2: m_chromaFormat == 2 ? ReconstructReduced<2, true>(mb) : ReconstructReduced<2, false>(mb); break;
+        default: m_chromaFormat == 2 ? ReconstructReduced<3, true>(mb) : ReconstructReduced<3, false>(mb); break;
         }
     } catch (...) {
         ThrowMpegInternalError();

@@ -356,8 +356,8 @@ struct CMpegVideoDecoder::SSliceReader
     [[gnu::always_inline]] bool ReadCoefficients(int b, int16_t* block)
     {
         constexpr bool full = reach == kReachAll;
-        // Raster position and weight of every scan position (4:2:0 chroma uses the luma matrices).
-        const uint32_t* scanWeights = d.m_scanWeights[intra ? 0 : 1];
+        // Raster position and weight of every scan position, for the block's matrix.
+        const uint32_t* scanWeights = d.m_blockWeights[intra ? 0 : 1][b];
         const uint32_t* lookup = intra ? d.m_intraLookup[mpeg2 ? d.m_intraVlcFormat : 0] : d.m_nonIntraLookup;
         // Below full size, coefficients the inverse transform of this size never reads are parsed but
         // not stored (mismatch control is moot there: coefficient 63 is never read).
@@ -671,10 +671,10 @@ struct CMpegVideoDecoder::SSliceReader
     [[gnu::noinline]] static SBitState ReadBlocks(CMpegVideoDecoder& d, SBitState s, int pattern, int dc[3])
     {
         SSliceReader in(d, s);
-        // The coded blocks in order, bit 5 of the pattern first.
-        for (unsigned left = static_cast<unsigned>(pattern) & 63; left;) {
-            const int b = __builtin_clz(left) - 26;
-            left ^= 32u >> b;
+        // The coded blocks in order, bit 7 of the pattern (block 0) first.
+        for (unsigned left = static_cast<unsigned>(pattern) & 0xFF; left;) {
+            const int b = __builtin_clz(left) - 24;
+            left ^= 0x80u >> b;
             if (intra)
                 in.ReadIntraBlock<mpeg2, reach>(b, d.Block(b), dc);
             else
@@ -785,13 +785,18 @@ template <bool mpeg2, int reach>
                 return true;
             if (concealment)
                 Skip(1); // marker bit
+            // One bit per block from bit 7 (block 0) down: 4:2:0 leaves bits 1 and 0 clear, 4:2:2
+            // codes them (coded_block_pattern_1) after the pattern's six.
+            const bool c422 = dec.m_chromaFormat == 2;
             int pattern;
             if (type & kPattern) {
-                pattern = ReadCodedBlockPattern();
+                pattern = ReadCodedBlockPattern() << 2;
                 if (dec.m_status)
                     return true;
+                if (c422)
+                    pattern |= static_cast<int>(Get(2));
             } else {
-                pattern = (type & kIntra) ? 0x3F : 0;
+                pattern = (type & kIntra) ? (c422 ? 0xFF : 0xFC) : 0;
             }
             dec.ClearUsedBlocks();
             if (pattern) {
@@ -893,7 +898,7 @@ template <bool mpeg2, int reach>
                 if (dec.m_status)
                     return 0;
             }
-            for (int b = 0; b < 6 && !dec.m_status; ++b) {
+            for (int b = 0; b < dec.m_blockCount && !dec.m_status; ++b) {
                 int16_t* block = dec.Block(b);
                 std::memset(block, 0, 64 * sizeof(int16_t));
                 // Only the DC matters here: the rest of each block is stepped over.
@@ -906,10 +911,14 @@ template <bool mpeg2, int reach>
                 int value = (dc[component] >> (dec.m_mpeg2 ? dec.m_intraDcPrecision : 0)) + 128;
                 if (dec.m_mpeg2)
                     value = std::clamp(value, 0, 255);
-                if (component == 0)
+                if (component == 0) {
                     y[4 * m + b] = static_cast<int16_t>(value);
-                else
+                } else if (b < 6) {
                     (component == 1 ? u : v)[m] = static_cast<int16_t>(value);
+                } else { // the lower chroma block of a 4:2:2 macroblock: the two blocks' mean
+                    int16_t& mean = (component == 1 ? u : v)[m];
+                    mean = static_cast<int16_t>((mean + value + 1) >> 1);
+                }
             }
             Refresh();
             if (dec.m_status)
@@ -938,6 +947,14 @@ void CMpegVideoDecoder::SetQuantiserScale(int code)
         m_scanWeights[0][i] = position | static_cast<uint32_t>(m_intraMatrix[position] * m_quantiserScale) << 8;
         m_scanWeights[1][i] = position | static_cast<uint32_t>(m_nonIntraMatrix[position] * m_quantiserScale) << 8;
     }
+    if (m_chromaFormat == 2)
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t position = scan[i];
+            m_scanWeights[2][i] = position
+                                  | static_cast<uint32_t>(m_chromaIntraMatrix[position] * m_quantiserScale) << 8;
+            m_scanWeights[3][i] = position
+                                  | static_cast<uint32_t>(m_chromaNonIntraMatrix[position] * m_quantiserScale) << 8;
+        }
     m_weightsScale = m_quantiserScale;
     m_weightsAlternate = alternate;
 }
@@ -948,13 +965,13 @@ void CMpegVideoDecoder::ClearUsedBlocks()
     // block stores leave them empty, so mostly there is none. The shapes are read one by one: one
     // wider load of bytes stored one by one just before would wait for the stores to retire.
     unsigned any = 0;
-    for (int b = 0; b < 6; ++b)
+    for (int b = 0; b < 8; ++b) // blocks 6 and 7 of 4:2:0 stay empty
         any |= m_blockShape[b];
     if (!any)
         return;
-    int16_t* dirty[6];
+    int16_t* dirty[8];
     int count = 0;
-    for (int b = 0; b < 6; ++b) {
+    for (int b = 0; b < 8; ++b) {
         if (m_blockShape[b] != kBlockEmpty)
             dirty[count++] = Block(b);
         m_blockShape[b] = kBlockEmpty;

@@ -96,8 +96,9 @@ std::vector<uint8_t> SequenceHeader(int width, int height, int chromaFormat, boo
 
 TEST(MpegRobustness, UnusableSequencesAreRefusedAtTheHeader)
 {
-    // Sizes of 0 or beyond the limit and 4:2:2 / 4:4:4 chroma are refused when the stream is opened,
-    // instead of being decoded into garbage; usable headers give whole macroblocks.
+    // Sizes of 0 or beyond the limit and 4:4:4 chroma are refused when the stream is opened,
+    // instead of being decoded into garbage; usable headers give whole macroblocks, and 4:2:0
+    // outputs (a 4:2:2 frame store has twice the chroma rows).
     struct SCase
     {
         const char* name;
@@ -109,7 +110,7 @@ TEST(MpegRobustness, UnusableSequencesAreRefusedAtTheHeader)
         {"1080 mpeg2", 1920, 1080, 1, true, true, 1920, 1088},
         {"zero width", 0, 240, 1, false, false, 0, 0},
         {"zero height", 352, 0, 1, true, false, 0, 0},
-        {"4:2:2", 352, 288, 2, true, false, 0, 0},
+        {"4:2:2", 352, 288, 2, true, true, 352, 288},
         {"4:4:4", 352, 288, 3, true, false, 0, 0},
     };
     for (const SCase& c : cases) {
@@ -128,6 +129,7 @@ TEST(MpegRobustness, UnusableSequencesAreRefusedAtTheHeader)
         decoder.AllocateFrameBuffers(3, 3, 0);
         EXPECT_EQ(decoder.ScaledWidth(), c.codedWidth / 8);
         EXPECT_EQ(decoder.ChromaHeight(), c.codedHeight / 16);
+        EXPECT_EQ(decoder.StoredChromaHeight(), c.codedHeight / 16 * c.chroma);
         decoder.AllocateFrameBuffers(1, 3, 0); // a second allocation sizes from the picture again
         EXPECT_EQ(decoder.ChromaWidth(), c.codedWidth / 4);
         std::vector<uint8_t> out(static_cast<size_t>(c.codedWidth) * c.codedHeight * 4);

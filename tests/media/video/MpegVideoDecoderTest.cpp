@@ -162,70 +162,83 @@ std::vector<uint8_t> SmallStream()
     return ReadFileBytes(MakeStream(c));
 }
 
+// The same coded 4:2:2, whose outputs are 4:2:0 all the same.
+std::vector<uint8_t> Small422Stream()
+{
+    static const SStreamCase c{"output_progressive_422", "176x144",
+                               "-threads 1 -c:v mpeg2video -pix_fmt yuv422p -g 6 -bf 2 -q:v 3", "m2v"};
+    return ReadFileBytes(MakeStream(c));
+}
+
 TEST(MpegVideoDecoder, EveryOutputFormatFitsItsScaledSizeAndIsVideoRange)
 {
     // Each output format at each scale writes exactly the scaled picture's bytes (buffers are sized
     // exactly, so the sanitizer sees any overrun), every pixel of RGB is BT.601 video range (luma 16
-    // is black) and every YUY2 pair carries its cell's samples.
+    // is black) and every YUY2 pair carries its cell's samples; a 4:2:2 stream's outputs are 4:2:0
+    // of the planes handed out.
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    auto bytes = SmallStream();
-    for (int shift = 0; shift <= 3; ++shift) {
-        SCOPED_TRACE("shift " + std::to_string(shift));
-        CMemoryInput input(bytes);
-        CMpegDemuxer demuxer(&input);
-        CMpegVideoDecoder decoder(&demuxer);
-        decoder.AllocateFrameBuffers(shift, 3, 0);
-        const int w = decoder.ScaledWidth(), h = decoder.ScaledHeight();
-        ASSERT_EQ(w, 176 >> shift);
-        bool shown = false;
-        while (!shown && decoder.NextPicture(0, false))
-            shown = decoder.DecodeDisplayFrame(nullptr, true);
-        ASSERT_TRUE(shown);
-        uint8_t *py, *pu, *pv;
-        decoder.GetFramePlanes(&py, &pu, &pv);
-        struct SFormat
-        {
-            int code;
-            size_t bytes;
-        } formats[] = {{0, size_t(4) * w * h},
-                       {1, size_t((3 * w + 3) & ~3) * h},
-                       {3, size_t((w * h + 15) & ~15) + size_t((((w * h + 15) & ~15) / 4 + 15) & ~15) + size_t(w * h / 4)},
-                       {4, size_t(2) * w * h}};
-        for (const SFormat& f : formats) {
-            std::vector<uint8_t> out(f.bytes);
-            EXPECT_EQ(decoder.OutputFrame(out.data(), f.code), 0);
-            if (f.code == 3) {
-                EXPECT_EQ(out[0], py[0]);
-                EXPECT_EQ(out[(w * h + 15) & ~15], pu[0]);
-            }
-            if (f.code == 4) {
-                // Every pair: its two luma samples and the chroma of its 2 x 2 cell.
-                int wrong = 0;
-                for (int r = 0; r < h; ++r)
-                    for (int c = 0; c < w; c += 2) {
-                        const uint8_t* q = &out[(size_t(r) * w + c) * 2];
-                        const size_t yi = size_t(r) * w + c, ci = size_t(r / 2) * (w / 2) + c / 2;
-                        wrong += q[0] != py[yi] || q[1] != pu[ci] || q[2] != py[yi + 1] || q[3] != pv[ci];
-                    }
-                EXPECT_EQ(wrong, 0);
-            }
-            if (f.code == 0 || f.code == 1) {
-                // Every pixel against the BT.601 video-range formula, its chroma from its 2 x 2 cell.
-                const int pixelBytes = f.code == 0 ? 4 : 3;
-                const size_t pitch = f.code == 0 ? size_t(4) * w : size_t((3 * w + 3) & ~3);
-                int wrong = 0;
-                for (int r = 0; r < h; ++r)
-                    for (int c = 0; c < w; ++c) {
-                        const size_t ci = size_t(r / 2) * (w / 2) + c / 2;
-                        const double yy = 1.164 * (py[size_t(r) * w + c] - 16), cb = pu[ci] - 128, cr = pv[ci] - 128;
-                        const uint8_t* q = &out[size_t(r) * pitch + size_t(c) * pixelBytes];
-                        wrong += std::abs(q[2] - std::clamp(yy + 1.596 * cr, 0.0, 255.0)) > 1.01
-                                 || std::abs(q[1] - std::clamp(yy - 0.391 * cb - 0.813 * cr, 0.0, 255.0)) > 1.01
-                                 || std::abs(q[0] - std::clamp(yy + 2.018 * cb, 0.0, 255.0)) > 1.01
-                                 || (pixelBytes == 4 && q[3] != 0);
-                    }
-                EXPECT_EQ(wrong, 0);
+    for (int stream = 0; stream < 2; ++stream) {
+        for (int shift = 0; shift <= 3; ++shift) {
+            SCOPED_TRACE((stream ? "4:2:2, shift " : "4:2:0, shift ") + std::to_string(shift));
+            const std::vector<uint8_t> bytes = stream ? Small422Stream() : SmallStream();
+            CMemoryInput input(bytes);
+            CMpegDemuxer demuxer(&input);
+            CMpegVideoDecoder decoder(&demuxer);
+            decoder.AllocateFrameBuffers(shift, 3, 0);
+            const int w = decoder.ScaledWidth(), h = decoder.ScaledHeight();
+            ASSERT_EQ(w, 176 >> shift);
+            bool shown = false;
+            while (!shown && decoder.NextPicture(0, false))
+                shown = decoder.DecodeDisplayFrame(nullptr, true);
+            ASSERT_TRUE(shown);
+            uint8_t *py, *pu, *pv;
+            decoder.GetFramePlanes(&py, &pu, &pv);
+            struct SFormat
+            {
+                int code;
+                size_t bytes;
+            } formats[] = {{0, size_t(4) * w * h},
+                           {1, size_t((3 * w + 3) & ~3) * h},
+                           {3, size_t((w * h + 15) & ~15) + size_t((((w * h + 15) & ~15) / 4 + 15) & ~15)
+                                   + size_t(w * h / 4)},
+                           {4, size_t(2) * w * h}};
+            for (const SFormat& f : formats) {
+                std::vector<uint8_t> out(f.bytes);
+                EXPECT_EQ(decoder.OutputFrame(out.data(), f.code), 0);
+                if (f.code == 3) {
+                    EXPECT_EQ(out[0], py[0]);
+                    EXPECT_EQ(out[(w * h + 15) & ~15], pu[0]);
+                }
+                if (f.code == 4) {
+                    // Every pair: its two luma samples and the chroma of its 2 x 2 cell.
+                    int wrong = 0;
+                    for (int r = 0; r < h; ++r)
+                        for (int c = 0; c < w; c += 2) {
+                            const uint8_t* q = &out[(size_t(r) * w + c) * 2];
+                            const size_t yi = size_t(r) * w + c, ci = size_t(r / 2) * (w / 2) + c / 2;
+                            wrong += q[0] != py[yi] || q[1] != pu[ci] || q[2] != py[yi + 1] || q[3] != pv[ci];
+                        }
+                    EXPECT_EQ(wrong, 0);
+                }
+                if (f.code == 0 || f.code == 1) {
+                    // Every pixel against the BT.601 video-range formula, its chroma from its 2 x 2 cell.
+                    const int pixelBytes = f.code == 0 ? 4 : 3;
+                    const size_t pitch = f.code == 0 ? size_t(4) * w : size_t((3 * w + 3) & ~3);
+                    int wrong = 0;
+                    for (int r = 0; r < h; ++r)
+                        for (int c = 0; c < w; ++c) {
+                            const size_t ci = size_t(r / 2) * (w / 2) + c / 2;
+                            const double yy = 1.164 * (py[size_t(r) * w + c] - 16), cb = pu[ci] - 128,
+                                         cr = pv[ci] - 128;
+                            const uint8_t* q = &out[size_t(r) * pitch + size_t(c) * pixelBytes];
+                            wrong += std::abs(q[2] - std::clamp(yy + 1.596 * cr, 0.0, 255.0)) > 1.01
+                                     || std::abs(q[1] - std::clamp(yy - 0.391 * cb - 0.813 * cr, 0.0, 255.0)) > 1.01
+                                     || std::abs(q[0] - std::clamp(yy + 2.018 * cb, 0.0, 255.0)) > 1.01
+                                     || (pixelBytes == 4 && q[3] != 0);
+                        }
+                    EXPECT_EQ(wrong, 0);
+                }
             }
         }
     }

@@ -152,6 +152,68 @@ TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
     EXPECT_NEAR(std::stoi(audio->at("nb_read_packets")), 2000 * 48 / 1152, 2);
 }
 
+// A 4:2:2 clip (422P cameras) of a DVD's size, rate and sound, on the storyboard of a DVD movie:
+// not copied (a disc carries 4:2:0 pictures) but coded again, its chroma read at its own
+// resolution, so that each picture of the movie has the clip's colours.
+TEST(MovieOutputJob, AFourTwoTwoClipIsCodedAgainWithItsColours)
+{
+    CTempFolder folder;
+    const std::string clipPath = folder.Path("clip422.mpg");
+    int code = 0;
+    RunCommand("ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i testsrc2=size=720x576:rate=25:duration=1 "
+               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -threads 1 -target pal-dvd -aspect 4:3 "
+               "-pix_fmt yuv422p -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    MediaFormat format;
+    eMpegPreset preset = eMpegPresetDvd;
+    auto storyboard = StretchSource(clipPath, 0, 1000, false, eMpegPresetDvd, eTvPal, "", &format, &preset);
+    const std::string path = folder.Path("movie.mpg");
+    const SMadeMovie made = MakeMovie(storyboard.get(), format, preset, path);
+    ASSERT_EQ(made.result, kMovieDone) << made.reason;
+    EXPECT_GT(made.converted, 20);
+    EXPECT_EQ(RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 " +
+                         ShellQuote(path)).substr(0, 8),
+              "yuv420p,");
+    // Each picture of the movie against the clip's picture its luma matches best (ffmpeg's
+    // decodes, both as 4:2:0): the chroma planes agree too.
+    auto frames = [&](const std::string& file) {
+        const std::string raw = file + ".yuv";
+        RunCommand("ffmpeg -nostdin -loglevel error -y -threads 1 -i " + ShellQuote(file) +
+                   " -an -f rawvideo -pix_fmt yuv420p " + ShellQuote(raw));
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t frameBytes = 720 * 576 * 3 / 2;
+        std::vector<std::vector<std::uint8_t>> all;
+        for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
+            all.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+        return all;
+    };
+    auto psnr = [](const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+        return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / sum);
+    };
+    const auto clip = frames(clipPath), movie = frames(path);
+    ASSERT_GE(movie.size(), 20u);
+    const std::size_t luma = 720 * 576, chroma = luma / 4;
+    for (std::size_t f = 0; f < movie.size(); f += 6) {
+        SCOPED_TRACE("picture " + std::to_string(f));
+        std::size_t best = 0;
+        double bestY = 0;
+        for (std::size_t c = 0; c < clip.size(); ++c)
+            if (const double p = psnr(movie[f].data(), clip[c].data(), luma); p > bestY) {
+                bestY = p;
+                best = c;
+            }
+        EXPECT_GE(bestY, 30.0);
+        EXPECT_GE(psnr(movie[f].data() + luma, clip[best].data() + luma, chroma), 30.0);
+        EXPECT_GE(psnr(movie[f].data() + luma + chroma, clip[best].data() + luma + chroma, chroma), 30.0);
+    }
+}
+
 // A clip whose sound outlasts its pictures by a second in a movie of each disc kind, and by eighteen
 // seconds (more than the sound the coder holds for pictures to come): passed through into PAL (the
 // clip's own system), coded again into NTSC. The movie's sound is as long as its pictures, within a
