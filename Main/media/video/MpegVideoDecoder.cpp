@@ -291,7 +291,7 @@ void CMpegVideoDecoder::FreeFrameBuffers()
     m_current = nullptr;
 }
 
-CMpegVideoDecoder::SPlaneSet CMpegVideoDecoder::Planes420(const SPlaneSet& planes, int set)
+CMpegVideoDecoder::SPlaneSet CMpegVideoDecoder::Planes420(const SPlaneSet& planes, int set, bool shown)
 {
     if (m_chromaFormat != 2 || !planes.p[1])
         return planes;
@@ -306,13 +306,15 @@ CMpegVideoDecoder::SPlaneSet CMpegVideoDecoder::Planes420(const SPlaneSet& plane
                 ThrowMpegInternalError();
             buffer.reset(static_cast<uint8_t*>(p));
         }
-        // Row pairs of a progressive frame; of an interlaced one, row pairs of each field, so that
-        // the fields stay apart (a 4:2:0 field's chroma row k is that field's rows 2k and 2k + 1).
+        // Row pairs of a progressive or deinterlaced frame; of a stored interlaced one, row pairs of
+        // each field, so that the fields stay apart (a 4:2:0 field's chroma row k is that field's
+        // rows 2k and 2k + 1).
+        const bool fields = !m_progressiveSequence && !shown;
         const uint8_t* src = planes.p[c + 1];
         uint8_t* dst = buffer.get();
         for (int k = 0; k < rows; ++k) {
-            const int first = m_progressiveSequence ? 2 * k : 4 * (k >> 1) + (k & 1);
-            const int second = m_progressiveSequence ? first + 1 : first + 2;
+            const int first = fields ? 4 * (k >> 1) + (k & 1) : 2 * k;
+            const int second = fields ? first + 2 : first + 1;
             const uint8_t* a = src + static_cast<ptrdiff_t>(first) * w;
             const uint8_t* b = src + static_cast<ptrdiff_t>(std::min(second, m_chromaHeight - 1)) * w;
             uint8_t* d = dst + static_cast<ptrdiff_t>(k) * w;
@@ -325,11 +327,11 @@ CMpegVideoDecoder::SPlaneSet CMpegVideoDecoder::Planes420(const SPlaneSet& plane
 }
 
 void CMpegVideoDecoder::ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode,
-                                      int bytesPerRow)
+                                      int bytesPerRow, bool shown)
 {
     // The colour kernels take the chroma rows (width + 1) / 2 apart, which the frame store's are:
     // the scaled width is always even.
-    const SPlaneSet converted = Planes420(planes, 0);
+    const SPlaneSet converted = Planes420(planes, 0, shown);
     const uint8_t* const p[3] = {converted.p[0], converted.p[1], converted.p[2]};
     const int w = m_scaledWidth, h = m_scaledHeight;
     switch (formatCode) {
@@ -357,7 +359,7 @@ void CMpegVideoDecoder::DecodePictureTo(uint8_t* destination)
 {
     DecodeFrame();
     if (destination)
-        ConvertOutput(*m_current, destination, m_formatCode, m_bytesPerRow);
+        ConvertOutput(*m_current, destination, m_formatCode, m_bytesPerRow, false);
 }
 
 void CMpegVideoDecoder::DecodePicturePlanes(uint8_t** y, uint8_t** u, uint8_t** v)
@@ -412,7 +414,7 @@ bool CMpegVideoDecoder::ShowFrame(const SPlaneSet& due, uint8_t* destination)
     }
     m_haveDisplay = true;
     if (destination)
-        ConvertOutput(m_display, destination, m_formatCode, m_bytesPerRow);
+        ConvertOutput(m_display, destination, m_formatCode, m_bytesPerRow, true);
     return true;
 }
 
@@ -427,7 +429,7 @@ int CMpegVideoDecoder::OutputFrame(uint8_t* destination, int formatCode)
     case 0: bytesPerRow = 4 * m_scaledWidth; break;
     default: bytesPerRow = (3 * m_scaledWidth + 3) & ~3; break;
     }
-    ConvertOutput(m_display, destination, formatCode, bytesPerRow);
+    ConvertOutput(m_display, destination, formatCode, bytesPerRow, true);
     return 0;
 }
 

@@ -222,9 +222,12 @@ private:
     void PredictClamped(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
                         int dx, int dy, int cdx, int cdy, int average, int components);
     bool ShowFrame(const SPlaneSet& due, uint8_t* destination);
-    void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow);
+    // `shown`: the planes are the displayed frame, deinterlaced where the sequence is interlaced.
+    void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow, bool shown);
     // The planes as 4:2:0: themselves, or for 4:2:2 with the chroma halved into buffer set `set`.
-    SPlaneSet Planes420(const SPlaneSet& planes, int set);
+    // Stored planes of an interlaced sequence pair rows of each field; a deinterlaced frame's
+    // (`shown`) are a progressive picture's, paired as such.
+    SPlaneSet Planes420(const SPlaneSet& planes, int set, bool shown = false);
     int16_t* Block(int b) { return reinterpret_cast<int16_t*>(m_blocks.get()) + 64 * b; }
 
     CMpegDemuxer* m_demuxer;

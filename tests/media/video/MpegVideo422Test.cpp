@@ -132,6 +132,7 @@ struct S422Frame
 {
     std::vector<uint8_t> y, u, v;  // as shown, chroma at the stream's resolution
     std::vector<uint8_t> u420, v420; // the planar 4:2:0 output
+    std::vector<uint8_t> uPlanes, vPlanes; // the 4:2:0 planes handed out of the stored frame (not deinterlaced)
     bool interlaced = false;         // shown deinterlaced
 };
 
@@ -156,10 +157,16 @@ S422Decode Decode422(const std::vector<uint8_t>& bytes, int shift)
     EXPECT_EQ(ch420, h / 2);
     const int a = (w * h + 15) & ~15, vOffset = a + ((a / 4 + 15) & ~15);
     std::vector<uint8_t> buffer(static_cast<size_t>(a) * 2 + 64);
-    auto take = [&]() {
+    auto take = [&](bool stored) {
         const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
         ASSERT_TRUE(decoder.DisplayPlanes(&y, &u, &v));
         S422Frame f;
+        if (stored) {
+            uint8_t *sy = nullptr, *su = nullptr, *sv = nullptr;
+            decoder.GetFramePlanes(&sy, &su, &sv);
+            f.uPlanes.assign(su, su + cw * ch420);
+            f.vPlanes.assign(sv, sv + cw * ch420);
+        }
         f.y.assign(y, y + w * h);
         f.u.assign(u, u + cw * ch);
         f.v.assign(v, v + cw * ch);
@@ -170,9 +177,9 @@ S422Decode Decode422(const std::vector<uint8_t>& bytes, int shift)
     };
     while (decoder.NextPicture(0, false))
         if (decoder.DecodeDisplayFrame(buffer.data(), true))
-            take();
+            take(true);
     if (decoder.FlushDisplayFrame(buffer.data()))
-        take();
+        take(false);
     result.width = decoder.HorizontalSize();
     result.height = decoder.VerticalSize();
     result.codedWidth = w;
@@ -218,6 +225,11 @@ TEST_P(Mpeg422Streams, FullScaleMatchesFfmpegOnEveryPlaneOfEveryFrame)
                                           std::vector<uint8_t>(r.begin() + w * h, r.begin() + w * h + cw * h),
                                           std::vector<uint8_t>(r.begin() + w * h + cw * h, r.end())};
         const S422Frame& o = ours.frames[f];
+        // The stored frame's planes keep an interlaced frame's fields apart: each field's rows pair.
+        if (!o.uPlanes.empty()) {
+            EXPECT_GE(PlanePsnr(o.uPlanes, pitch / 2, Halve(planes[1], cw, h, o.interlaced), cw, cw, h / 2), 45.0);
+            EXPECT_GE(PlanePsnr(o.vPlanes, pitch / 2, Halve(planes[2], cw, h, o.interlaced), cw, cw, h / 2), 45.0);
+        }
         if (o.interlaced) {
             planes[0] = Deinterlace(planes[0].data(), w, h);
             planes[1] = Deinterlace(planes[1].data(), cw, h);
@@ -226,8 +238,10 @@ TEST_P(Mpeg422Streams, FullScaleMatchesFfmpegOnEveryPlaneOfEveryFrame)
         EXPECT_GE(PlanePsnr(o.y, pitch, planes[0], w, w, h), 45.0);
         EXPECT_GE(PlanePsnr(o.u, pitch / 2, planes[1], cw, cw, h), 45.0);
         EXPECT_GE(PlanePsnr(o.v, pitch / 2, planes[2], cw, cw, h), 45.0);
-        EXPECT_GE(PlanePsnr(o.u420, pitch / 2, Halve(planes[1], cw, h, o.interlaced), cw, cw, h / 2), 45.0);
-        EXPECT_GE(PlanePsnr(o.v420, pitch / 2, Halve(planes[2], cw, h, o.interlaced), cw, cw, h / 2), 45.0);
+        // A shown frame is whole (deinterlaced where the stream is interlaced): its rows pair as a
+        // progressive picture's.
+        EXPECT_GE(PlanePsnr(o.u420, pitch / 2, Halve(planes[1], cw, h, false), cw, cw, h / 2), 45.0);
+        EXPECT_GE(PlanePsnr(o.v420, pitch / 2, Halve(planes[2], cw, h, false), cw, cw, h / 2), 45.0);
     }
 }
 
