@@ -108,11 +108,11 @@ bool IntraPicture(const std::uint8_t* p, std::size_t bytes)
 // time it is decoded, one after another at the frame rate, fed as the request says: its
 // copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
 // the bytes begin to come; or, where the stretch joins pictures the output wrote before it, from
-// the copyHeld bytes they leave, into its copyJoinBuffer. Only what the pictures carry counts: a
-// clip may declare a rate and buffer far from them.
-bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate)
+// the `held` bytes they leave (-1: none), into its copyJoinBuffer. Only what the pictures carry
+// counts: a clip may declare a rate and buffer far from them.
+bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate, std::int32_t held)
 {
-    const bool joined = request.copyHeld >= 0;
+    const bool joined = held >= 0;
     const double buffer =
         joined && request.copyJoinBuffer > 0 ? request.copyJoinBuffer : static_cast<double>(request.copyBuffer);
     const bool timed = request.copyBitRate > 0 && buffer > 0 && frameRate > 0;
@@ -120,8 +120,7 @@ bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, doub
     const double bytesPerSecond = static_cast<double>(request.copyBitRate) / 8;
     const double perPicture = timed ? bytesPerSecond / frameRate : 0;
     const double spare = joined ? 2.0 * std::max(0, request.copyJoinPacket) : 0;
-    double held = std::min(buffer, joined ? static_cast<double>(request.copyHeld)
-                                          : bytesPerSecond * request.copyDelayMs / 1000);
+    double level = std::min(buffer, joined ? static_cast<double>(held) : bytesPerSecond * request.copyDelayMs / 1000);
     for (;;) {
         std::size_t pictureBytes = 0, soundBytes = 0;
         if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)))
@@ -139,9 +138,9 @@ bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, doub
         double bytes = static_cast<double>(pictureBytes);
         if (IntraPicture(picture.data(), pictureBytes))
             bytes += kCopiedHeaderBytes;
-        if (held < bytes + spare)
+        if (level < bytes + spare)
             return false;
-        held = std::min(buffer, held - bytes + perPicture);
+        level = std::min(buffer, level - bytes + perPicture);
     }
 }
 
@@ -592,13 +591,13 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         m_passShown = std::min<std::int64_t>(wanted, fileInfo.fileLength - m_passStart);
         // A copy entered after pictures coded up to it starts from the level those leave, not the
         // one the output is at now: it is judged again when it is reached.
-        MediaFormat judged = t;
-        if (m_passStart > static_cast<std::int64_t>(start) + static_cast<std::int64_t>(interval / 2) + 1)
-            judged.copyHeld = -1;
+        std::int32_t held = -1;
+        if (t.copyOutput && m_passStart <= static_cast<std::int64_t>(start) + static_cast<std::int64_t>(interval / 2) + 1)
+            held = t.copyOutput->DecoderHeldBytes();
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
         while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
-               !CopyableStretch(*parser, judged, t.frameRate > 0 ? t.frameRate : s.frameRate)) {
-            if (judged.copyHeld < 0)
+               !CopyableStretch(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate, held)) {
+            if (held < 0)
                 return 0;
             // From what the output holds where it joins, the first GOP would come late (after
             // another copied stretch that ends on large pictures): its pictures are coded again,
@@ -616,7 +615,10 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
             m_passLength = end - m_passStart;
             m_passShown = std::min<std::int64_t>(wanted - (m_passStart - static_cast<std::int64_t>(start)),
                                                  fileInfo.fileLength - m_passStart);
-            judged.copyHeld = -1;
+            // An entry past the pictures asked for copies none of them.
+            if (m_passShown <= 0)
+                return 0;
+            held = -1;
         }
         m_parser = std::move(parser);
         // An entry less than a millisecond before the time (both rounded down) is the picture

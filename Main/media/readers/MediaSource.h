@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CImageBase;
+class ICopyOutput;
 
 // A stream format: what a source delivers, or what a consumer asks for (then called a request).
 struct MediaFormat
@@ -44,11 +45,12 @@ struct MediaFormat
     std::int64_t copyBitRate = 0;
     std::int32_t copyBuffer = 0;
     std::int32_t copyDelayMs = 0;
-    // In a request for pass-through, the bytes that buffer holds when the stretch's first picture
-    // is due, as the pictures the output wrote before it leave it (-1: none came before, the buffer
-    // filled for copyDelayMs): where a copied stretch joins another, or coded pictures, that is far
-    // from what an empty buffer fills to.
-    std::int32_t copyHeld = -1;
+    // In a request for pass-through, the output whose pictures the stretch follows (null: none),
+    // which tells the bytes that buffer holds when the stretch's first picture is due: where a
+    // copied stretch joins another, or coded pictures, that is far from what an empty buffer fills
+    // to. Asked only for a stretch that could otherwise be copied, since asking ends the GOP the
+    // output is coding.
+    ICopyOutput* copyOutput = nullptr;
     // Where the stretch joins other pictures: the bytes that buffer holds (the buffer its stream
     // declares; 0: copyBuffer), and the bytes of the packets that fill it. They arrive a packet at a
     // time, and only while a whole one has room: at a picture's time the buffer may lack up to a

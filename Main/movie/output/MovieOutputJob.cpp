@@ -106,7 +106,13 @@ int CMovieOutputJob::Start()
     }
     m_source->Seek(m_stretches.empty() ? 0 : m_stretches.front().start);
     m_finished = false;
-    m_thread = std::thread([this] { Run(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (...) {
+        // The source outlives a job that never ran.
+        m_source->SetCopyOutput(nullptr);
+        throw;
+    }
     return 1;
 }
 

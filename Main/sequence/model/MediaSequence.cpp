@@ -335,7 +335,7 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     const std::uint32_t copied =
         pictures >= 1 ? static_cast<std::uint32_t>(std::llround(pictures * 1000.0 / RequestRate())) : length;
     // The clip's pictures follow what the output holds then, not an empty buffer.
-    m_request.copyHeld = m_copyOutput ? m_copyOutput->DecoderHeldBytes() : -1;
+    m_request.copyOutput = m_copyOutput;
     if (clip->Open(eOpenPassThrough, &m_request, m_position, copied, &actualStart, &actualLength)) {
         if (actualStart > m_position + halfFrame + 1) {
             // The stream can only be copied from its next entry point: decode up to it.

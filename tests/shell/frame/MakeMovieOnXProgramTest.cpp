@@ -10,6 +10,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/windows/Screen.h"
+#include "tests/movie/mux/ProgramStreamTestSupport.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/Command.h"
 
@@ -157,14 +158,20 @@ TEST_F(MakeMovieOnX, VideoCdClipsAreCopiedIntoAVideoCd)
     ASSERT_EQ(expected.size(), 150u);
     ASSERT_EQ(shown.size(), expected.size());
     // The first clip is copied whole. The second joins what the first leaves in the player's
-    // buffer: it is copied whole, or its first GOP (15 pictures) is coded again where the buffer
-    // cannot be shown to take it in time, and copied from its second on.
+    // buffer, from which its first GOP (15 pictures) cannot be shown to arrive in time with the two
+    // packets to spare that the buffer's filling may lack: that GOP is coded again, the rest copied.
     int same = 0, sameLead = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
         (i >= 75 && i < 90 ? sameLead : same) += shown[i] == expected[i];
     EXPECT_EQ(same, 135) << "pictures of the movie equal to the clips'";
-    if (sameLead != 15) {
-        EXPECT_EQ(sameLead, 0) << "a GOP is copied whole or coded again whole";
+    EXPECT_EQ(sameLead, 0) << "the second clip's first GOP coded again";
+    // Every picture reaches the player's buffer in time, read from the disc.
+    const std::string written = CTempFolder::Get(movie);
+    const SStdReport onTime =
+        RunStdModel(std::vector<std::uint8_t>(written.begin(), written.end()), 0xE0, 75, 2324, 2352);
+    EXPECT_GT(onTime.units, 0);
+    EXPECT_EQ(onTime.underflows, 0) << "up to " << onTime.worstLate27 / 27000 << " ms late";
+    {
         // Coded again, they are still the clip's pictures, in luma and in chroma.
         const std::string psnr = RunCommand(
             "ffmpeg -nostdin -v info -i " + ShellQuote(movie) + " -i " + ShellQuote(clips[1]) +
