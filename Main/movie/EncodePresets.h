@@ -31,8 +31,8 @@ constexpr std::int64_t kVideoCdDeclaredBitRate = 1152000;
 // streams take, so a copy must declare no more than the disc's pictures' rate and buffer and carry
 // its sound's rate and layer; the other kinds leave the limits as they are. Every kind sets how its
 // multiplexer feeds copied pictures to the decoder (copyBitRate, copyBuffer, copyDelayMs,
-// copyJoinBuffer, copyJoinPacket), from the format's size, rates and TV system: a stretch whose pictures would not
-// all arrive in time so is coded again.
+// copyJoinBuffer, copyJoinPacket), from the format's size, rates and TV system: a stretch whose
+// pictures would not all arrive in time so is coded again.
 void SetCopyLimits(eMpegPreset kind, MediaFormat* format);
 
 // Why a clip cannot be written as MPEG in its own format.

@@ -592,7 +592,8 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         // A copy entered after pictures coded up to it starts from the level those leave, not the
         // one the output is at now: it is judged again when it is reached.
         std::int32_t held = -1;
-        if (t.copyOutput && m_passStart <= static_cast<std::int64_t>(start) + static_cast<std::int64_t>(interval / 2) + 1)
+        const std::int64_t halfPicture = static_cast<std::int64_t>(interval / 2) + 1;
+        if (t.copyOutput && m_passStart <= static_cast<std::int64_t>(start) + halfPicture)
             held = t.copyOutput->DecoderHeldBytes();
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
         while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
