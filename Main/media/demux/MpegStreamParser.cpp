@@ -254,8 +254,11 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
             for (std::size_t i = 0; i < kSequenceHeaderBytes && !m_reader.AtEnd(); ++i)
                 header.push_back(static_cast<std::uint8_t>(m_reader.ReadBits(8)));
             SSequenceMatrices loaded;
-            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &loaded) && loaded.Loads())
+            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &loaded) && loaded.Loads()) {
+                // The bytes read past a header that loads one matrix are not its own.
+                header.resize(4 + loaded.HeaderBytes());
                 m_fileMatrixHeader = std::move(header);
+            }
             break;
         }
     m_matrixHeader = m_fileMatrixHeader;
