@@ -91,26 +91,32 @@ bool RepeatsField(const std::uint8_t* p, std::size_t bytes)
 // sequence extensions included).
 constexpr double kCopiedHeaderBytes = 64;
 
-// Whether the picture is an I picture: the coding type of its first picture header, which may come
-// after the sequence header that loads its matrices.
+// Whether the picture the parser delivered is an I picture: only those come after the sequence
+// header that loads their matrices, the others start with their own header.
 bool IntraPicture(const std::uint8_t* p, std::size_t bytes)
 {
-    for (std::size_t i = 0; i + 5 < bytes; ++i)
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0)
-            return ((p[i + 5] >> 3) & 7) == 1;
-    return false;
+    return bytes >= 6 && (p[3] == 0xB3 || ((p[5] >> 3) & 7) == 1);
 }
 
-// Whether the stretch the parser stands at can be copied as it stands; reads it to its end, or to
-// the first picture that refuses it. A picture that repeats a field refuses it: copied, its
-// pictures would be stamped a frame apart while they show for three fields, the movie's pictures
-// running ahead of their sound. So does a picture that would not reach the output's decoder by the
-// time it is decoded, one after another at the frame rate, fed as the request says: its
-// copyBitRate into its copyBuffer while there is room, the first picture taken copyDelayMs after
-// the bytes begin to come; or, where the stretch joins pictures the output wrote before it, from
-// the `held` bytes they leave (-1: none), into its copyJoinBuffer. Only what the pictures carry
-// counts: a clip may declare a rate and buffer far from them.
-bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate, std::int32_t held)
+// What reading a stretch found: it can be copied; a picture would come late (from another level
+// it might not); or it can never be copied as it stands.
+enum class eStretch
+{
+    Copyable,
+    Late,
+    Refused,
+};
+
+// Whether the stretch the parser stands at can be copied as it stands (eStretch); reads it to
+// its end, or to the first picture that refuses it. A picture that repeats a field refuses it:
+// copied, its pictures would be stamped a frame apart while they show for three fields, the
+// movie's pictures running ahead of their sound. So does a picture that would not reach the
+// output's decoder by the time it is decoded, one after another at the frame rate, fed as the
+// request says: its copyBitRate into its copyBuffer while there is room, the first picture taken
+// copyDelayMs after the bytes begin to come; or, where the stretch joins pictures the output
+// wrote before it, from the `held` bytes they leave (-1: none), into its copyJoinBuffer. Only
+// what the pictures carry counts: a clip may declare a rate and buffer far from them.
+eStretch CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, double frameRate, std::int32_t held)
 {
     const bool joined = held >= 0;
     const double buffer =
@@ -124,22 +130,22 @@ bool CopyableStretch(CMpegStreamParser& parser, const MediaFormat& request, doub
     for (;;) {
         std::size_t pictureBytes = 0, soundBytes = 0;
         if (FAILED(parser.ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)))
-            return false;
+            return eStretch::Refused;
         if (pictureBytes == 0 && soundBytes == 0)
-            return true;
+            return eStretch::Copyable;
         if (pictureBytes == 0)
             continue;
         // An I picture may come after the sequence header that loads its matrices, which holds no
         // picture coding extension.
         if (RepeatsField(picture.data(), pictureBytes))
-            return false;
+            return eStretch::Refused;
         if (!timed)
             continue;
         double bytes = static_cast<double>(pictureBytes);
         if (IntraPicture(picture.data(), pictureBytes))
             bytes += kCopiedHeaderBytes;
         if (level < bytes + spare)
-            return false;
+            return eStretch::Late;
         level = std::min(buffer, level - bytes + perPicture);
     }
 }
@@ -596,9 +602,11 @@ int CMpegVideoItem::Open(int mode, const MediaFormat* request, std::uint32_t sta
         if (t.copyOutput && m_passStart <= static_cast<std::int64_t>(start) + halfPicture)
             held = t.copyOutput->DecoderHeldBytes();
         // A stretch the parser cannot stand at is refused when it is prepared, as before.
-        while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown)) &&
-               !CopyableStretch(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate, held)) {
-            if (held < 0)
+        while (SUCCEEDED(parser->SetPosition(m_passGopTime, m_passPosition, m_passShown))) {
+            const eStretch judged = CopyableStretch(*parser, t, t.frameRate > 0 ? t.frameRate : s.frameRate, held);
+            if (judged == eStretch::Copyable)
+                break;
+            if (judged == eStretch::Refused || held < 0)
                 return 0;
             // From what the output holds where it joins, the first GOP would come late (after
             // another copied stretch that ends on large pictures): its pictures are coded again,

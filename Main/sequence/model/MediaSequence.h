@@ -58,7 +58,12 @@ public:
     int GetSourceKind() override { return m_currentSourceKind; }
     int GrabFrame(CImageBase* picture) override;
     int GetAspectRatio(int* x, int* y) override;
-    void SetCopyOutput(ICopyOutput* output) override { m_copyOutput = output; }
+    void SetCopyOutput(ICopyOutput* output) override
+    {
+        // The request handed to clips, and copied out of GetFormat, never keeps an output gone.
+        m_copyOutput = output;
+        m_request.copyOutput = output;
+    }
 
     // ---- the model
     std::uint32_t GetPosition() const { return m_position; }

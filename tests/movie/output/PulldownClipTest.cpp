@@ -106,7 +106,7 @@ bool MakeFilmClip(CTempFolder& folder, SFilmClip* clip, int index)
     const std::string command =
         "mpeg2enc -v 0 -f 8 -a 2 -p -R " + std::to_string(clip->bFrames) + " -o " + ShellQuote(base + ".m2v") + " < " +
         ShellQuote(base + ".y4m") +
-        " 2>&1 && ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=1000:r=48000:d=" + length +
+        " 2>&1 && ffmpeg -nostdin -loglevel error -y -threads 1 -f lavfi -i sine=f=1000:r=48000:d=" + length +
         " -ac 2 -c:a mp2 -b:a 224k " + ShellQuote(base + ".mp2") + " 2>&1 && mplex -v 0 -f 8 -o " +
         ShellQuote(base + ".mpg") + " " + ShellQuote(base + ".m2v") + " " + ShellQuote(base + ".mp2") + " 2>&1";
     int code = 0;
