@@ -244,23 +244,19 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
             m_fileStartPts = pts - std::llround(temporalReference * kStampsPerSecond / m_frameRate);
             break;
         }
-    // A file may load its matrices in its first sequence header alone; a header split by a packet
-    // reads as holding a 0 and leaves the defaults.
+    // A file may load its matrices in its first sequence header alone. It is read as the video
+    // carries it, as far as the first picture: a program stream may split it between packets.
     m_fileMatrixHeader.clear();
-    m_reader.SeekTo(0);
-    for (std::uint32_t code = 0; (code = m_reader.NextStartCode()) != 0 && code != kPictureStart;)
-        if (code == kSequenceHeader) {
-            std::vector<std::uint8_t> header = {0x00, 0x00, 0x01, 0xB3};
-            for (std::size_t i = 0; i < kSequenceHeaderBytes && !m_reader.AtEnd(); ++i)
-                header.push_back(static_cast<std::uint8_t>(m_reader.ReadBits(8)));
-            SSequenceMatrices loaded;
-            if (ReadSequenceMatrices(header.data() + 4, header.size() - 4, &loaded) && loaded.Loads()) {
-                // The bytes read past a header that loads one matrix are not its own.
-                header.resize(4 + loaded.HeaderBytes());
-                m_fileMatrixHeader = std::move(header);
-            }
-            break;
+    const std::int64_t onePicture = std::min<std::int64_t>(m_durationMs, std::llround(1000 / m_frameRate));
+    if (SUCCEEDED(SetPosition(m_firstGopMs, 0, onePicture))) {
+        std::vector<std::uint8_t> picture(kUnitBufferBytes), sound(kUnitBufferBytes);
+        std::size_t pictureBytes = 0, soundBytes = 0;
+        while (SUCCEEDED(ReadFrameData(picture.data(), sound.data(), &pictureBytes, &soundBytes)) &&
+               pictureBytes == 0 && soundBytes > 0) {
         }
+        if (pictureBytes > 0)
+            m_fileMatrixHeader = m_pictureMatrixHeader;
+    }
     m_matrixHeader = m_fileMatrixHeader;
     return S_OK;
 }

@@ -75,8 +75,6 @@ public:
         bool intra = false, nonIntra = false;
         std::uint8_t intraValues[64] = {}, nonIntraValues[64] = {};
         bool Loads() const { return intra || nonIntra; }
-        // The header's bytes after its start code: 62 fixed bits, the two load flags, the matrices.
-        std::size_t HeaderBytes() const { return 8 + 64 * ((intra ? 1 : 0) + (nonIntra ? 1 : 0)); }
     };
     // The sequence header's bytes after its start code hold at most this many.
     static constexpr std::size_t kSequenceHeaderBytes = 136;

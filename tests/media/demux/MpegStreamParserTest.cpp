@@ -289,7 +289,8 @@ TEST_F(MpegStreamParserTest, ElementaryStreamWithoutPicture)
 
 // A file whose first sequence header alone loads a matrix (here the intra one: 72 bytes after its
 // start code) puts that header, and none of the bytes after it, before every I picture it
-// delivers, also in a later GOP that has no header of its own.
+// delivers, also in a later GOP that has no header of its own: in an elementary stream, and in a
+// program stream that splits the header between two packets inside its matrix.
 TEST_F(MpegStreamParserTest, AnIntraMatrixOfTheFirstHeaderComesBeforeEveryIPicture)
 {
     // Every value 16: after the load flag (bit 62) each byte holds the low 7 bits of one value and
@@ -298,18 +299,25 @@ TEST_F(MpegStreamParserTest, AnIntraMatrixOfTheFirstHeaderComesBeforeEveryIPictu
     header.back() |= 0x02;
     header.insert(header.end(), 64, 0x20);
     const Bytes i0 = Picture(1, 0, 200, 0x11), p1 = Picture(2, 1, 100, 0x22), i2 = Picture(1, 0, 200, 0x33);
-    ASSERT_EQ(OpenBytes(Concat({header, GopHeader(0, 0, 0, 0), i0, p1, GopHeader(0, 0, 0, 2), i2}), false, 120),
-              S_OK);
-    std::int64_t gop = -1;
-    std::uint64_t position = 0;
-    for (const std::int64_t at : {0, 80}) {
-        SCOPED_TRACE(at);
-        ASSERT_EQ(m_parser.SeekTime(at, &gop, &position, false), S_OK);
-        ASSERT_EQ(m_parser.SetPosition(gop, position, 40), S_OK);
-        const SUnits units = ReadAll(m_parser);
-        ASSERT_EQ(units.result, S_OK);
-        ASSERT_EQ(units.pictures.size(), 1u);
-        EXPECT_EQ(units.pictures[0], Concat({header, at == 0 ? i0 : i2}));
+    const Bytes video = Concat({header, GopHeader(0, 0, 0, 0), i0, p1, GopHeader(0, 0, 0, 2), i2});
+    // Packets split at byte 40 of the header, and where the second GOP starts.
+    const auto split = video.begin() + 40, second = video.end() - static_cast<std::ptrdiff_t>(8 + i2.size());
+    const Bytes program = ProgramStream(
+        {{0xE0, Bytes(video.begin(), split)}, {0xE0, Bytes(split, second)}, {0xE0, Bytes(second, video.end())}});
+    for (const bool programStream : {false, true}) {
+        SCOPED_TRACE(programStream ? "program stream" : "elementary stream");
+        ASSERT_EQ(OpenBytes(programStream ? program : video, programStream, 120), S_OK);
+        std::int64_t gop = -1;
+        std::uint64_t position = 0;
+        for (const std::int64_t at : {0, 80}) {
+            SCOPED_TRACE(at);
+            ASSERT_EQ(m_parser.SeekTime(at, &gop, &position, false), S_OK);
+            ASSERT_EQ(m_parser.SetPosition(gop, position, 40), S_OK);
+            const SUnits units = ReadAll(m_parser);
+            ASSERT_EQ(units.result, S_OK);
+            ASSERT_EQ(units.pictures.size(), 1u);
+            EXPECT_EQ(units.pictures[0], Concat({header, at == 0 ? i0 : i2}));
+        }
     }
 }
 
